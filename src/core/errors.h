@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+namespace korva {
+
+// Base of every error the console raises itself. Screens show message() to the operator.
+class KorvaError : public std::exception {
+public:
+    explicit KorvaError(QString message)
+        : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+// The back end answered with a status of 400 or more.
+class ApiException : public KorvaError {
+public:
+    ApiException(QString message, int statusCode)
+        : KorvaError(std::move(message)), m_statusCode(statusCode) {}
+    int statusCode() const noexcept { return m_statusCode; }
+
+private:
+    int m_statusCode;
+};
+
+// No HTTP answer at all: connection refused, host not found, TLS failure, aborted.
+class TransportError : public KorvaError {
+public:
+    TransportError(QString message, int networkError)
+        : KorvaError(std::move(message)), m_networkError(networkError) {}
+    int networkError() const noexcept { return m_networkError; }
+
+private:
+    int m_networkError;
+};
+
+// A response body that is not JSON, or JSON of the wrong shape or types.
+class DecodeError : public KorvaError {
+public:
+    using KorvaError::KorvaError;
+};
+
+} // namespace korva

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace korva::demo {
+
+struct DemoOptions {
+    quint64 seed = 1;
+    int accessTtlSeconds = 900;          // lifetime of an access token
+    int refreshTtlSeconds = 7 * 24 * 3600;
+};
+
+// One request as the server received it, for tests that check the exact wire format.
+struct LoggedRequest {
+    QByteArray method;                               // "GET", "POST", ...
+    QString path;                                    // without the query, e.g. "/auth/me"
+    QString query;                                   // raw query text as sent, without '?', still percent-encoded
+    QList<QPair<QByteArray, QByteArray>> headers;    // as received, in order
+    QByteArray body;
+
+    // First header with that name (case-insensitive), or an empty array.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+};
+
+// A login the demo data offers, printed by the executable at start.
+struct DemoLogin {
+    QString empresaSlug;
+    QString empresaNome;
+    QString login;
+    QString senha;
+    QString papel;   // "super administrador", "administrador", "operador"
+};
+
+// The demo back end: in-memory, deterministic for a given seed, serving the console's REST
+// interface and its notification WebSocket. Tests run it in-process on port 0.
+class DemoServer : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoServer(DemoOptions options = {}, QObject* parent = nullptr);
+    ~DemoServer() override;
+
+    // Starts listening; returns the bound port, or 0 on failure.
+    quint16 listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 port() const;
+    QString baseUrl() const;   // "http://127.0.0.1:<port>"
+
+    QList<DemoLogin> demoLogins() const;
+
+    // --- Test controls (also reachable over HTTP under /_sim/ with the key, from loopback only) ---
+    QString simKey() const;
+
+    QList<LoggedRequest> requestLog() const;   // /_sim/ requests are not logged
+    void clearRequestLog();
+
+    // The next `count` requests with this method and path (without query) are answered with the
+    // given status, body and content type instead of their normal handling.
+    void respondNext(const QByteArray& method, const QString& path, int count, int status,
+                     const QByteArray& body, const QByteArray& contentType = "application/json");
+    // The next `count` matching requests are answered normally, but only after `ms` milliseconds
+    // (without blocking the server's event loop).
+    void delayNext(const QByteArray& method, const QString& path, int count, int ms);
+
+    // Every access token issued so far is expired (answers 401); refresh tokens stay valid.
+    void expireAccessTokens();
+
+    // Sends {"kind": kind, "payload": payload} as a text frame to every connected socket
+    // (or, when empresaSlug is not empty, only to sockets of that company).
+    void pushWs(const QString& kind, const nlohmann::json& payload, const QString& empresaSlug = {});
+    // Sends raw text to every connected socket (for undecodable-frame tests).
+    void pushWsRaw(const QString& text);
+    // Closes every WebSocket connection (the console must reconnect).
+    void dropSockets();
+    int wsClientCount() const;
+
+Q_SIGNALS:
+    void wsClientCountChanged(int count);
+    void requestLogged();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace korva::demo
