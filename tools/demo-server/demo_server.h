@@ -16,6 +16,7 @@ struct DemoOptions {
     quint64 seed = 1;
     int accessTtlSeconds = 900;          // lifetime of an access token
     int refreshTtlSeconds = 7 * 24 * 3600;
+    int keepaliveMs = 25000;             // interval of the sockets' "keepalive" messages
 };
 
 // One request as the server received it, for tests that check the exact wire format.
@@ -81,9 +82,15 @@ public:
     void dropSockets();
     int wsClientCount() const;
 
+    // Activates or deactivates an operator (a deactivated one cannot log in, and its tokens stop
+    // working). Returns false when there is no such operator.
+    bool setOperadorAtivo(const QString& empresaSlug, const QString& login, bool ativo);
+
 Q_SIGNALS:
     void wsClientCountChanged(int count);
     void requestLogged();
+    // After an answer went out (status 101 for an accepted WebSocket upgrade); /_sim/ included.
+    void requestHandled(const QByteArray& method, const QString& path, int status);
 
 private:
     struct Impl;

@@ -37,8 +37,8 @@ QString AppConfig::wsUrlFromBase(const QString& text)
     const int port = url.port(defaultPort);
     const QString scheme = https ? QStringLiteral("wss") : QStringLiteral("ws");
     if (port == defaultPort)
-        return scheme + u"://" + url.host() + u"/ws/notifications";
-    return scheme + u"://" + url.host() + u':' + QString::number(port) + u"/ws/notifications";
+        return scheme + QStringLiteral("://") + url.host() + QStringLiteral("/ws/notifications");
+    return scheme + QStringLiteral("://") + url.host() + u':' + QString::number(port) + QStringLiteral("/ws/notifications");
 }
 
 } // namespace korva

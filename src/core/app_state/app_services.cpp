@@ -1,0 +1,73 @@
+#include "app_state/app_services.h"
+
+#include "config/app_config.h"
+#include "config/keychain_credential_store.h"
+#include "config/settings_store.h"
+#include "errors.h"
+#include "services/api_client.h"
+
+#include <QNetworkAccessManager>
+
+namespace korva {
+
+namespace {
+// The process-wide slot: empty until init() fills it, never cleared, never freed (the instance
+// lives until the process ends, past the application object).
+AppServices* g_instance = nullptr;
+} // namespace
+
+AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> api)
+    : m_network(std::move(dependencies.network))
+    , m_credentials(std::move(dependencies.credentials))
+    , m_prefs(std::move(dependencies.settings))
+    , m_api(std::move(api))
+{
+}
+
+AppServices::~AppServices() = default;
+
+QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Dependencies dependencies)
+{
+    if (!dependencies.settings)
+        dependencies.settings = std::make_shared<SettingsStore>();
+    if (!dependencies.credentials)
+        dependencies.credentials = std::make_shared<KeychainCredentialStore>();
+    if (!dependencies.network)
+        dependencies.network = std::make_shared<QNetworkAccessManager>();
+    std::unique_ptr<ApiClient> api =
+        co_await ApiClient::create(dependencies.network.get(), dependencies.settings.get(), dependencies.credentials.get());
+    co_return std::unique_ptr<AppServices>(new AppServices(std::move(dependencies), std::move(api)));
+}
+
+QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies)
+{
+    if (g_instance)
+        co_return g_instance;
+    std::unique_ptr<AppServices> services = co_await create(std::move(dependencies));
+    // A concurrent init() may have finished while this one waited for the credential store.
+    if (g_instance)
+        co_return g_instance;
+    g_instance = services.release();
+    // The built-in default replaces whatever base URL was stored, at every start.
+    g_instance->m_api->setBaseUrl(AppConfig::defaultBaseUrl());
+    co_return g_instance;
+}
+
+AppServices& AppServices::I()
+{
+    if (!g_instance)
+        throw KorvaError(QStringLiteral("AppServices não inicializado. Chame init() no main."));
+    return *g_instance;
+}
+
+QString AppServices::baseUrl() const
+{
+    return m_api->baseUrl();
+}
+
+bool AppServices::canAccess(const QString& key) const
+{
+    return m_me.has_value() && m_me->canAccess(key);
+}
+
+} // namespace korva

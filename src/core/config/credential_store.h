@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace korva {
+
+// Names of the two session tokens in the credential store.
+namespace CredentialKeys {
+inline constexpr char accessToken[] = "lumetra_access_token";
+inline constexpr char refreshToken[] = "lumetra_refresh_token";
+} // namespace CredentialKeys
+
+// The platform's encrypted store for the session tokens. Never backed by a plain file.
+class CredentialStore {
+public:
+    virtual ~CredentialStore() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+};
+
+// Tokens held for this run only (tests, and the fallback when no keychain service answers).
+class InMemoryCredentialStore : public CredentialStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    // Synchronous view for tests.
+    std::optional<QString> value(const QString& key) const;
+    void setValue(const QString& key, const QString& value) { m_values.insert(key, value); }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+} // namespace korva

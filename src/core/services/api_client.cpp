@@ -1,0 +1,258 @@
+#include "services/api_client.h"
+
+#include "config/app_config.h"
+#include "config/credential_store.h"
+#include "config/settings_store.h"
+#include "errors.h"
+
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+
+namespace korva {
+
+namespace {
+
+struct ReplyDeleter {
+    // QCoro resumes inside the reply's finished() emission: never delete it there directly.
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+QByteArray mediaTypeOf(const QByteArray& contentType)
+{
+    return contentType.split(';').first().trimmed().toLower();
+}
+
+QByteArray charsetOf(const QByteArray& contentType)
+{
+    const QList<QByteArray> params = contentType.split(';');
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QByteArray param = params[i].trimmed();
+        if (param.toLower().startsWith("charset=")) {
+            QByteArray value = param.mid(8).trimmed();
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            return value;
+        }
+    }
+    return {};
+}
+
+// "Erro <status>", or the back end's `detail`: a text as it is, any other JSON value written out.
+QString errorMessage(int status, const QByteArray& body)
+{
+    QString message = QStringLiteral("Erro ") + QString::number(status);
+    const nlohmann::json parsed = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (parsed.is_object()) {
+        const auto detail = parsed.find("detail");
+        if (detail != parsed.end() && !detail->is_null()) {
+            message = detail->is_string() ? QString::fromStdString(detail->get<std::string>())
+                                          : QString::fromStdString(detail->dump(-1, ' ', false,
+                                                                                nlohmann::json::error_handler_t::replace));
+        }
+    }
+    return message;
+}
+
+// A file name that cannot break out of the Content-Disposition header.
+QByteArray dispositionFileName(const QString& filename)
+{
+    QByteArray name = filename.toUtf8();
+    name.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', ' ').replace('\n', ' ');
+    return name;
+}
+
+} // namespace
+
+QByteArray ApiResponse::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString ApiResponse::text() const
+{
+    const QByteArray contentType = header("Content-Type");
+    const QByteArray charset = charsetOf(contentType);
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    if (charset.isEmpty() && mediaTypeOf(contentType) == "application/json")
+        return QString::fromUtf8(body);
+    return QString::fromLatin1(body);
+}
+
+ApiClient::ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials)
+    : m_network(network), m_settings(settings), m_credentials(credentials)
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager* network, SettingsStore* settings,
+                                                          CredentialStore* credentials)
+{
+    std::unique_ptr<ApiClient> client(new ApiClient(network, settings, credentials));
+    client->m_accessToken = co_await credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
+    client->m_refreshToken = co_await credentials->read(QString::fromLatin1(CredentialKeys::refreshToken));
+    co_return client;
+}
+
+QString ApiClient::baseUrl() const
+{
+    return m_settings->text(SettingsKeys::baseUrl).value_or(AppConfig::defaultBaseUrl());
+}
+
+void ApiClient::setBaseUrl(const QString& url)
+{
+    m_settings->setText(SettingsKeys::baseUrl, url.trimmed());
+}
+
+void ApiClient::setEmpresaSlug(const QString& slug)
+{
+    m_settings->setText(SettingsKeys::empresaSlug, slug.trimmed().toLower());
+}
+
+QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh)
+{
+    m_accessToken = access;
+    if (refresh)
+        m_refreshToken = refresh;
+    co_await m_credentials->write(QString::fromLatin1(CredentialKeys::accessToken), access);
+    if (refresh)
+        co_await m_credentials->write(QString::fromLatin1(CredentialKeys::refreshToken), *refresh);
+}
+
+QCoro::Task<> ApiClient::clearTokens()
+{
+    m_accessToken.reset();
+    m_refreshToken.reset();
+    co_await m_credentials->remove(QString::fromLatin1(CredentialKeys::accessToken));
+    co_await m_credentials->remove(QString::fromLatin1(CredentialKeys::refreshToken));
+}
+
+QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasBody) const
+{
+    QNetworkRequest request(QUrl(baseUrl() + path));
+    request.setRawHeader("Content-Type", hasBody ? "application/json; charset=utf-8" : "application/json");
+    if (auth && m_accessToken && !m_accessToken->isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
+    return request;
+}
+
+QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply)
+{
+    ReplyPtr reply(rawReply);
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw TransportError(reply->errorString(), int(reply->error()));
+    co_return ApiResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
+}
+
+QCoro::Task<ApiResponse> ApiClient::request(Send send, bool auth)
+{
+    ApiResponse response = co_await await(send());
+    // One refresh and one repeat; the repeat reads the new token through `send`.
+    if (response.statusCode == 401 && auth && co_await refreshAccessToken())
+        response = co_await await(send());
+    if (response.statusCode >= 400)
+        throw ApiException(errorMessage(response.statusCode, response.body), response.statusCode);
+    co_return response;
+}
+
+QCoro::Task<bool> ApiClient::refreshAccessToken()
+{
+    if (m_refreshInProgress)
+        co_return false;
+    if (!m_refreshToken || m_refreshToken->isEmpty())
+        co_return false;
+    m_refreshInProgress = true;
+    try {
+        const nlohmann::json body = {{"refresh_token", m_refreshToken->toStdString()}};
+        const ApiResponse response = co_await await(
+            m_network->post(jsonRequest(QStringLiteral("/auth/refresh"), false, true), QByteArray::fromStdString(body.dump())));
+        if (response.statusCode > 399) {
+            m_refreshInProgress = false;
+            co_return false;
+        }
+        const nlohmann::json answer = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd());
+        const auto access = answer.find("access_token");
+        if (!answer.is_object() || access == answer.end() || !access->is_string()) {
+            m_refreshInProgress = false;
+            co_return false;
+        }
+        std::optional<QString> refresh;
+        const auto refreshIt = answer.find("refresh_token");
+        if (refreshIt != answer.end() && refreshIt->is_string())
+            refresh = QString::fromStdString(refreshIt->get<std::string>());
+        co_await setToken(QString::fromStdString(access->get<std::string>()), refresh);
+    } catch (const std::exception&) {
+        m_refreshInProgress = false;
+        co_return false;
+    }
+    m_refreshInProgress = false;
+    co_return true;
+}
+
+QCoro::Task<ApiResponse> ApiClient::get(QString path, bool auth)
+{
+    co_return co_await request([this, path, auth] { return m_network->get(jsonRequest(path, auth, false)); }, auth);
+}
+
+QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::json> body, bool auth)
+{
+    const std::optional<QByteArray> payload =
+        body ? std::optional<QByteArray>(QByteArray::fromStdString(body->dump())) : std::nullopt;
+    co_return co_await request(
+        [this, path, auth, payload] {
+            return m_network->post(jsonRequest(path, auth, payload.has_value()), payload.value_or(QByteArray()));
+        },
+        auth);
+}
+
+QCoro::Task<ApiResponse> ApiClient::patch(QString path, nlohmann::json body)
+{
+    const QByteArray payload = QByteArray::fromStdString(body.dump());
+    co_return co_await request(
+        [this, path, payload] { return m_network->sendCustomRequest(jsonRequest(path, true, true), "PATCH", payload); },
+        true);
+}
+
+QCoro::Task<ApiResponse> ApiClient::del(QString path)
+{
+    co_return co_await request([this, path] { return m_network->deleteResource(jsonRequest(path, true, false)); },
+                               true);
+}
+
+QCoro::Task<ApiResponse> ApiClient::postFile(QString path, QByteArray bytes, QString filename)
+{
+    co_return co_await request(
+        [this, path, bytes, filename] {
+            auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition",
+                              "form-data; name=\"file\"; filename=\"" + dispositionFileName(filename) + "\"");
+            part.setRawHeader("Content-Type", "application/octet-stream");
+            part.setBody(bytes);
+            multipart->append(part);
+
+            QNetworkRequest request(QUrl(baseUrl() + path));
+            if (m_accessToken && !m_accessToken->isEmpty())
+                request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
+            QNetworkReply* reply = m_network->post(request, multipart);
+            multipart->setParent(reply);
+            return reply;
+        },
+        true);
+}
+
+} // namespace korva

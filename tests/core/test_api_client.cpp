@@ -1,0 +1,397 @@
+#include "config/credential_store.h"
+#include "config/settings_store.h"
+#include "demo_fixture.h"
+#include "config/app_config.h"
+#include "errors.h"
+#include "services/api_client.h"
+#include "run_task.h"
+#include "test_env.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace korva;
+using korva::test::DemoFixture;
+
+namespace {
+
+int countRequests(const demo::DemoServer& server, const QByteArray& method, const QString& path)
+{
+    int count = 0;
+    for (const demo::LoggedRequest& request : server.requestLog())
+        count += request.method == method && request.path == path;
+    return count;
+}
+
+QList<demo::LoggedRequest> requestsTo(const demo::DemoServer& server, const QString& path)
+{
+    QList<demo::LoggedRequest> found;
+    for (const demo::LoggedRequest& request : server.requestLog()) {
+        if (request.path == path)
+            found.append(request);
+    }
+    return found;
+}
+
+// Runs a request and returns the ApiException it raised (status 0 when it raised none).
+ApiException apiErrorOf(QCoro::Task<ApiResponse> task)
+{
+    try {
+        test::runTask(std::move(task));
+    } catch (const ApiException& error) {
+        return error;
+    }
+    return ApiException(QString(), 0);
+}
+
+QString credential(const DemoFixture& fixture, const char* key)
+{
+    return fixture.credentials->value(QString::fromLatin1(key)).value_or(QString());
+}
+
+} // namespace
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { test::isolateUserDirs(); }
+
+    void expiredTokenIsRefreshedAndTheRequestRepeated()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        const QString oldAccess = *client->token();
+        const QString oldRefresh = *client->refreshToken();
+        fixture.server.expireAccessTokens();
+        fixture.server.clearRequestLog();
+
+        const ApiResponse response = test::runTask(client->get(QStringLiteral("/auth/me")));
+
+        QCOMPARE(response.statusCode, 200);
+        QVERIFY(client->token() && *client->token() != oldAccess);
+        QCOMPARE(credential(fixture, CredentialKeys::accessToken), *client->token());
+        QCOMPARE(credential(fixture, CredentialKeys::refreshToken), *client->refreshToken());
+        QVERIFY(*client->refreshToken() != oldRefresh); // the demo back end rotates refresh tokens
+        const auto me = requestsTo(fixture.server, QStringLiteral("/auth/me"));
+        QCOMPARE(me.size(), 2);
+        QCOMPARE(me[1].header("Authorization"), "Bearer " + client->token()->toUtf8());
+        const auto refresh = requestsTo(fixture.server, QStringLiteral("/auth/refresh"));
+        QCOMPARE(refresh.size(), 1);
+        QVERIFY(!refresh[0].hasHeader("Authorization"));
+        QVERIFY(nlohmann::json::parse(refresh[0].body.toStdString()) ==
+                (nlohmann::json{{"refresh_token", oldRefresh.toStdString()}}));
+    }
+
+    void unauthorizedTwiceFailsWithoutASecondRefresh()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        fixture.server.clearRequestLog();
+        fixture.server.respondNext("GET", QStringLiteral("/auth/me"), 2, 401, R"({"detail":"Sessão expirada"})");
+
+        const ApiException error = apiErrorOf(client->get(QStringLiteral("/auth/me")));
+
+        QCOMPARE(error.statusCode(), 401);
+        QCOMPARE(error.message(), QStringLiteral("Sessão expirada"));
+        QCOMPARE(countRequests(fixture.server, "GET", QStringLiteral("/auth/me")), 2);
+        QCOMPARE(countRequests(fixture.server, "POST", QStringLiteral("/auth/refresh")), 1);
+    }
+
+    void failedRefreshKeepsTheTokensAndRaisesTheFirst401()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        const auto access = client->token();
+        const auto refresh = client->refreshToken();
+        fixture.server.expireAccessTokens();
+        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401, R"({"detail":"inválido"})");
+
+        const ApiException error = apiErrorOf(client->get(QStringLiteral("/auth/me")));
+
+        QCOMPARE(error.statusCode(), 401);
+        QCOMPARE(client->token(), access);
+        QCOMPARE(client->refreshToken(), refresh);
+        QCOMPARE(credential(fixture, CredentialKeys::accessToken), *access);
+    }
+
+    void concurrent401sRefreshOnceAndTheOtherFailsAtOnce()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        fixture.server.expireAccessTokens();
+        // Keep the refresh outstanding while the second 401 arrives.
+        fixture.server.delayNext("POST", QStringLiteral("/auth/refresh"), 1, 300);
+        fixture.server.clearRequestLog();
+
+        int succeeded = 0;
+        QList<int> failures;
+        auto attempt = [&](QString path) -> QCoro::Task<> {
+            try {
+                co_await client->get(path);
+                ++succeeded;
+            } catch (const ApiException& error) {
+                failures.append(error.statusCode());
+            }
+        };
+        auto first = attempt(QStringLiteral("/auth/me"));
+        auto second = attempt(QStringLiteral("/auth/fcm-status"));
+        test::runTask(std::move(first));
+        test::runTask(std::move(second));
+
+        QCOMPARE(succeeded, 1);
+        QCOMPARE(failures, QList<int>{401});
+        QCOMPARE(countRequests(fixture.server, "POST", QStringLiteral("/auth/refresh")), 1);
+    }
+
+    void errorMessages_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("detail text") << 404 << QByteArray(R"({"detail":"Cliente não encontrado"})")
+                                     << QByteArray("application/json") << QStringLiteral("Cliente não encontrado");
+        QTest::newRow("detail list written out")
+            << 422 << QByteArray(R"({"detail":[{"loc":["body","nome"],"msg":"obrigatório"}]})")
+            << QByteArray("application/json") << QStringLiteral(R"([{"loc":["body","nome"],"msg":"obrigatório"}])");
+        QTest::newRow("detail number written out")
+            << 400 << QByteArray(R"({"detail":42})") << QByteArray("application/json") << QStringLiteral("42");
+        QTest::newRow("detail null") << 409 << QByteArray(R"({"detail":null})") << QByteArray("application/json")
+                                     << QStringLiteral("Erro 409");
+        QTest::newRow("no detail") << 403 << QByteArray(R"({"erro":"x"})") << QByteArray("application/json")
+                                   << QStringLiteral("Erro 403");
+        QTest::newRow("html body") << 500 << QByteArray("<html><body>Internal Server Error</body></html>")
+                                   << QByteArray("text/html") << QStringLiteral("Erro 500");
+        QTest::newRow("empty body") << 503 << QByteArray() << QByteArray("text/plain") << QStringLiteral("Erro 503");
+        QTest::newRow("json array body") << 400 << QByteArray(R"(["detail"])") << QByteArray("application/json")
+                                         << QStringLiteral("Erro 400");
+    }
+    void errorMessages()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, message);
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.server.respondNext("GET", QStringLiteral("/clientes/9"), 1, status, body, contentType);
+
+        const ApiException error = apiErrorOf(client->get(QStringLiteral("/clientes/9")));
+
+        QCOMPARE(error.statusCode(), status);
+        QCOMPARE(error.message(), message);
+    }
+
+    void unauthenticated401IsRaisedWithoutRefresh()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        fixture.server.clearRequestLog();
+        const nlohmann::json body = {{"login", "x"}, {"senha", "y"}, {"empresa", "z"}};
+
+        const ApiException error = apiErrorOf(client->post(QStringLiteral("/auth/login"), body, false));
+
+        QCOMPARE(error.statusCode(), 401);
+        QCOMPARE(countRequests(fixture.server, "POST", QStringLiteral("/auth/refresh")), 0);
+        QVERIFY(!requestsTo(fixture.server, QStringLiteral("/auth/login")).at(0).hasHeader("Authorization"));
+    }
+
+    void refreshAnswerWithoutRefreshTokenKeepsTheOldOne()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        const QString oldRefresh = *client->refreshToken();
+        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 200, R"({"access_token":"novo-acesso"})");
+
+        QVERIFY(test::runTask(client->refreshAccessToken()));
+
+        QCOMPARE(client->token(), QStringLiteral("novo-acesso"));
+        QCOMPARE(client->refreshToken(), oldRefresh);
+        QCOMPARE(credential(fixture, CredentialKeys::accessToken), QStringLiteral("novo-acesso"));
+        QCOMPARE(credential(fixture, CredentialKeys::refreshToken), oldRefresh);
+    }
+
+    void refreshIsRefusedWithoutARefreshTokenOrABadAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("not json") << QByteArray("ok");
+        QTest::newRow("access token not a text") << QByteArray(R"({"access_token":5})");
+        QTest::newRow("access token missing") << QByteArray(R"({"refresh_token":"r"})");
+    }
+    void refreshIsRefusedWithoutARefreshTokenOrABadAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        QVERIFY(!test::runTask(client->refreshAccessToken())); // no refresh token at all
+        fixture.signIn(*client);
+        const auto access = client->token();
+        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 200, answer);
+
+        QVERIFY(!test::runTask(client->refreshAccessToken()));
+        QCOMPARE(client->token(), access);
+        // The flag was cleared: the next refresh really runs.
+        QVERIFY(test::runTask(client->refreshAccessToken()));
+    }
+
+    void jsonRequestsCarryTheDocumentedHeaders()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.server.respondNext("GET", QStringLiteral("/anon"), 1, 200, "{}");
+        test::runTask(client->get(QStringLiteral("/anon")));
+        fixture.signIn(*client);
+        const QByteArray bearer = "Bearer " + client->token()->toUtf8();
+        fixture.server.respondNext("GET", QStringLiteral("/eventos"), 1, 200, "[]");
+        fixture.server.respondNext("POST", QStringLiteral("/ocorrencias/3/observacao"), 1, 200, "{}");
+        fixture.server.respondNext("POST", QStringLiteral("/ocorrencias/3/travar"), 1, 200, "{}");
+        fixture.server.respondNext("PATCH", QStringLiteral("/clientes/4"), 1, 200, "{}");
+        fixture.server.respondNext("DELETE", QStringLiteral("/cameras/5"), 1, 204, "");
+        fixture.server.clearRequestLog();
+
+        test::runTask(client->get(QStringLiteral("/eventos?limit=20&q=porta%20aberta")));
+        test::runTask(client->post(QStringLiteral("/ocorrencias/3/observacao"),
+                                    nlohmann::json{{"texto", "Ligação à portaria"}}));
+        test::runTask(client->post(QStringLiteral("/ocorrencias/3/travar")));
+        test::runTask(client->patch(QStringLiteral("/clientes/4"), nlohmann::json{{"nome", "Padaria São João"}}));
+        test::runTask(client->del(QStringLiteral("/cameras/5")));
+
+        const QList<demo::LoggedRequest> log = fixture.server.requestLog();
+        QCOMPARE(log.size(), 5);
+        QCOMPARE(log[0].method, "GET");
+        QCOMPARE(log[0].query, QStringLiteral("limit=20&q=porta%20aberta"));
+        QCOMPARE(log[0].header("Content-Type"), "application/json");
+        QCOMPARE(log[1].header("Content-Type"), "application/json; charset=utf-8");
+        QCOMPARE(log[1].body, QString::fromUtf8(R"({"texto":"Ligação à portaria"})").toUtf8());
+        QCOMPARE(log[2].header("Content-Type"), "application/json");
+        QVERIFY(log[2].body.isEmpty());
+        QCOMPARE(log[3].method, "PATCH");
+        QCOMPARE(log[3].header("Content-Type"), "application/json; charset=utf-8");
+        QCOMPARE(log[4].method, "DELETE");
+        QCOMPARE(log[4].header("Content-Type"), "application/json");
+        for (const demo::LoggedRequest& request : log)
+            QCOMPARE(request.header("Authorization"), bearer);
+
+        // Before the sign-in there was no token, so no Authorization header at all.
+        fixture.server.clearRequestLog();
+        test::runTask(client->clearTokens());
+        fixture.server.respondNext("GET", QStringLiteral("/anon"), 1, 200, "{}");
+        test::runTask(client->get(QStringLiteral("/anon")));
+        QVERIFY(!fixture.server.requestLog().at(0).hasHeader("Authorization"));
+    }
+
+    void postFileSendsExactlyOneFilePart()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        fixture.server.respondNext("POST", QStringLiteral("/ordens-servico/7/anexos"), 1, 201, R"({"id":1})");
+        fixture.server.clearRequestLog();
+        // Binary content with NUL and CR/LF bytes must arrive untouched.
+        const QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a0001ff0d0a") + QByteArray("fim");
+
+        const ApiResponse response = test::runTask(
+            client->postFile(QStringLiteral("/ordens-servico/7/anexos"), bytes, QStringLiteral("foto \"frente\".png")));
+
+        QCOMPARE(response.statusCode, 201);
+        const demo::LoggedRequest request = fixture.server.requestLog().at(0);
+        QCOMPARE(request.header("Authorization"), "Bearer " + client->token()->toUtf8());
+        const QByteArray contentType = request.header("Content-Type");
+        QVERIFY2(contentType.startsWith("multipart/form-data; boundary="), contentType.constData());
+        QByteArray boundary = contentType.mid(contentType.indexOf("boundary=") + 9);
+        if (boundary.startsWith('"'))
+            boundary = boundary.mid(1, boundary.size() - 2);
+        QCOMPARE(request.body.count("--" + boundary), 2); // one part, then the closing delimiter
+        QVERIFY(request.body.contains("--" + boundary + "--"));
+        // The quotes of the file name are escaped so it cannot end the header value early.
+        QVERIFY(request.body.contains(
+            "Content-Disposition: form-data; name=\"file\"; filename=\"foto \\\"frente\\\".png\""));
+        QVERIFY(request.body.contains("Content-Type: application/octet-stream"));
+        QVERIFY(request.body.contains("\r\n\r\n" + bytes + "\r\n--" + boundary + "--"));
+    }
+
+    void responseTextFollowsTheCharsetRule_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        const QString text = QStringLiteral("Ocorrência às 10h");
+        QTest::newRow("json without charset is utf-8") << QByteArray("application/json") << text.toUtf8();
+        QTest::newRow("declared latin-1 honoured")
+            << QByteArray("application/json; charset=ISO-8859-1") << text.toLatin1();
+        QTest::newRow("declared utf-8 on text") << QByteArray("text/csv; charset=utf-8") << text.toUtf8();
+        QTest::newRow("quoted charset") << QByteArray("text/plain; charset=\"utf-8\"") << text.toUtf8();
+        QTest::newRow("other body is latin-1") << QByteArray("text/plain") << text.toLatin1();
+        QTest::newRow("no content type is latin-1") << QByteArray() << text.toLatin1();
+    }
+    void responseTextFollowsTheCharsetRule()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        ApiResponse response;
+        response.statusCode = 200;
+        if (!contentType.isEmpty())
+            response.headers.append({"content-type", contentType});
+        response.body = body;
+        QCOMPARE(response.text(), QStringLiteral("Ocorrência às 10h"));
+    }
+
+    void transportErrorsKeepTheirOwnType()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        client->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+        bool transport = false;
+        try {
+            test::runTask(client->get(QStringLiteral("/auth/me")));
+        } catch (const TransportError&) {
+            transport = true;
+        } catch (const ApiException&) {
+        }
+        QVERIFY(transport);
+    }
+
+    void tokensAreLoadedAtCreationAndClearedFromTheStore()
+    {
+        DemoFixture fixture;
+        fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::accessToken), QStringLiteral("a1"));
+        fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken), QStringLiteral("r1"));
+        auto client = fixture.makeClient();
+        QCOMPARE(client->token(), QStringLiteral("a1"));
+        QCOMPARE(client->refreshToken(), QStringLiteral("r1"));
+
+        test::runTask(client->setToken(QStringLiteral("a2"), std::nullopt));
+        QCOMPARE(credential(fixture, CredentialKeys::accessToken), QStringLiteral("a2"));
+        QCOMPARE(credential(fixture, CredentialKeys::refreshToken), QStringLiteral("r1"));
+
+        test::runTask(client->clearTokens());
+        QVERIFY(!client->token() && !client->refreshToken());
+        QVERIFY(!fixture.credentials->value(QString::fromLatin1(CredentialKeys::accessToken)));
+        QVERIFY(!fixture.credentials->value(QString::fromLatin1(CredentialKeys::refreshToken)));
+        // Tokens never reach the settings file.
+        fixture.settings->sync();
+        QFile file(fixture.settings->fileName());
+        if (file.open(QIODevice::ReadOnly))
+            QVERIFY(!file.readAll().contains("a2"));
+    }
+
+    void baseUrlAndSlugAreNormalised()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        client->setBaseUrl(QStringLiteral("  https://central.example  "));
+        QCOMPARE(client->baseUrl(), QStringLiteral("https://central.example"));
+        client->setEmpresaSlug(QStringLiteral("  Central-SUL "));
+        QCOMPARE(fixture.settings->text(SettingsKeys::empresaSlug), QStringLiteral("central-sul"));
+        fixture.settings->remove(SettingsKeys::baseUrl);
+        QCOMPARE(client->baseUrl(), AppConfig::defaultBaseUrl());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "test_api_client.moc"

@@ -1,0 +1,787 @@
+// The demo back end as the console and the other tests see it: over real HTTP and WebSocket
+// connections to an in-process server on a free port.
+
+#include "demo_server.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+using korva::demo::DemoLogin;
+using korva::demo::DemoOptions;
+using korva::demo::DemoServer;
+using korva::demo::LoggedRequest;
+using nlohmann::json;
+using namespace Qt::StringLiterals;
+
+// QCOMPARE cannot take json values (they convert to anything); compare their written forms.
+#define COMPARE_JSON(actual, expected)                                                                       \
+    QCOMPARE(QString::fromStdString(json(actual).dump()), QString::fromStdString(json(expected).dump()))
+
+namespace {
+
+struct Answer {
+    int status = 0; // 0: no answer
+    QByteArray raw;
+    QByteArray contentType;
+    json body; // discarded when the body is not JSON
+};
+
+struct Tokens {
+    QByteArray access;
+    QByteArray refresh;
+};
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+QByteArray dump(const json& value) {
+    return QByteArray::fromStdString(value.dump());
+}
+
+QString detailOf(const Answer& a) {
+    return a.body.contains("detail") && a.body["detail"].is_string()
+               ? QString::fromStdString(a.body["detail"].get<std::string>())
+               : QString();
+}
+
+} // namespace
+
+class TestDemoServer : public QObject {
+    Q_OBJECT
+
+private:
+    void start(const DemoOptions& options = {}) {
+        m_server = std::make_unique<DemoServer>(options);
+        QVERIFY(m_server->listen() != 0);
+    }
+
+    Answer call(const QByteArray& method, const QString& pathAndQuery, const QByteArray& body = {},
+                const QByteArray& bearer = {}, const Headers& headers = {}) {
+        QNetworkRequest req(QUrl(m_server->baseUrl() + pathAndQuery));
+        if (!body.isNull())
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (!bearer.isEmpty())
+            req.setRawHeader("Authorization", "Bearer " + bearer);
+        for (const auto& [name, value] : headers)
+            req.setRawHeader(name, value);
+        std::unique_ptr<QNetworkReply> reply(m_nam.sendCustomRequest(req, method, body));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!reply->isFinished() && !finished.wait(10000))
+            return {};
+        Answer a;
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        a.raw = reply->readAll();
+        a.body = json::parse(a.raw.constBegin(), a.raw.constEnd(), nullptr, false);
+        return a;
+    }
+
+    Answer post(const QString& path, const json& body, const QByteArray& bearer = {}) {
+        return call("POST", path, dump(body), bearer);
+    }
+
+    DemoLogin demoLogin(const QString& slug, const QString& login) const {
+        for (const DemoLogin& l : m_server->demoLogins()) {
+            if (l.empresaSlug == slug && l.login == login)
+                return l;
+        }
+        return {};
+    }
+
+    // Logs in with a demo login; empty tokens when that fails.
+    Tokens login(const QString& slug, const QString& login) {
+        const DemoLogin l = demoLogin(slug, login);
+        const Answer a = post(QStringLiteral("/auth/login"), {{"empresa", slug.toStdString()},
+                                                              {"login", login.toStdString()},
+                                                              {"senha", l.senha.toStdString()}});
+        if (a.status != 200)
+            return {};
+        return {QByteArray::fromStdString(a.body.value("access_token", "")),
+                QByteArray::fromStdString(a.body.value("refresh_token", ""))};
+    }
+
+    qint64 empresaId(const QString& slug) {
+        const Answer a = call("GET", QStringLiteral("/empresas"), {},
+                              login(QStringLiteral("central-sul"), QStringLiteral("super")).access);
+        for (const json& e : a.body) {
+            if (e.value("slug", "") == slug.toStdString())
+                return e.value("id", qint64(0));
+        }
+        return 0;
+    }
+
+    std::unique_ptr<QWebSocket> openSocket(const QByteArray& token) {
+        auto socket = std::make_unique<QWebSocket>();
+        QString url = m_server->baseUrl() + QStringLiteral("/ws/notifications");
+        url.replace(0, 4, QStringLiteral("ws"));
+        if (!token.isNull())
+            url += QStringLiteral("?token=") + QString::fromLatin1(token);
+        socket->open(QUrl(url));
+        return socket;
+    }
+
+    std::unique_ptr<DemoServer> m_server;
+    QNetworkAccessManager m_nam;
+
+private Q_SLOTS:
+    void init() { start(); }
+    void cleanup() { m_server.reset(); }
+
+    void everyPrintedLoginLogsIn() {
+        const QList<DemoLogin> logins = m_server->demoLogins();
+        QVERIFY(logins.size() >= 5);
+        for (const DemoLogin& l : logins) {
+            const Tokens t = login(l.empresaSlug, l.login);
+            QVERIFY2(!t.access.isEmpty(), qPrintable(l.empresaSlug + u'/' + l.login));
+        }
+    }
+
+    void login_data() {
+        QTest::addColumn<QString>("empresa");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<int>("status");
+        QTest::newRow("super admin") << "central-sul"
+                                     << "super"
+                                     << "korva-super" << 200;
+        QTest::newRow("admin of the second company") << "vigilancia-norte"
+                                                     << "admin"
+                                                     << "norte-admin" << 200;
+        QTest::newRow("password of the same login in another company") << "central-sul"
+                                                                       << "admin"
+                                                                       << "norte-admin" << 401;
+        QTest::newRow("unknown company") << "central-norte"
+                                         << "admin"
+                                         << "sul-admin" << 401;
+        QTest::newRow("unknown login") << "central-sul"
+                                       << "ninguem"
+                                       << "sul-admin" << 401;
+        QTest::newRow("empty password") << "central-sul"
+                                        << "admin"
+                                        << "" << 401;
+    }
+
+    void login() {
+        QFETCH(QString, empresa);
+        QFETCH(QString, login);
+        QFETCH(QString, senha);
+        QFETCH(int, status);
+
+        const Answer a = post(QStringLiteral("/auth/login"), {{"login", login.toStdString()},
+                                                              {"senha", senha.toStdString()},
+                                                              {"empresa", empresa.toStdString()}});
+        QCOMPARE(a.status, status);
+        QCOMPARE(a.contentType, QByteArrayLiteral("application/json"));
+        if (status != 200) {
+            QCOMPARE(detailOf(a), QStringLiteral("Login, senha ou empresa inválidos."));
+            QVERIFY(!a.body.contains("access_token"));
+            return;
+        }
+        COMPARE_JSON(a.body.value("token_type", ""), "bearer");
+        const QByteArray access = QByteArray::fromStdString(a.body.value("access_token", ""));
+        const QByteArray refresh = QByteArray::fromStdString(a.body.value("refresh_token", ""));
+        const QRegularExpression base64url(QStringLiteral("^[A-Za-z0-9_-]{43}$")); // 32 random bytes
+        QVERIFY(base64url.match(QString::fromLatin1(access)).hasMatch());
+        QVERIFY(base64url.match(QString::fromLatin1(refresh)).hasMatch());
+        QVERIFY(access != refresh);
+        QCOMPARE(call("GET", QStringLiteral("/auth/me"), {}, access).status, 200);
+    }
+
+    void loginValidation_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("loc");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("missing login") << QByteArray(R"({"senha": "x", "empresa": "central-sul"})")
+                                       << QByteArray(R"(["body","login"])") << QByteArray("missing");
+        QTest::newRow("null counts as missing")
+            << QByteArray(R"({"login": "a", "senha": null, "empresa": "c"})")
+            << QByteArray(R"(["body","senha"])") << QByteArray("missing");
+        QTest::newRow("number for a text") << QByteArray(R"({"login": 1, "senha": "x", "empresa": "c"})")
+                                           << QByteArray(R"(["body","login"])") << QByteArray("string_type");
+        QTest::newRow("not JSON") << QByteArray("login=a&senha=b") << QByteArray(R"(["body"])")
+                                  << QByteArray("json_invalid");
+    }
+
+    void loginValidation() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, loc);
+        QFETCH(QByteArray, type);
+
+        const Answer a = call("POST", QStringLiteral("/auth/login"), body);
+        QCOMPARE(a.status, 422);
+        QVERIFY(a.body["detail"].is_array());
+        QCOMPARE(a.body["detail"].size(), std::size_t(1));
+        COMPARE_JSON(a.body["detail"][0]["loc"], json::parse(loc.toStdString()));
+        COMPARE_JSON(a.body["detail"][0]["type"], type.toStdString());
+        QVERIFY(a.body["detail"][0]["msg"].is_string());
+    }
+
+    void me_data() {
+        QTest::addColumn<QString>("empresa");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("superAdmin");
+        QTest::addColumn<QStringList>("negados");
+        QTest::newRow("super admin") << "central-sul"
+                                     << "super" << true << true << QStringList{};
+        QTest::newRow("admin") << "vigilancia-norte"
+                               << "admin" << true << false << QStringList{};
+        QTest::newRow("restricted operator")
+            << "central-sul"
+            << "operador" << false << false
+            << QStringList{QStringLiteral("configuracoes"), QStringLiteral("logs"),
+                           QStringLiteral("relatorios")};
+    }
+
+    void me() {
+        QFETCH(QString, empresa);
+        QFETCH(QString, login);
+        QFETCH(bool, admin);
+        QFETCH(bool, superAdmin);
+        QFETCH(QStringList, negados);
+
+        const Answer a = call("GET", QStringLiteral("/auth/me"), {}, this->login(empresa, login).access);
+        QCOMPARE(a.status, 200);
+        const json& me = a.body;
+        QVERIFY(me["id"].is_number_integer());
+        COMPARE_JSON(me["login"], login.toStdString());
+        QVERIFY(!me["nome"].get<std::string>().empty());
+        COMPARE_JSON(me["admin"], admin);
+        COMPARE_JSON(me["super_admin"], superAdmin);
+        COMPARE_JSON(me["ativo"], true);
+        COMPARE_JSON(me["nivel"], admin ? "admin" : "operador");
+        COMPARE_JSON(me["empresa_slug"], empresa.toStdString());
+        COMPARE_JSON(me["empresa_home_slug"], empresa.toStdString());
+        QVERIFY(me["empresa_id"].is_number_integer());
+        COMPARE_JSON(me["empresa_home_id"], me["empresa_id"]);
+
+        const QStringList modulos = {
+            u"dashboard"_s,        u"fila"_s,         u"espera"_s,   u"ocorrencias"_s,
+            u"eventos"_s,          u"conexoes"_s,     u"clientes"_s, u"mapa"_s,
+            u"centrais_armadas"_s, u"cameras"_s,      u"ordens"_s,   u"relatorios"_s,
+            u"estatisticas"_s,     u"notificacoes"_s, u"logs"_s,     u"configuracoes"_s};
+        QCOMPARE(me["permissoes"].size(), std::size_t(modulos.size()));
+        for (const QString& m : modulos)
+            COMPARE_JSON(me["permissoes"][m.toStdString()], !negados.contains(m));
+    }
+
+    void sessionRequired_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("authorization");
+        const QByteArray unknown = "Bearer AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+        QTest::newRow("me without token") << QByteArray("GET") << "/auth/me" << QByteArray();
+        QTest::newRow("me with an unknown token") << QByteArray("GET") << "/auth/me" << unknown;
+        QTest::newRow("me with another scheme")
+            << QByteArray("GET") << "/auth/me" << QByteArray("Basic YTpi");
+        QTest::newRow("fcm-status") << QByteArray("GET") << "/auth/fcm-status" << unknown;
+        QTest::newRow("switch-empresa") << QByteArray("POST") << "/auth/switch-empresa" << QByteArray();
+        QTest::newRow("empresas") << QByteArray("GET") << "/empresas" << unknown;
+    }
+
+    void sessionRequired() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, authorization);
+
+        Headers headers;
+        if (!authorization.isEmpty())
+            headers.append({"Authorization", authorization});
+        const Answer a = call(method, path, method == "POST" ? QByteArray("{}") : QByteArray(), {}, headers);
+        QCOMPARE(a.status, 401);
+        QCOMPARE(detailOf(a), QStringLiteral("Token inválido ou expirado."));
+    }
+
+    void fcmStatus() {
+        const Answer a = call("GET", QStringLiteral("/auth/fcm-status"), {},
+                              login(QStringLiteral("central-sul"), QStringLiteral("operador")).access);
+        QCOMPARE(a.status, 200);
+        COMPARE_JSON(a.body, json({{"servidor_configurado", false}, {"dispositivo_registrado", false}}));
+    }
+
+    void deactivatedOperator() {
+        const Tokens t = login(QStringLiteral("central-sul"), QStringLiteral("operador"));
+        QVERIFY(!t.access.isEmpty());
+        QVERIFY(m_server->setOperadorAtivo(QStringLiteral("central-sul"), QStringLiteral("operador"), false));
+
+        QCOMPARE(call("GET", QStringLiteral("/auth/me"), {}, t.access).status, 401);
+        QCOMPARE(post(QStringLiteral("/auth/refresh"), {{"refresh_token", t.refresh.toStdString()}}).status,
+                 401);
+        const Answer a = post(QStringLiteral("/auth/login"),
+                              {{"login", "operador"}, {"senha", "sul-operador"}, {"empresa", "central-sul"}});
+        QCOMPARE(a.status, 403);
+        QVERIFY(!detailOf(a).isEmpty());
+        // The password is checked first: a wrong one still gets the usual 401.
+        QCOMPARE(post(QStringLiteral("/auth/login"),
+                      {{"login", "operador"}, {"senha", "errada"}, {"empresa", "central-sul"}})
+                     .status,
+                 401);
+    }
+
+    void refreshRotatesTheRefreshToken() {
+        const Tokens first = login(QStringLiteral("central-sul"), QStringLiteral("admin"));
+        const Answer a =
+            post(QStringLiteral("/auth/refresh"), {{"refresh_token", first.refresh.toStdString()}});
+        QCOMPARE(a.status, 200);
+        const QByteArray access = QByteArray::fromStdString(a.body.value("access_token", ""));
+        const QByteArray refresh = QByteArray::fromStdString(a.body.value("refresh_token", ""));
+        QVERIFY(!access.isEmpty() && access != first.access);
+        QVERIFY(!refresh.isEmpty() && refresh != first.refresh);
+
+        const Answer reused =
+            post(QStringLiteral("/auth/refresh"), {{"refresh_token", first.refresh.toStdString()}});
+        QCOMPARE(reused.status, 401);
+        QVERIFY(!detailOf(reused).isEmpty());
+        QCOMPARE(post(QStringLiteral("/auth/refresh"), {{"refresh_token", refresh.toStdString()}}).status,
+                 200);
+        QCOMPARE(post(QStringLiteral("/auth/refresh"), {{"refresh_token", "nonsense"}}).status, 401);
+        QCOMPARE(post(QStringLiteral("/auth/refresh"), json::object()).status, 422);
+    }
+
+    void expiredAccessTokenIsRefreshed() {
+        const Tokens t = login(QStringLiteral("vigilancia-norte"), QStringLiteral("operador"));
+        QCOMPARE(call("GET", QStringLiteral("/auth/me"), {}, t.access).status, 200);
+
+        m_server->expireAccessTokens();
+        const Answer expired = call("GET", QStringLiteral("/auth/me"), {}, t.access);
+        QCOMPARE(expired.status, 401);
+        QCOMPARE(detailOf(expired), QStringLiteral("Token inválido ou expirado."));
+
+        const Answer r = post(QStringLiteral("/auth/refresh"), {{"refresh_token", t.refresh.toStdString()}});
+        QCOMPARE(r.status, 200);
+        const Answer me = call("GET", QStringLiteral("/auth/me"), {},
+                               QByteArray::fromStdString(r.body.value("access_token", "")));
+        QCOMPARE(me.status, 200);
+        COMPARE_JSON(me.body["empresa_slug"], "vigilancia-norte");
+    }
+
+    void accessTokenLifetime() {
+        DemoOptions options;
+        options.accessTtlSeconds = 0; // expired as soon as issued
+        start(options);
+        const Tokens t = login(QStringLiteral("central-sul"), QStringLiteral("admin"));
+        QVERIFY(!t.access.isEmpty());
+        QCOMPARE(call("GET", QStringLiteral("/auth/me"), {}, t.access).status, 401);
+        QCOMPARE(post(QStringLiteral("/auth/refresh"), {{"refresh_token", t.refresh.toStdString()}}).status,
+                 200);
+    }
+
+    void superAdminSwitchesCompany() {
+        const qint64 norteId = empresaId(QStringLiteral("vigilancia-norte"));
+        QVERIFY(norteId > 0);
+        const Tokens t = login(QStringLiteral("central-sul"), QStringLiteral("super"));
+
+        const Answer sw = post(QStringLiteral("/auth/switch-empresa"), {{"empresa_id", norteId}}, t.access);
+        QCOMPARE(sw.status, 200);
+        COMPARE_JSON(sw.body["empresa_slug"], "vigilancia-norte");
+        const QByteArray access = QByteArray::fromStdString(sw.body.value("access_token", ""));
+        const QByteArray refresh = QByteArray::fromStdString(sw.body.value("refresh_token", ""));
+        const Answer me = call("GET", QStringLiteral("/auth/me"), {}, access);
+        COMPARE_JSON(me.body["empresa_slug"], "vigilancia-norte");
+        COMPARE_JSON(me.body["empresa_id"], norteId);
+        COMPARE_JSON(me.body["empresa_home_slug"], "central-sul");
+        QVERIFY(me.body["empresa_home_id"] != norteId);
+
+        // The refreshed session stays in the company switched to.
+        const Answer r = post(QStringLiteral("/auth/refresh"), {{"refresh_token", refresh.toStdString()}});
+        const QByteArray refreshed = QByteArray::fromStdString(r.body.value("access_token", ""));
+        COMPARE_JSON(call("GET", QStringLiteral("/auth/me"), {}, refreshed).body["empresa_slug"],
+                     "vigilancia-norte");
+
+        // {} goes back home.
+        const Answer back = post(QStringLiteral("/auth/switch-empresa"), json::object(), refreshed);
+        QCOMPARE(back.status, 200);
+        COMPARE_JSON(back.body["empresa_slug"], "central-sul");
+        const QByteArray homeAccess = QByteArray::fromStdString(back.body.value("access_token", ""));
+        COMPARE_JSON(call("GET", QStringLiteral("/auth/me"), {}, homeAccess).body["empresa_slug"],
+                     "central-sul");
+
+        QCOMPARE(post(QStringLiteral("/auth/switch-empresa"), {{"empresa_id", 999999}}, t.access).status,
+                 404);
+        QCOMPARE(post(QStringLiteral("/auth/switch-empresa"), {{"empresa_id", "2"}}, t.access).status, 422);
+        QCOMPARE(post(QStringLiteral("/auth/switch-empresa"), {{"empresa_id", 2.0}}, t.access).status, 422);
+    }
+
+    void onlySuperAdminSwitchesOrListsCompanies_data() {
+        QTest::addColumn<QString>("empresa");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("admin") << "central-sul"
+                               << "admin";
+        QTest::newRow("operator") << "vigilancia-norte"
+                                  << "operador";
+    }
+
+    void onlySuperAdminSwitchesOrListsCompanies() {
+        QFETCH(QString, empresa);
+        QFETCH(QString, login);
+        const qint64 outraId = empresaId(empresa == u"central-sul" ? QStringLiteral("vigilancia-norte")
+                                                                   : QStringLiteral("central-sul"));
+        const Tokens t = this->login(empresa, login);
+
+        const Answer sw = post(QStringLiteral("/auth/switch-empresa"), {{"empresa_id", outraId}}, t.access);
+        QCOMPARE(sw.status, 403);
+        QVERIFY(!detailOf(sw).isEmpty());
+        QCOMPARE(call("GET", QStringLiteral("/empresas"), {}, t.access).status, 403);
+        COMPARE_JSON(call("GET", QStringLiteral("/auth/me"), {}, t.access).body["empresa_slug"],
+                     empresa.toStdString());
+    }
+
+    void checkSlug_data() {
+        QTest::addColumn<QString>("slug");
+        QTest::addColumn<bool>("disponivel");
+        QTest::newRow("free") << "nova-central-24" << true;
+        QTest::newRow("taken") << "central-sul" << false;
+        QTest::newRow("two characters") << "ab" << false;
+        QTest::newRow("three characters") << "abc" << true;
+        QTest::newRow("capital letter") << "Nova-central" << false;
+        QTest::newRow("blank inside") << "nova central" << false;
+        QTest::newRow("accent") << "vigilância" << false;
+        QTest::newRow("forty characters") << QString(40, u'a') << true;
+        QTest::newRow("forty-one characters") << QString(41, u'a') << false;
+    }
+
+    void checkSlug() {
+        QFETCH(QString, slug);
+        QFETCH(bool, disponivel);
+        const Answer a = call("GET", QStringLiteral("/auth/signup/check-slug?slug=") +
+                                         QString::fromLatin1(QUrl::toPercentEncoding(slug)));
+        QCOMPARE(a.status, 200);
+        COMPARE_JSON(a.body, json({{"disponivel", disponivel}}));
+    }
+
+    void signup() {
+        const json novo = {{"slug", "alfa-monitoramento"},
+                           {"nome_empresa", "Alfa Monitoramento"},
+                           {"email", "contato@alfa.com.br"},
+                           {"nome_admin", "Bruna Lima"},
+                           {"login", "bruna"},
+                           {"senha", "segredo1"}};
+        const Answer a = post(QStringLiteral("/auth/signup"), novo);
+        QCOMPARE(a.status, 200);
+        COMPARE_JSON(a.body["empresa_slug"], "alfa-monitoramento");
+        QVERIFY(a.body["refresh_token"].is_string());
+
+        const Answer me = call("GET", QStringLiteral("/auth/me"), {},
+                               QByteArray::fromStdString(a.body.value("access_token", "")));
+        QCOMPARE(me.status, 200);
+        COMPARE_JSON(me.body["login"], "bruna");
+        COMPARE_JSON(me.body["nome"], "Bruna Lima");
+        COMPARE_JSON(me.body["admin"], true);
+        COMPARE_JSON(me.body["super_admin"], false);
+        COMPARE_JSON(me.body["empresa_slug"], "alfa-monitoramento");
+
+        QCOMPARE(post(QStringLiteral("/auth/login"),
+                      {{"login", "bruna"}, {"senha", "segredo1"}, {"empresa", "alfa-monitoramento"}})
+                     .status,
+                 200);
+        COMPARE_JSON(
+            call("GET", QStringLiteral("/auth/signup/check-slug?slug=alfa-monitoramento")).body["disponivel"],
+            false);
+        QVERIFY(empresaId(QStringLiteral("alfa-monitoramento")) > 0);
+
+        const Answer again = post(QStringLiteral("/auth/signup"), novo);
+        QCOMPARE(again.status, 409);
+        QVERIFY(!detailOf(again).isEmpty());
+    }
+
+    void signupValidation_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value"); // empty: the field is left out
+        QTest::newRow("password of five characters") << "senha"
+                                                     << "12345";
+        QTest::newRow("slug with a capital") << "slug"
+                                             << "Alfa";
+        QTest::newRow("slug of two characters") << "slug"
+                                                << "ab";
+        QTest::newRow("e-mail without @") << "email"
+                                          << "contato.alfa.com.br";
+        QTest::newRow("company name of one character") << "nome_empresa"
+                                                       << " A ";
+        QTest::newRow("admin name of one character") << "nome_admin"
+                                                     << "B";
+        QTest::newRow("login of two characters") << "login"
+                                                 << "br";
+        QTest::newRow("login missing") << "login"
+                                       << "";
+    }
+
+    void signupValidation() {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        json body = {{"slug", "alfa"},        {"nome_empresa", "Alfa"}, {"email", "a@alfa.com.br"},
+                     {"nome_admin", "Bruna"}, {"login", "bruna"},       {"senha", "123456"}};
+        if (value.isEmpty())
+            body.erase(field.toStdString());
+        else
+            body[field.toStdString()] = value.toStdString();
+
+        const Answer a = post(QStringLiteral("/auth/signup"), body);
+        QCOMPARE(a.status, 422);
+        QCOMPARE(a.body["detail"].size(), std::size_t(1));
+        COMPARE_JSON(a.body["detail"][0]["loc"], json({"body", field.toStdString()}));
+        COMPARE_JSON(call("GET", QStringLiteral("/auth/signup/check-slug?slug=alfa")).body["disponivel"],
+                     true);
+    }
+
+    void unknownPathAndMethod() {
+        const Answer unknown = call("GET", QStringLiteral("/nada/aqui?x=1"));
+        QCOMPARE(unknown.status, 404);
+        QCOMPARE(detailOf(unknown), QStringLiteral("Não encontrado."));
+        QCOMPARE(call("DELETE", QStringLiteral("/auth/login")).status, 405);
+
+        const QList<LoggedRequest> log = m_server->requestLog();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0].path, QStringLiteral("/nada/aqui"));
+        QCOMPARE(log[0].query, QStringLiteral("x=1"));
+        QCOMPARE(log[1].method, QByteArray("DELETE"));
+    }
+
+    // The log keeps the request as it came off the wire: header order, repeated headers, raw query, body.
+    void requestLogRecordsTheWireFormat() {
+        const QByteArray body = R"({"login":"admin","senha":"sul-admin","empresa":"central-sul"})";
+        const Headers headers = {
+            {"Host", "127.0.0.1"}, {"X-Zeta", "1"}, {"Content-Type", "application/json"},
+            {"x-alpha", "dois"},   {"X-Zeta", "3"}, {"Content-Length", QByteArray::number(body.size())}};
+        QByteArray wire = "POST /auth/login?q=a%20b&c=%C3%A9+x HTTP/1.1\r\n";
+        for (const auto& [name, value] : headers)
+            wire += name + ": " + value + "\r\n";
+        wire += "\r\n" + body;
+
+        QSignalSpy logged(m_server.get(), &DemoServer::requestLogged);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server->port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(wire);
+        QTRY_COMPARE(logged.size(), 1);
+        QTRY_VERIFY(socket.bytesAvailable() > 0);
+        QVERIFY(socket.readAll().startsWith("HTTP/1.1 200 OK\r\n"));
+
+        const LoggedRequest r = m_server->requestLog().value(0);
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.path, QStringLiteral("/auth/login"));
+        QCOMPARE(r.query, QStringLiteral("q=a%20b&c=%C3%A9+x"));
+        QCOMPARE(r.headers, headers);
+        QCOMPARE(r.body, body);
+        QCOMPARE(r.header("X-ALPHA"), QByteArray("dois"));
+        QCOMPARE(r.header("x-zeta"), QByteArray("1"));
+        QVERIFY(!r.hasHeader("Authorization"));
+
+        // And what the console's HTTP stack sends arrives unchanged.
+        m_server->clearRequestLog();
+        const Tokens t = login(QStringLiteral("central-sul"), QStringLiteral("admin"));
+        call("GET", QStringLiteral("/auth/me"), {}, t.access);
+        const LoggedRequest me = m_server->requestLog().value(1);
+        QCOMPARE(me.path, QStringLiteral("/auth/me"));
+        QCOMPARE(me.header("Authorization"), "Bearer " + t.access);
+    }
+
+    void respondNext() {
+        m_server->respondNext("GET", QStringLiteral("/auth/fcm-status"), 2, 503, "<html>fora</html>",
+                              "text/html");
+        QCOMPARE(call("POST", QStringLiteral("/auth/fcm-status"), "{}").status, 405); // other method
+        for (int i = 0; i < 2; ++i) {
+            const Answer a = call("GET", QStringLiteral("/auth/fcm-status?x=%1").arg(i)); // query ignored
+            QCOMPARE(a.status, 503);
+            QCOMPARE(a.raw, QByteArray("<html>fora</html>"));
+            QCOMPARE(a.contentType, QByteArray("text/html"));
+        }
+        QCOMPARE(call("GET", QStringLiteral("/auth/fcm-status")).status, 401); // normal handling again
+        QCOMPARE(m_server->requestLog().size(), 4);
+    }
+
+    void delayNextDoesNotBlockOtherRequests() {
+        const QByteArray access = login(QStringLiteral("central-sul"), QStringLiteral("admin")).access;
+        m_server->delayNext("GET", QStringLiteral("/auth/me"), 1, 400);
+
+        QNetworkRequest req(QUrl(m_server->baseUrl() + QStringLiteral("/auth/me")));
+        req.setRawHeader("Authorization", "Bearer " + access);
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QNetworkReply> slow(m_nam.get(req));
+        QSignalSpy slowDone(slow.get(), &QNetworkReply::finished);
+
+        QCOMPARE(call("GET", QStringLiteral("/auth/fcm-status"), {}, access).status, 200);
+        QVERIFY(!slow->isFinished());
+        QVERIFY(slowDone.wait(5000));
+        QVERIFY(clock.elapsed() >= 400);
+        QCOMPARE(slow->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        COMPARE_JSON(json::parse(slow->readAll().toStdString())["login"], "admin");
+    }
+
+    void delayedAnswerToAClientThatLeft() {
+        m_server->delayNext("GET", QStringLiteral("/auth/fcm-status"), 2, 200);
+        QSignalSpy logged(m_server.get(), &DemoServer::requestLogged);
+        {
+            QTcpSocket gone;
+            gone.connectToHost(QHostAddress::LocalHost, m_server->port());
+            QVERIFY(gone.waitForConnected(5000));
+            gone.write("GET /auth/fcm-status HTTP/1.1\r\nHost: x\r\n\r\n");
+            QTRY_COMPARE(logged.size(), 1);
+            gone.abort();
+        }
+        // The second delayed answer comes after the first one's timer has fired on the closed socket.
+        QCOMPARE(call("GET", QStringLiteral("/auth/fcm-status")).status, 401);
+        QCOMPARE(call("GET", QStringLiteral("/auth/fcm-status")).status, 401);
+    }
+
+    void simControlsOverHttp_data() {
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<bool>("rightKey");
+        QTest::newRow("no key") << false << false;
+        QTest::newRow("wrong key") << true << false;
+        QTest::newRow("right key") << true << true;
+    }
+
+    void simControlsOverHttp() {
+        QFETCH(bool, withKey);
+        QFETCH(bool, rightKey);
+        Headers headers;
+        if (withKey)
+            headers.append({"X-Sim-Key", rightKey ? m_server->simKey().toUtf8() : QByteArray("0123abcd")});
+        const json rule = {
+            {"method", "GET"}, {"path", "/empresas"}, {"status", 500}, {"body", {{"detail", "x"}}}};
+
+        const Answer a = call("POST", QStringLiteral("/_sim/respond-next"), dump(rule), {}, headers);
+        QCOMPARE(a.status, rightKey ? 200 : 403);
+        const Answer after = call("GET", QStringLiteral("/empresas"));
+        QCOMPARE(after.status, rightKey ? 500 : 401);
+
+        const Answer log = call("GET", QStringLiteral("/_sim/requests"), {}, {}, headers);
+        QCOMPARE(log.status, rightKey ? 200 : 403);
+        if (rightKey) {
+            // Only the request to /empresas: /_sim/ requests are not logged.
+            QCOMPARE(log.body.size(), std::size_t(1));
+            COMPARE_JSON(log.body[0]["path"], "/empresas");
+            COMPARE_JSON(log.body[0]["method"], "GET");
+            QVERIFY(log.body[0]["headers"].is_array());
+        }
+    }
+
+    void webSocketPushReachesTheSessionsCompany() {
+        auto sul = openSocket(login(QStringLiteral("central-sul"), QStringLiteral("operador")).access);
+        auto norte = openSocket(login(QStringLiteral("vigilancia-norte"), QStringLiteral("admin")).access);
+        QSignalSpy sulMessages(sul.get(), &QWebSocket::textMessageReceived);
+        QSignalSpy norteMessages(norte.get(), &QWebSocket::textMessageReceived);
+        QTRY_COMPARE(m_server->wsClientCount(), 2);
+
+        m_server->pushWs(QStringLiteral("ocorrencia"),
+                         {{"ocorrencia_id", 7}, {"cliente_nome", "Padaria Sol"}},
+                         QStringLiteral("vigilancia-norte"));
+        m_server->pushWs(QStringLiteral("connection"), json::object());
+        m_server->pushWsRaw(QStringLiteral("isto não é JSON"));
+        QTRY_COMPARE(norteMessages.size(), 3);
+        QTRY_COMPARE(sulMessages.size(), 2);
+
+        COMPARE_JSON(json::parse(norteMessages[0][0].toString().toStdString()),
+                     json({{"kind", "ocorrencia"},
+                           {"payload", {{"ocorrencia_id", 7}, {"cliente_nome", "Padaria Sol"}}}}));
+        COMPARE_JSON(json::parse(sulMessages[0][0].toString().toStdString()),
+                     json({{"kind", "connection"}, {"payload", json::object()}}));
+        QCOMPARE(sulMessages[1][0].toString(), QStringLiteral("isto não é JSON"));
+    }
+
+    void superAdminSocketFollowsTheSwitch() {
+        const qint64 norteId = empresaId(QStringLiteral("vigilancia-norte"));
+        const Tokens t = login(QStringLiteral("central-sul"), QStringLiteral("super"));
+        const Answer sw = post(QStringLiteral("/auth/switch-empresa"), {{"empresa_id", norteId}}, t.access);
+        auto socket = openSocket(QByteArray::fromStdString(sw.body.value("access_token", "")));
+        QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
+        QTRY_COMPARE(m_server->wsClientCount(), 1);
+
+        m_server->pushWs(QStringLiteral("event"), {{"n", 1}}, QStringLiteral("central-sul"));
+        m_server->pushWs(QStringLiteral("event"), {{"n", 2}}, QStringLiteral("vigilancia-norte"));
+        QTRY_COMPARE(messages.size(), 1);
+        COMPARE_JSON(json::parse(messages[0][0].toString().toStdString())["payload"]["n"], 2);
+    }
+
+    void dropSocketsClosesEveryConnection() {
+        QSignalSpy counts(m_server.get(), &DemoServer::wsClientCountChanged);
+        auto a = openSocket(login(QStringLiteral("central-sul"), QStringLiteral("admin")).access);
+        auto b = openSocket(login(QStringLiteral("vigilancia-norte"), QStringLiteral("admin")).access);
+        QSignalSpy aClosed(a.get(), &QWebSocket::disconnected);
+        QSignalSpy bClosed(b.get(), &QWebSocket::disconnected);
+        QTRY_COMPARE(m_server->wsClientCount(), 2);
+
+        m_server->dropSockets();
+        QTRY_COMPARE(aClosed.size(), 1);
+        QTRY_COMPARE(bClosed.size(), 1);
+        QTRY_COMPARE(m_server->wsClientCount(), 0);
+        QCOMPARE(counts.last().at(0).toInt(), 0);
+    }
+
+    void keepalive() {
+        DemoOptions options;
+        options.keepaliveMs = 50;
+        start(options);
+        auto socket = openSocket(login(QStringLiteral("central-sul"), QStringLiteral("admin")).access);
+        QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
+        QTRY_VERIFY(messages.size() >= 2);
+        COMPARE_JSON(json::parse(messages[0][0].toString().toStdString()),
+                     json({{"kind", "keepalive"}, {"payload", json::object()}}));
+    }
+
+    void webSocketRefused_data() {
+        QTest::addColumn<QString>("token"); // "valid", "expired", "none" or a literal token
+        QTest::addColumn<bool>("refuseUpgrade");
+        QTest::addColumn<int>("closeCode");
+        QTest::newRow("no token") << "none" << false << int(QWebSocketProtocol::CloseCodePolicyViolated);
+        QTest::newRow("unknown token") << "AAAA" << false << int(QWebSocketProtocol::CloseCodePolicyViolated);
+        QTest::newRow("expired token")
+            << "expired" << false << int(QWebSocketProtocol::CloseCodePolicyViolated);
+        QTest::newRow("upgrade answered by respondNext") << "valid" << true << -1;
+    }
+
+    void webSocketRefused() {
+        QFETCH(QString, token);
+        QFETCH(bool, refuseUpgrade);
+        QFETCH(int, closeCode);
+
+        QByteArray value = token.toLatin1();
+        if (token == u"none") {
+            value = QByteArray();
+        } else if (token == u"valid" || token == u"expired") {
+            value = login(QStringLiteral("central-sul"), QStringLiteral("admin")).access;
+            if (token == u"expired")
+                m_server->expireAccessTokens();
+        }
+        if (refuseUpgrade)
+            m_server->respondNext("GET", QStringLiteral("/ws/notifications"), 1, 503, "{}");
+
+        QSignalSpy counts(m_server.get(), &DemoServer::wsClientCountChanged);
+        auto socket = openSocket(value);
+        QSignalSpy connected(socket.get(), &QWebSocket::connected);
+        QSignalSpy closed(socket.get(), &QWebSocket::disconnected);
+        QVERIFY(closed.wait(5000));
+        if (closeCode >= 0)
+            QCOMPARE(int(socket->closeCode()), closeCode);
+        else
+            QCOMPARE(connected.size(), 0);
+        QCOMPARE(counts.size(), 0);
+        QCOMPARE(m_server->wsClientCount(), 0);
+        QCOMPARE(m_server->requestLog().constLast().path, QStringLiteral("/ws/notifications"));
+    }
+
+    void seedIsDeterministic() {
+        const auto me = [this] {
+            return call("GET", QStringLiteral("/auth/me"), {},
+                        login(QStringLiteral("vigilancia-norte"), QStringLiteral("operador")).access)
+                .body;
+        };
+        const json first = me();
+        QVERIFY(first.contains("id"));
+        const auto previous = std::move(m_server);
+        start();
+        COMPARE_JSON(me(), first);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoServer)
+#include "test_demo_server.moc"

@@ -1,0 +1,44 @@
+#include "demo_fixture.h"
+
+#include "config/credential_store.h"
+#include "config/settings_store.h"
+#include "services/api_client.h"
+#include "run_task.h"
+#include "test_env.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+namespace korva::test {
+
+DemoFixture::DemoFixture()
+    : settings(std::make_shared<SettingsStore>(tempSettingsPath()))
+    , credentials(std::make_shared<InMemoryCredentialStore>())
+    , network(std::make_shared<QNetworkAccessManager>())
+{
+    if (server.listen() == 0)
+        qFatal("demo back end could not listen");
+}
+
+DemoFixture::~DemoFixture() = default;
+
+std::unique_ptr<ApiClient> DemoFixture::makeClient()
+{
+    auto client = test::runTask(ApiClient::create(network.get(), settings.get(), credentials.get()));
+    client->setBaseUrl(server.baseUrl());
+    return client;
+}
+
+void DemoFixture::signIn(ApiClient& client, int index)
+{
+    const demo::DemoLogin who = server.demoLogins().at(index);
+    const nlohmann::json body = {{"login", who.login.toStdString()},
+                                 {"senha", who.senha.toStdString()},
+                                 {"empresa", who.empresaSlug.toStdString()}};
+    const ApiResponse response = test::runTask(client.post(QStringLiteral("/auth/login"), body, false));
+    const nlohmann::json answer = nlohmann::json::parse(response.body.toStdString());
+    test::runTask(client.setToken(QString::fromStdString(answer.at("access_token").get<std::string>()),
+                                   QString::fromStdString(answer.at("refresh_token").get<std::string>())));
+}
+
+} // namespace korva::test

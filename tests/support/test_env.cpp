@@ -1,0 +1,37 @@
+#include "test_env.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace korva::test {
+
+namespace {
+QTemporaryDir& root()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+} // namespace
+
+void isolateUserDirs()
+{
+    const QString home = root().path();
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+QString tempSettingsPath()
+{
+    return root().path() + QStringLiteral("/settings-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
+           QStringLiteral(".ini");
+}
+
+} // namespace korva::test

@@ -1,0 +1,102 @@
+// korva-demo-server: the demo back end on loopback, with the demo logins printed at start.
+
+#include "demo_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using korva::demo::DemoOptions;
+using korva::demo::DemoServer;
+
+namespace {
+
+bool readInt(const QCommandLineParser& parser, const QString& name, qint64 min, qint64 max, qint64* out) {
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const qint64 value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < min || value > max)
+        return false;
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korva-demo-server"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Back end de demonstração do console KORVA."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("host"), QStringLiteral("Endereço de escuta (padrão 127.0.0.1)."),
+                      QStringLiteral("endereço"), QStringLiteral("127.0.0.1")});
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Porta (padrão 8000; 0 escolhe uma livre)."),
+                      QStringLiteral("porta"), QStringLiteral("8000")});
+    parser.addOption({QStringLiteral("seed"), QStringLiteral("Semente dos dados de demonstração (padrão 1)."),
+                      QStringLiteral("n")});
+    parser.addOption({QStringLiteral("access-ttl"),
+                      QStringLiteral("Validade do token de acesso, em segundos (padrão 900)."),
+                      QStringLiteral("segundos")});
+    parser.addOption({QStringLiteral("refresh-ttl"),
+                      QStringLiteral("Validade do token de renovação, em segundos (padrão 7 dias)."),
+                      QStringLiteral("segundos")});
+    parser.process(app);
+
+    DemoOptions options;
+    qint64 port = 8000;
+    qint64 seed = qint64(options.seed);
+    qint64 accessTtl = options.accessTtlSeconds;
+    qint64 refreshTtl = options.refreshTtlSeconds;
+    if (!readInt(parser, QStringLiteral("port"), 0, 65535, &port) ||
+        !readInt(parser, QStringLiteral("seed"), 0, std::numeric_limits<qint64>::max(), &seed) ||
+        !readInt(parser, QStringLiteral("access-ttl"), 1, 365LL * 24 * 3600, &accessTtl) ||
+        !readInt(parser, QStringLiteral("refresh-ttl"), 1, 365LL * 24 * 3600, &refreshTtl)) {
+        err << "Valor inválido em --port, --seed, --access-ttl ou --refresh-ttl.\n";
+        return 2;
+    }
+    options.seed = quint64(seed);
+    options.accessTtlSeconds = int(accessTtl);
+    options.refreshTtlSeconds = int(refreshTtl);
+
+    const QString hostText = parser.value(QStringLiteral("host"));
+    const QHostAddress host =
+        hostText == u"localhost" ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(hostText);
+    if (host.isNull()) {
+        err << "Endereço inválido em --host: " << hostText << '\n';
+        return 2;
+    }
+
+    DemoServer server(options);
+    if (server.listen(host, quint16(port)) == 0) {
+        err << "Não foi possível escutar em " << hostText << ':' << port << ".\n";
+        return 1;
+    }
+
+    out << "KORVA — back end de demonstração\n"
+        << "URL base: " << server.baseUrl() << '\n'
+        << "Controles de teste: /_sim/ (somente loopback), cabeçalho X-Sim-Key: " << server.simKey() << '\n';
+    if (!host.isLoopback())
+        out << "Atenção: escutando fora do loopback (" << hostText << ").\n";
+    out << "\nEmpresas e logins de demonstração:\n";
+    const auto row = [&out](const QString& a, const QString& b, const QString& c, const QString& d) {
+        out << "  " << a.leftJustified(20) << b.leftJustified(12) << c.leftJustified(18) << d << '\n';
+    };
+    row(QStringLiteral("empresa"), QStringLiteral("login"), QStringLiteral("senha"), QStringLiteral("papel"));
+    for (const auto& login : server.demoLogins())
+        row(login.empresaSlug, login.login, login.senha, login.papel);
+    out << Qt::endl;
+
+    // One line per answer; never the query or headers, which may carry tokens.
+    QObject::connect(&server, &DemoServer::requestHandled, &server,
+                     [&out](const QByteArray& method, const QString& path, int status) {
+                         out << QString::fromLatin1(method) << ' ' << path << " → " << status << Qt::endl;
+                     });
+    return app.exec();
+}
