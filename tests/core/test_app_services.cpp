@@ -4,6 +4,7 @@
 #include "config/settings_store.h"
 #include "errors.h"
 #include "services/api_client.h"
+#include "demo_fixture.h"
 #include "run_task.h"
 #include "test_env.h"
 
@@ -56,7 +57,7 @@ private Q_SLOTS:
     {
         auto services = test::runTask(AppServices::create(
             {std::make_shared<SettingsStore>(test::tempSettingsPath()), std::make_shared<InMemoryCredentialStore>(),
-             std::make_shared<QNetworkAccessManager>()}));
+             test::processNetwork()}));
         QVERIFY(services.get() != &AppServices::I());
         QVERIFY(!services->me());
         QVERIFY(!services->dashboard());

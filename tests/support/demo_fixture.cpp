@@ -11,10 +11,17 @@
 
 namespace korva::test {
 
+std::shared_ptr<QNetworkAccessManager> processNetwork()
+{
+    // Like the console: one manager for the whole run, never deleted.
+    static QNetworkAccessManager* network = new QNetworkAccessManager;
+    return std::shared_ptr<QNetworkAccessManager>(network, [](QNetworkAccessManager*) {});
+}
+
 DemoFixture::DemoFixture()
     : settings(std::make_shared<SettingsStore>(tempSettingsPath()))
     , credentials(std::make_shared<InMemoryCredentialStore>())
-    , network(std::make_shared<QNetworkAccessManager>())
+    , network(processNetwork())
 {
     if (server.listen() == 0)
         qFatal("demo back end could not listen");

@@ -14,6 +14,9 @@ class SettingsStore;
 
 namespace korva::test {
 
+// The process-wide network access manager of a test (never deleted).
+std::shared_ptr<QNetworkAccessManager> processNetwork();
+
 // An in-process demo back end on a free loopback port, and the stores a client needs, all private
 // to one test.
 struct DemoFixture {

@@ -158,12 +158,12 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply)
     co_return ApiResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
 }
 
-QCoro::Task<ApiResponse> ApiClient::request(Send send, bool auth)
+QCoro::Task<ApiResponse> ApiClient::request(Outgoing out)
 {
-    ApiResponse response = co_await await(send());
-    // One refresh and one repeat; the repeat reads the new token through `send`.
-    if (response.statusCode == 401 && auth && co_await refreshAccessToken())
-        response = co_await await(send());
+    ApiResponse response = co_await await(start(out));
+    // One refresh and one repeat; the repeat is built again so it carries the new token.
+    if (response.statusCode == 401 && out.auth && co_await refreshAccessToken())
+        response = co_await await(start(out));
     if (response.statusCode >= 400)
         throw ApiException(errorMessage(response.statusCode, response.body), response.statusCode);
     co_return response;
@@ -203,56 +203,61 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
     co_return true;
 }
 
+QNetworkReply* ApiClient::start(const Outgoing& out) const
+{
+    if (out.file) {
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        QHttpPart part;
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=\"file\"; filename=\"" + dispositionFileName(out.file->name) + "\"");
+        part.setRawHeader("Content-Type", "application/octet-stream");
+        part.setBody(out.file->bytes);
+        multipart->append(part);
+        QNetworkRequest request(QUrl(baseUrl() + out.path));
+        if (m_accessToken && !m_accessToken->isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
+        QNetworkReply* reply = m_network->post(request, multipart);
+        multipart->setParent(reply);
+        return reply;
+    }
+    const QNetworkRequest request = jsonRequest(out.path, out.auth, out.body.has_value());
+    if (out.verb == "GET")
+        return m_network->get(request);
+    if (out.verb == "DELETE")
+        return m_network->deleteResource(request);
+    return m_network->sendCustomRequest(request, out.verb, out.body.value_or(QByteArray()));
+}
+
 QCoro::Task<ApiResponse> ApiClient::get(QString path, bool auth)
 {
-    co_return co_await request([this, path, auth] { return m_network->get(jsonRequest(path, auth, false)); }, auth);
+    Outgoing out{"GET", path, auth, std::nullopt, std::nullopt};
+    co_return co_await request(std::move(out));
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::json> body, bool auth)
 {
-    const std::optional<QByteArray> payload =
-        body ? std::optional<QByteArray>(QByteArray::fromStdString(body->dump())) : std::nullopt;
-    co_return co_await request(
-        [this, path, auth, payload] {
-            return m_network->post(jsonRequest(path, auth, payload.has_value()), payload.value_or(QByteArray()));
-        },
-        auth);
+    Outgoing out{"POST", path, auth, std::nullopt, std::nullopt};
+    if (body)
+        out.body = QByteArray::fromStdString(body->dump());
+    co_return co_await request(std::move(out));
 }
 
 QCoro::Task<ApiResponse> ApiClient::patch(QString path, nlohmann::json body)
 {
-    const QByteArray payload = QByteArray::fromStdString(body.dump());
-    co_return co_await request(
-        [this, path, payload] { return m_network->sendCustomRequest(jsonRequest(path, true, true), "PATCH", payload); },
-        true);
+    Outgoing out{"PATCH", path, true, QByteArray::fromStdString(body.dump()), std::nullopt};
+    co_return co_await request(std::move(out));
 }
 
 QCoro::Task<ApiResponse> ApiClient::del(QString path)
 {
-    co_return co_await request([this, path] { return m_network->deleteResource(jsonRequest(path, true, false)); },
-                               true);
+    Outgoing out{"DELETE", path, true, std::nullopt, std::nullopt};
+    co_return co_await request(std::move(out));
 }
 
 QCoro::Task<ApiResponse> ApiClient::postFile(QString path, QByteArray bytes, QString filename)
 {
-    co_return co_await request(
-        [this, path, bytes, filename] {
-            auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-            QHttpPart part;
-            part.setRawHeader("Content-Disposition",
-                              "form-data; name=\"file\"; filename=\"" + dispositionFileName(filename) + "\"");
-            part.setRawHeader("Content-Type", "application/octet-stream");
-            part.setBody(bytes);
-            multipart->append(part);
-
-            QNetworkRequest request(QUrl(baseUrl() + path));
-            if (m_accessToken && !m_accessToken->isEmpty())
-                request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
-            QNetworkReply* reply = m_network->post(request, multipart);
-            multipart->setParent(reply);
-            return reply;
-        },
-        true);
+    Outgoing out{"POST", path, true, std::nullopt, FilePart{bytes, filename}};
+    co_return co_await request(std::move(out));
 }
 
 } // namespace korva

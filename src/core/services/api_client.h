@@ -8,7 +8,6 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -65,8 +64,22 @@ public:
 private:
     ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials);
 
-    using Send = std::function<QNetworkReply*()>;
-    QCoro::Task<ApiResponse> request(Send send, bool auth);
+    struct FilePart {
+        QByteArray bytes;
+        QString name;
+    };
+    // One request as described by the caller; start() turns it into a reply with the current token.
+    // Always built as a named local: g++ 12 destroys a braced aggregate (or a lambda) that is
+    // created inside a co_await expression twice.
+    struct Outgoing {
+        QByteArray verb;
+        QString path;
+        bool auth = true;
+        std::optional<QByteArray> body;
+        std::optional<FilePart> file;
+    };
+    QCoro::Task<ApiResponse> request(Outgoing out);
+    QNetworkReply* start(const Outgoing& out) const;
     QNetworkRequest jsonRequest(const QString& path, bool auth, bool hasBody) const;
     static QCoro::Task<ApiResponse> await(QNetworkReply* reply);
 
