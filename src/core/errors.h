@@ -42,6 +42,12 @@ private:
     int m_networkError;
 };
 
+// No answer within the time an operation allows (only where an operation sets a limit).
+class TimeoutError : public KorvaError {
+public:
+    using KorvaError::KorvaError;
+};
+
 // A response body that is not JSON, or JSON of the wrong shape or types.
 class DecodeError : public KorvaError {
 public:

@@ -4,6 +4,7 @@
 #include "config/keychain_credential_store.h"
 #include "config/settings_store.h"
 #include "errors.h"
+#include "platform/clock.h"
 #include "services/api_client.h"
 
 #include <QNetworkAccessManager>
@@ -17,10 +18,11 @@ AppServices* g_instance = nullptr;
 } // namespace
 
 AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> api)
-    : m_network(std::move(dependencies.network))
-    , m_credentials(std::move(dependencies.credentials))
-    , m_prefs(std::move(dependencies.settings))
+    : m_network(dependencies.network)
+    , m_credentials(dependencies.credentials)
+    , m_prefs(dependencies.settings)
     , m_api(std::move(api))
+    , m_clock(dependencies.clock ? dependencies.clock : &Clock::system())
 {
 }
 
@@ -53,6 +55,12 @@ QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies)
     co_return g_instance;
 }
 
+QCoro::Task<AppServices*> AppServices::init()
+{
+    Dependencies real;
+    co_return co_await init(std::move(real));
+}
+
 AppServices& AppServices::I()
 {
     if (!g_instance)
@@ -68,6 +76,15 @@ QString AppServices::baseUrl() const
 bool AppServices::canAccess(const QString& key) const
 {
     return m_me.has_value() && m_me->canAccess(key);
+}
+
+void AppServices::_persistActiveOccurrenceIds()
+{
+    QStringList ids;
+    ids.reserve(m_ocorrencias.size());
+    for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))
+        ids.append(QString::number(ocorrencia.id));
+    m_prefs->setTextList(SettingsKeys::activeOccurrenceIds, ids);
 }
 
 } // namespace korva

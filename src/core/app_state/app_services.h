@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/api_models.h"
+#include "models/relatorio_params.h"
 
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@ class QNetworkAccessManager;
 namespace korva {
 
 class ApiClient;
+class Clock;
 class CredentialStore;
 class SettingsStore;
 
@@ -29,10 +31,12 @@ public:
         std::shared_ptr<SettingsStore> settings;
         std::shared_ptr<CredentialStore> credentials;
         std::shared_ptr<QNetworkAccessManager> network;
+        Clock* clock = nullptr;   // the system clock when unset
     };
 
     // Fills the process-wide slot on the first call; every later call returns that instance at once.
-    static QCoro::Task<AppServices*> init(Dependencies dependencies = {});
+    static QCoro::Task<AppServices*> init(Dependencies dependencies);
+    static QCoro::Task<AppServices*> init();
     // The instance; throws KorvaError before init() has completed.
     static AppServices& I();
 
@@ -62,16 +66,135 @@ public:
     // Whether the logged-in operator may open a module; false when nobody is logged in.
     bool canAccess(const QString& key) const;
 
+    // Back-end operations. Each sends one request through `api`; errors propagate unless stated.
+    // Shared lists are replaced only after the whole answer was decoded, then changed() is emitted
+    // once; follow-up refreshes run in order and a failing one fails the operation.
+    // Plain objects and lists (contacts, logs, configuration, ...) are handed over as decoded JSON.
+    // Operations that take `fields` read the texts as typed (keys as in the request body) and apply
+    // the trimming, null and number rules themselves.
+
+    // Dashboard, statistics, occurrences (app_services_monitoring.cpp)
+    QCoro::Task<DashboardModel> fetchDashboard();
+    QCoro::Task<EstatisticasModel> fetchEstatisticas();
+    // status "aberta" or "espera"
+    QCoro::Task<QList<OcorrenciaModel>> fetchOcorrencias(QString status);
+    QCoro::Task<QList<OcorrenciaModel>> fetchOcorrenciasEspera();
+    QCoro::Task<OcorrenciaModel> fetchOcorrencia(int id);
+    QCoro::Task<OcorrenciaModel> travarOcorrencia(int id, bool forcar = false);
+    QCoro::Task<> liberarOcorrencia(int id);
+    QCoro::Task<> esperaOcorrencia(int id, int minutos, QString observacao);
+    QCoro::Task<> resolverOcorrencia(int id, QString descricao, QString motivo);
+    QCoro::Task<> reabrirOcorrencia(int id);
+    QCoro::Task<> salvarObservacao(int id, QString texto);
+    // canal: "sms", "email" or "ligacao"
+    QCoro::Task<nlohmann::json> enviarComunicacaoOcorrencia(int id, QString contatoNome, QString canal);
+    QCoro::Task<nlohmann::json> fetchOcorrenciaEventos(int id);
+    QCoro::Task<nlohmann::json> fetchOcorrenciaLogs(int id);
+    QCoro::Task<nlohmann::json> fetchOcorrenciaComunicacaoLogs(int id);
+    // Never fails: 5 unless the configuration gives a whole number of minutes above 0.
+    QCoro::Task<int> fetchEsperaMinutosPadrao();
+
+    // Events, connections, map, armed panels, audit, reports, configuration (app_services_monitoring.cpp)
+    // Never fails: on any error the current list is returned and nobody is notified.
+    QCoro::Task<QList<EventoModel>> fetchEventos(int limit);
+    QCoro::Task<QList<EventoModel>> searchEventos(QString codigoConta, QString fabricante, QString texto);
+    QCoro::Task<QList<ConexaoModel>> fetchConexoes();
+    QCoro::Task<QList<IpBloqueadoModel>> fetchIpsBloqueados();
+    QCoro::Task<> bloquearConexao(QString codigoConta, QString fabricante, QString ip, QString mac, QString motivo);
+    QCoro::Task<> desbloquearConexao(QString fabricante, QString ip, QString mac);
+    QCoro::Task<> deleteConexao(int id);
+    QCoro::Task<QList<MapaPontoModel>> fetchMapaPontos();
+    // status "armado", "desarmado", "todas"; empty asks without a filter
+    QCoro::Task<QList<ClienteModel>> fetchCentraisArmadas(QString status);
+    QCoro::Task<nlohmann::json> fetchAuditoria();
+    QCoro::Task<QString> fetchRelatorio(RelatorioParams params);
+    QCoro::Task<QByteArray> fetchRelatorioBytes(RelatorioParams params);
+    // Fails with TimeoutError after 8 seconds without an answer.
+    QCoro::Task<nlohmann::json> fetchServerConfig();
+    QCoro::Task<nlohmann::json> updateServerConfig(nlohmann::json config);
+    QCoro::Task<nlohmann::json> fetchComunicacaoConfig();
+    // fields: the form as typed; smtp_password / sms_api_key are sent only when typed.
+    QCoro::Task<nlohmann::json> updateComunicacaoConfig(nlohmann::json fields);
+
+    // Clients and their sub-resources (app_services_clients.cpp)
+    QCoro::Task<QList<ClienteModel>> fetchClientes(QString query = {});
+    QCoro::Task<ClienteModel> fetchCliente(int id);
+    QCoro::Task<ClienteModel> createCliente(QString codigoConta, QString fabricante, QString mac, QString nome,
+                                            QString senhaAcessoRemoto, QString senhaMaster);
+    // body: as built by the client data form or the panel tab
+    QCoro::Task<ClienteModel> updateCliente(int id, nlohmann::json body);
+    QCoro::Task<> deleteCliente(int id);
+    QCoro::Task<nlohmann::json> fetchClienteInfo(int id);
+    QCoro::Task<nlohmann::json> fetchClienteConexao(int id);
+    QCoro::Task<nlohmann::json> fetchClienteContatos(int id);
+    QCoro::Task<ClienteSenhasStatusModel> fetchClienteSenhasStatus(int id);
+    // Never raises ApiException: a refusal comes back as {"ok": false, "message": ...}.
+    QCoro::Task<nlohmann::json> comandoRemoto(int id, bool arm);
+
+    QCoro::Task<nlohmann::json> fetchContatosProvidencia(int clienteId);
+    QCoro::Task<nlohmann::json> createContato(int clienteId, nlohmann::json fields);
+    QCoro::Task<nlohmann::json> updateContato(int clienteId, int contatoId, nlohmann::json fields);
+    QCoro::Task<> deleteContato(int clienteId, int contatoId);
+    QCoro::Task<nlohmann::json> fetchUsuarios(int clienteId);
+    QCoro::Task<nlohmann::json> createUsuario(int clienteId, nlohmann::json fields);
+    // fields: texts, plus `ativo` as a JSON bool
+    QCoro::Task<nlohmann::json> updateUsuario(int clienteId, int usuarioId, nlohmann::json fields);
+    QCoro::Task<> deleteUsuario(int clienteId, int usuarioId);
+    QCoro::Task<nlohmann::json> fetchSetoresZona(int clienteId);
+    QCoro::Task<nlohmann::json> createSetorZona(int clienteId, nlohmann::json fields);
+    QCoro::Task<nlohmann::json> updateSetorZona(int clienteId, int zonaId, nlohmann::json fields);
+    QCoro::Task<> deleteSetorZona(int clienteId, int zonaId);
+    QCoro::Task<nlohmann::json> fetchSetores(int clienteId);
+    QCoro::Task<nlohmann::json> createSetor(int clienteId, nlohmann::json fields);
+    QCoro::Task<nlohmann::json> updateSetor(int clienteId, int setorId, nlohmann::json fields);
+    QCoro::Task<> deleteSetor(int clienteId, int setorId);
+    QCoro::Task<QList<CameraModel>> fetchClienteCameras(int clienteId);
+    // fields: local, equipamento, endereco (the typed address: rtsp URL or IP)
+    QCoro::Task<nlohmann::json> createCamera(int clienteId, nlohmann::json fields);
+    QCoro::Task<nlohmann::json> updateCamera(int clienteId, int cameraId, nlohmann::json fields);
+    QCoro::Task<> deleteCamera(int clienteId, int cameraId);
+
+    // Service orders (app_services_orders.cpp)
+    QCoro::Task<QList<OrdemServicoModel>> fetchOrdens(std::optional<QString> status = std::nullopt);
+    QCoro::Task<OrdemServicoModel> fetchOrdem(int id);
+    QCoro::Task<OrdemServicoModel> createOrdem(int clienteId, QString motivo, QString observacoes, QString prioridade,
+                                               QString problema, QString tecnico);
+    // fields: motivo, problema, tecnico, observacoes, prioridade, status as typed/chosen
+    QCoro::Task<OrdemServicoModel> updateOrdem(int id, nlohmann::json fields);
+    QCoro::Task<nlohmann::json> fetchOrdemAnexos(int id);
+    QCoro::Task<nlohmann::json> uploadOrdemAnexo(int id, QByteArray bytes, QString fileName);
+    QCoro::Task<QByteArray> downloadOrdemAnexo(int id, int anexoId);
+    QCoro::Task<> deleteOrdemAnexo(int id, int anexoId);
+
+    // Operators and companies (app_services_admin.cpp)
+    QCoro::Task<QList<OperadorModel>> fetchOperadores();
+    QCoro::Task<OperadorModel> createOperador(bool admin, QString login, QString nome,
+                                              OperadorPermissoes::Set permissoes, QString senha);
+    // body: from the edit dialog or the password dialog, as they build it
+    QCoro::Task<OperadorModel> updateOperador(int id, nlohmann::json body);
+    QCoro::Task<nlohmann::json> fetchEmpresas();
+
 Q_SIGNALS:
     void changed();
 
 private:
     AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> api);
 
+    // The list-specific steps of loading the open occurrences.
+    void _persistActiveOccurrenceIds();
+    // Replaces a shared list (or record) and notifies once.
+    template <class T>
+    void replaceAndNotify(T& field, T value)
+    {
+        field = std::move(value);
+        Q_EMIT changed();
+    }
+
     std::shared_ptr<QNetworkAccessManager> m_network;
     std::shared_ptr<CredentialStore> m_credentials;
     std::shared_ptr<SettingsStore> m_prefs;
     std::unique_ptr<ApiClient> m_api;
+    Clock* m_clock;
 
     std::optional<OperadorModel> m_me;
     std::optional<DashboardModel> m_dashboard;

@@ -1,0 +1,288 @@
+// Dashboard, occurrences, events, connections, map, armed panels, audit, reports and configuration.
+#include "app_state/app_services.h"
+
+#include "app_state/catalogue_support.h"
+#include "app_state/request_body.h"
+#include "config/settings_store.h"
+#include "models/query_string.h"
+#include "services/api_client.h"
+#include "services/async.h"
+
+#include <cmath>
+
+namespace korva {
+
+using namespace catalogue;
+
+namespace {
+constexpr std::chrono::seconds kServerConfigTimeout(8);
+constexpr int kEsperaMinutosPadrao = 5;
+} // namespace
+
+QCoro::Task<DashboardModel> AppServices::fetchDashboard()
+{
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/dashboard"));
+    DashboardModel dashboard = recordOf<DashboardModel>(response);
+    replaceAndNotify(m_dashboard, std::optional<DashboardModel>(dashboard));
+    co_return dashboard;
+}
+
+QCoro::Task<EstatisticasModel> AppServices::fetchEstatisticas()
+{
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/dashboard/estatisticas"));
+    co_return recordOf<EstatisticasModel>(response);
+}
+
+QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status)
+{
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
+    QList<OcorrenciaModel> lista = recordsOf<OcorrenciaModel>(response);
+    if (status == QLatin1String("espera")) {
+        m_ocorrenciasEspera = lista;
+    } else if (status == QLatin1String("aberta")) {
+        m_ocorrencias = lista;
+        _persistActiveOccurrenceIds();
+        const bool alertaNaLista = m_alertaAtual && std::any_of(lista.cbegin(), lista.cend(), [this](const auto& o) {
+                                       return o.id == m_alertaAtual->id;
+                                   });
+        if (m_alertaAtual && !alertaNaLista) {
+            m_alertaAtual.reset();
+            m_alertaAtivo = false;
+        }
+    }
+    Q_EMIT changed();
+    co_return lista;
+}
+
+QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrenciasEspera()
+{
+    co_return co_await fetchOcorrencias(QStringLiteral("espera"));
+}
+
+QCoro::Task<OcorrenciaModel> AppServices::fetchOcorrencia(int id)
+{
+    const ApiResponse response = co_await m_api->get(path("/ocorrencias/%1", id));
+    co_return recordOf<OcorrenciaModel>(response);
+}
+
+QCoro::Task<OcorrenciaModel> AppServices::travarOcorrencia(int id, bool forcar)
+{
+    const nlohmann::json body = {{"forcar", forcar}};
+    const ApiResponse response = co_await m_api->post(path("/ocorrencias/%1/travar", id), body);
+    co_return recordOf<OcorrenciaModel>(response);
+}
+
+QCoro::Task<> AppServices::liberarOcorrencia(int id)
+{
+    const nlohmann::json body = nlohmann::json::object();
+    co_await m_api->post(path("/ocorrencias/%1/liberar", id), body);
+}
+
+QCoro::Task<> AppServices::esperaOcorrencia(int id, int minutos, QString observacao)
+{
+    const nlohmann::json body = {{"observacao", body::textOrNull(observacao)}, {"espera_minutos", minutos}};
+    co_await m_api->post(path("/ocorrencias/%1/espera", id), body);
+    co_await fetchOcorrencias(QStringLiteral("aberta"));
+    co_await fetchOcorrenciasEspera();
+}
+
+QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString motivo)
+{
+    nlohmann::json body = {{"descricao", body::trimmed(descricao)}};
+    body::putIfNotEmpty(body, "motivo", motivo);
+    co_await m_api->post(path("/ocorrencias/%1/resolver", id), body);
+    co_await fetchOcorrencias(QStringLiteral("aberta"));
+    co_await fetchOcorrenciasEspera();
+    co_await fetchDashboard();
+}
+
+QCoro::Task<> AppServices::reabrirOcorrencia(int id)
+{
+    co_await m_api->post(path("/ocorrencias/%1/reabrir", id));
+    co_await fetchOcorrencias(QStringLiteral("aberta"));
+    co_await fetchOcorrenciasEspera();
+}
+
+QCoro::Task<> AppServices::salvarObservacao(int id, QString texto)
+{
+    const nlohmann::json body = {{"texto", texto.toStdString()}};
+    co_await m_api->patch(path("/ocorrencias/%1/observacao", id), body);
+}
+
+QCoro::Task<nlohmann::json> AppServices::enviarComunicacaoOcorrencia(int id, QString contatoNome, QString canal)
+{
+    nlohmann::json body = {{"tipo", canal.toStdString()}};
+    body::putIfNotEmpty(body, "contato_nome", contatoNome);
+    const ApiResponse response = co_await m_api->post(path("/ocorrencias/%1/comunicacao", id), body);
+    co_return objectOf(response);
+}
+
+QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaEventos(int id)
+{
+    co_return listOf(co_await m_api->get(path("/ocorrencias/%1/eventos", id)));
+}
+
+QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaLogs(int id)
+{
+    co_return listOf(co_await m_api->get(path("/ocorrencias/%1/logs", id)));
+}
+
+QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaComunicacaoLogs(int id)
+{
+    co_return listOf(co_await m_api->get(path("/ocorrencias/%1/comunicacao/logs", id)));
+}
+
+QCoro::Task<int> AppServices::fetchEsperaMinutosPadrao()
+{
+    try {
+        const nlohmann::json config = co_await fetchServerConfig();
+        const auto minutes = config.find("ocorrencia_espera_minutes");
+        if (minutes != config.end() && minutes->is_number()) {
+            const double whole = std::trunc(minutes->get<double>());
+            if (whole > 0 && whole <= std::numeric_limits<int>::max())
+                co_return int(whole);
+        }
+    } catch (const std::exception&) {
+        // An unreadable configuration keeps the default.
+    }
+    co_return kEsperaMinutosPadrao;
+}
+
+QCoro::Task<QList<EventoModel>> AppServices::fetchEventos(int limit)
+{
+    try {
+        const ApiResponse response = co_await m_api->get(QStringLiteral("/eventos?limit=") + QString::number(limit));
+        QList<EventoModel> eventos = recordsOf<EventoModel>(response);
+        replaceAndNotify(m_eventos, eventos);
+        co_return eventos;
+    } catch (const std::exception&) {
+        co_return m_eventos;
+    }
+}
+
+QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, QString fabricante, QString texto)
+{
+    QueryString query;
+    query.add(QStringLiteral("limit"), 200)
+        .addIfNotEmpty(QStringLiteral("texto"), texto)
+        .addIfNotEmpty(QStringLiteral("codigo_conta"), codigoConta)
+        .addIfNotEmpty(QStringLiteral("fabricante"), fabricante);
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/eventos/search?") + query.toString());
+    QList<EventoModel> eventos = recordsOf<EventoModel>(response);
+    replaceAndNotify(m_eventos, eventos);
+    co_return eventos;
+}
+
+QCoro::Task<QList<ConexaoModel>> AppServices::fetchConexoes()
+{
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes"));
+    QList<ConexaoModel> conexoes = recordsOf<ConexaoModel>(response);
+    replaceAndNotify(m_conexoes, conexoes);
+    co_return conexoes;
+}
+
+QCoro::Task<QList<IpBloqueadoModel>> AppServices::fetchIpsBloqueados()
+{
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes/bloqueados/lista"));
+    QList<IpBloqueadoModel> bloqueados = recordsOf<IpBloqueadoModel>(response);
+    replaceAndNotify(m_ipsBloqueados, bloqueados);
+    co_return bloqueados;
+}
+
+QCoro::Task<> AppServices::bloquearConexao(QString codigoConta, QString fabricante, QString ip, QString mac,
+                                           QString motivo)
+{
+    nlohmann::json body = {{"ip", ip.toStdString()}, {"fabricante", fabricante.toStdString()}};
+    body::putIfNotEmpty(body, "codigo_conta", codigoConta);
+    body::putIfNotEmpty(body, "motivo", motivo);
+    body::putIfNotEmpty(body, "mac", mac);
+    co_await m_api->post(QStringLiteral("/conexoes/bloquear"), body);
+    co_await fetchConexoes();
+    co_await fetchIpsBloqueados();
+}
+
+QCoro::Task<> AppServices::desbloquearConexao(QString fabricante, QString ip, QString mac)
+{
+    nlohmann::json body = {{"ip", ip.toStdString()}, {"fabricante", fabricante.toStdString()}};
+    body::putIfNotEmpty(body, "mac", mac);
+    co_await m_api->post(QStringLiteral("/conexoes/desbloquear"), body);
+    co_await fetchConexoes();
+    co_await fetchIpsBloqueados();
+}
+
+QCoro::Task<> AppServices::deleteConexao(int id)
+{
+    co_await m_api->del(path("/conexoes/%1", id));
+    co_await fetchConexoes();
+    co_await fetchIpsBloqueados();
+}
+
+QCoro::Task<QList<MapaPontoModel>> AppServices::fetchMapaPontos()
+{
+    co_return recordsOf<MapaPontoModel>(co_await m_api->get(QStringLiteral("/clientes/mapa/pontos")));
+}
+
+QCoro::Task<QList<ClienteModel>> AppServices::fetchCentraisArmadas(QString status)
+{
+    QueryString query;
+    query.addIfNotEmpty(QStringLiteral("status"), status);
+    co_return recordsOf<ClienteModel>(
+        co_await m_api->get(QStringLiteral("/centrais/armadas") + query.withQuestionMark()));
+}
+
+QCoro::Task<nlohmann::json> AppServices::fetchAuditoria()
+{
+    co_return listOf(co_await m_api->get(QStringLiteral("/auditoria?limit=200")));
+}
+
+QCoro::Task<QString> AppServices::fetchRelatorio(RelatorioParams params)
+{
+    co_return (co_await m_api->get(params.path())).text();
+}
+
+QCoro::Task<QByteArray> AppServices::fetchRelatorioBytes(RelatorioParams params)
+{
+    co_return (co_await m_api->get(params.path())).body;
+}
+
+QCoro::Task<nlohmann::json> AppServices::fetchServerConfig()
+{
+    const ApiResponse response =
+        co_await withTimeout(m_api->get(QStringLiteral("/config")), *m_clock, kServerConfigTimeout,
+                             QStringLiteral("O servidor não respondeu a tempo."));
+    co_return objectOf(response);
+}
+
+QCoro::Task<nlohmann::json> AppServices::updateServerConfig(nlohmann::json config)
+{
+    co_return objectOf(co_await m_api->patch(QStringLiteral("/config"), config));
+}
+
+QCoro::Task<nlohmann::json> AppServices::fetchComunicacaoConfig()
+{
+    co_return objectOf(co_await m_api->get(QStringLiteral("/comunicacao/config")));
+}
+
+QCoro::Task<nlohmann::json> AppServices::updateComunicacaoConfig(nlohmann::json fields)
+{
+    nlohmann::json body = nlohmann::json::object();
+    for (const char* flag : {"smtp_enabled", "smtp_tls", "sms_enabled"}) {
+        if (fields.contains(flag))
+            body[flag] = fields[flag];
+    }
+    if (fields.contains("smtp_port"))
+        body["smtp_port"] = fields["smtp_port"];
+    for (const char* text : {"smtp_host", "smtp_user", "smtp_from", "sms_api_url", "sms_sender"}) {
+        if (fields.contains(text))
+            body[text] = body::trimmed(body::textOf(fields, text));
+    }
+    // Secrets go out exactly as typed, and only when typed.
+    for (const char* secret : {"smtp_password", "sms_api_key"}) {
+        const QString value = body::textOf(fields, secret);
+        if (!value.isEmpty())
+            body[secret] = value.toStdString();
+    }
+    co_return objectOf(co_await m_api->patch(QStringLiteral("/comunicacao/config"), body));
+}
+
+} // namespace korva
