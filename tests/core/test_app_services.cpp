@@ -3,6 +3,8 @@
 #include "config/credential_store.h"
 #include "config/settings_store.h"
 #include "errors.h"
+#include "fake_platform.h"
+#include "services/alert_service.h"
 #include "services/api_client.h"
 #include "demo_fixture.h"
 #include "run_task.h"
@@ -38,7 +40,9 @@ private Q_SLOTS:
         auto credentials = std::make_shared<InMemoryCredentialStore>();
         credentials->setValue(QString::fromLatin1(CredentialKeys::accessToken), QStringLiteral("tok"));
 
-        AppServices* first = test::runTask(AppServices::init({settings, credentials, nullptr}));
+        static test::FakePlatform fake;
+        AlertService::install(fake.platform());
+        AppServices* first = test::runTask(AppServices::init({.settings = settings, .credentials = credentials, .network = test::processNetwork()}));
         QCOMPARE(settings->text(SettingsKeys::baseUrl), AppConfig::defaultBaseUrl());
         QCOMPARE(&AppServices::I(), first);
         QCOMPARE(first->api().token(), QStringLiteral("tok"));
@@ -46,7 +50,7 @@ private Q_SLOTS:
 
         // A second call ignores its arguments and builds nothing new.
         auto otherSettings = std::make_shared<SettingsStore>(test::tempSettingsPath());
-        AppServices* second = test::runTask(AppServices::init({otherSettings, nullptr, nullptr}));
+        AppServices* second = test::runTask(AppServices::init({.settings = otherSettings, .network = test::processNetwork()}));
         QCOMPARE(second, first);
         QCOMPARE(&second->api(), client);
         QCOMPARE(&second->prefs(), settings.get());
@@ -56,8 +60,10 @@ private Q_SLOTS:
     void freshInstanceHasNoSession()
     {
         auto services = test::runTask(AppServices::create(
-            {std::make_shared<SettingsStore>(test::tempSettingsPath()), std::make_shared<InMemoryCredentialStore>(),
-             test::processNetwork()}));
+            {.settings = std::make_shared<SettingsStore>(test::tempSettingsPath()),
+             .credentials = std::make_shared<InMemoryCredentialStore>(),
+             .network = test::processNetwork(),
+             .alerts = &AlertService::I()}));
         QVERIFY(services.get() != &AppServices::I());
         QVERIFY(!services->me());
         QVERIFY(!services->dashboard());

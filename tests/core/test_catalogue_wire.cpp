@@ -34,6 +34,7 @@ struct WireCase {
     QString path;
     QString query;
     std::optional<json> body;    // nullopt: no body at all
+    int detached = 0;            // reloads started without waiting (their order is not fixed)
 };
 
 const QByteArray kOcorrencia = R"({"id":12,"status":"aberta"})";
@@ -46,6 +47,16 @@ QList<Canned> refreshesAfterOcorrencia(Canned first, bool withDashboard)
     QList<Canned> answers{first, {"GET", QStringLiteral("/ocorrencias"), "[]"}, {"GET", QStringLiteral("/ocorrencias"), "[]"}};
     if (withDashboard)
         answers.append({"GET", QStringLiteral("/dashboard"), "{}"});
+    return answers;
+}
+
+// A resolution also runs the status handling, which starts the same three reloads without waiting.
+QList<Canned> refreshesAfterResolution(Canned first)
+{
+    QList<Canned> answers = refreshesAfterOcorrencia(first, true);
+    answers += {{"GET", QStringLiteral("/ocorrencias"), "[]"},
+                {"GET", QStringLiteral("/ocorrencias"), "[]"},
+                {"GET", QStringLiteral("/dashboard"), "{}"}};
     return answers;
 }
 
@@ -97,11 +108,11 @@ QList<WireCase> cases()
          refreshesAfterOcorrencia({"POST", QStringLiteral("/ocorrencias/12/espera"), "{}"}, false), "POST",
          QStringLiteral("/ocorrencias/12/espera"), {}, json{{"observacao", nullptr}, {"espera_minutos", 5}}},
         {"resolverOcorrencia blank reason", [](S& s) -> QCoro::Task<> { co_await s.resolverOcorrencia(12, QStringLiteral("  Falso alarme "), QStringLiteral("  ")); },
-         refreshesAfterOcorrencia({"POST", QStringLiteral("/ocorrencias/12/resolver"), "{}"}, true), "POST",
-         QStringLiteral("/ocorrencias/12/resolver"), {}, json{{"descricao", "Falso alarme"}}},
+         refreshesAfterResolution({"POST", QStringLiteral("/ocorrencias/12/resolver"), "{}"}), "POST",
+         QStringLiteral("/ocorrencias/12/resolver"), {}, json{{"descricao", "Falso alarme"}}, 3},
         {"resolverOcorrencia with reason", [](S& s) -> QCoro::Task<> { co_await s.resolverOcorrencia(12, QStringLiteral("Ok"), QStringLiteral(" teste ")); },
-         refreshesAfterOcorrencia({"POST", QStringLiteral("/ocorrencias/12/resolver"), "{}"}, true), "POST",
-         QStringLiteral("/ocorrencias/12/resolver"), {}, json{{"descricao", "Ok"}, {"motivo", "teste"}}},
+         refreshesAfterResolution({"POST", QStringLiteral("/ocorrencias/12/resolver"), "{}"}), "POST",
+         QStringLiteral("/ocorrencias/12/resolver"), {}, json{{"descricao", "Ok"}, {"motivo", "teste"}}, 3},
         {"reabrirOcorrencia", [](S& s) -> QCoro::Task<> { co_await s.reabrirOcorrencia(12); },
          refreshesAfterOcorrencia({"POST", QStringLiteral("/ocorrencias/12/reabrir"), "{}"}, false), "POST",
          QStringLiteral("/ocorrencias/12/reabrir"), {}, std::nullopt},
@@ -368,8 +379,8 @@ private Q_SLOTS:
 
         test::runTask(runCase(wire, *fixture.services));
 
+        QTRY_COMPARE(fixture.demo.server.requestLog().size(), wire.answers.size());
         const QList<demo::LoggedRequest> log = fixture.demo.server.requestLog();
-        QCOMPARE(log.size(), wire.answers.size());
         const demo::LoggedRequest& sent = log.first();
         QCOMPARE(sent.method, wire.method);
         QCOMPARE(sent.path, wire.path);
@@ -383,34 +394,63 @@ private Q_SLOTS:
         } else {
             QVERIFY2(sent.body.isEmpty(), sent.body.constData());
         }
-        // Follow-up refreshes, in their order.
+        // Follow-up refreshes: in their order, unless reloads without waiting mix in.
+        QStringList sentAfter;
+        QStringList expectedAfter;
         for (int i = 1; i < wire.answers.size(); ++i) {
-            QCOMPARE(log[i].method, wire.answers[i].method);
-            QCOMPARE(log[i].path, wire.answers[i].path);
+            sentAfter.append(QString::fromLatin1(log[i].method) + u' ' + log[i].path);
+            expectedAfter.append(QString::fromLatin1(wire.answers[i].method) + u' ' + wire.answers[i].path);
         }
+        if (wire.detached > 0) {
+            sentAfter.sort();
+            expectedAfter.sort();
+        }
+        QCOMPARE(sentAfter, expectedAfter);
     }
 
-    void followUpsRunInOrderAndAFailingOneFailsTheOperation()
+    void aFailingFollowUpFailsTheOperationAndStopsTheRest()
     {
         ServicesFixture fixture;
         fixture.signIn();
-        fixture.demo.server.respondNext("POST", QStringLiteral("/ocorrencias/12/resolver"), 1, 200, "{}");
-        fixture.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, R"([{"id":1}])");
+        fixture.demo.server.respondNext("POST", QStringLiteral("/ocorrencias/12/espera"), 1, 200, "{}");
         fixture.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 500, R"({"detail":"falhou"})");
         fixture.demo.server.clearRequestLog();
 
         int status = 0;
         try {
-            test::runTask(fixture.services->resolverOcorrencia(12, QStringLiteral("ok"), QString()));
+            test::runTask(fixture.services->esperaOcorrencia(12, 5, QString()));
         } catch (const ApiException& error) {
             status = error.statusCode();
         }
         QCOMPARE(status, 500);
+        QTest::qWait(50);
         const QList<demo::LoggedRequest> log = fixture.demo.server.requestLog();
-        QCOMPARE(log.size(), 3); // the dashboard reload never started
+        QCOMPARE(log.size(), 2); // the reload of the hold list never started
         QCOMPARE(log[1].query, QStringLiteral("status=aberta"));
-        QCOMPARE(log[2].query, QStringLiteral("status=espera"));
-        QCOMPARE(fixture.services->ocorrencias().size(), 1); // the first follow-up did its work
+    }
+
+    void followUpsRunInOrderEachDoingItsWork()
+    {
+        ServicesFixture fixture;
+        fixture.signIn();
+        fixture.demo.server.respondNext("POST", QStringLiteral("/conexoes/bloquear"), 1, 200, "{}");
+        fixture.demo.server.respondNext("GET", QStringLiteral("/conexoes"), 1, 200, R"([{"id":1,"ip":"10.0.0.1"}])");
+        fixture.demo.server.respondNext("GET", QStringLiteral("/conexoes/bloqueados/lista"), 1, 503, "");
+        fixture.demo.server.clearRequestLog();
+
+        int status = 0;
+        try {
+            test::runTask(fixture.services->bloquearConexao(QString(), QStringLiteral("jfl"), QStringLiteral("10.0.0.1"),
+                                                            QString(), QString()));
+        } catch (const ApiException& error) {
+            status = error.statusCode();
+        }
+        QCOMPARE(status, 503);
+        QCOMPARE(fixture.services->conexoes().size(), 1); // the first follow-up did its work
+        const QList<demo::LoggedRequest> log = fixture.demo.server.requestLog();
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[1].path, QStringLiteral("/conexoes"));
+        QCOMPARE(log[2].path, QStringLiteral("/conexoes/bloqueados/lista"));
     }
 
     void badAnswersLeaveSharedListsUntouched_data()

@@ -3,19 +3,26 @@
 #include "app_state/app_services.h"
 #include "demo_fixture.h"
 #include "fake_clock.h"
+#include "fake_files.h"
+#include "fake_platform.h"
+#include "services/alert_service.h"
 
 #include <memory>
 
 namespace korva::test {
 
 // An AppServices of its own (not the process-wide one) talking to an in-process demo back end,
-// with a fake clock.
+// with the fake platform (clock, audio, notifier, file dialogs) and its own AlertService.
 struct ServicesFixture {
     ServicesFixture();
     ~ServicesFixture();
 
     DemoFixture demo;
-    FakeClock clock;
+    FakePlatform fake;
+    FakeClock& clock;
+    std::shared_ptr<FakeFileDialogs> fileDialogs = std::make_shared<FakeFileDialogs>();
+    std::shared_ptr<FakeFileManager> fileManager = std::make_shared<FakeFileManager>();
+    std::unique_ptr<AlertService> alerts;
     std::unique_ptr<AppServices> services;
 
     // Signs in through the demo login at `index` (its tokens go to services->api()).

@@ -11,6 +11,24 @@ ApiReply ApiReply::json(const nlohmann::json& value, int status) {
     return reply;
 }
 
+ApiReply ApiReply::jsonText(QByteArray text, int status) {
+    ApiReply reply;
+    reply.status = status;
+    reply.body = std::move(text);
+    return reply;
+}
+
+ApiReply ApiReply::bytes(QByteArray body, const QByteArray& contentType) {
+    ApiReply reply;
+    reply.body = std::move(body);
+    reply.contentType = contentType;
+    return reply;
+}
+
+ApiReply ApiReply::ok() {
+    return jsonText(QByteArrayLiteral("{\"ok\":true}"));
+}
+
 ApiReply ApiReply::detail(int status, const QString& text) {
     return json({{"detail", text.toStdString()}}, status);
 }
@@ -72,6 +90,8 @@ QByteArray ApiReply::toHttp(bool closeConnection) const {
     out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     if (!contentType.isEmpty())
         out += "Content-Type: " + contentType + "\r\n";
+    for (const auto& [name, value] : headers)
+        out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     if (closeConnection)
         out += "Connection: close\r\n";

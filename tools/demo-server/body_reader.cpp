@@ -18,6 +18,10 @@ bool BodyReader::has(const char* key) const {
     return it != m_value.end() && !it->is_null();
 }
 
+bool BodyReader::present(const char* key) const {
+    return m_value.contains(key);
+}
+
 const nlohmann::json* BodyReader::field(const char* key, bool required) {
     if (!m_parsed)
         return nullptr;
@@ -60,6 +64,44 @@ std::optional<bool> BodyReader::boolean(const char* key, bool required) {
         return std::nullopt;
     }
     return v->get<bool>();
+}
+
+std::optional<QString> BodyReader::textOrNull(const char* key) {
+    if (!m_parsed || !present(key))
+        return std::nullopt;
+    if (m_value.at(key).is_null())
+        return QString();
+    return text(key, false);
+}
+
+std::optional<QString> BodyReader::nonBlank(const char* key, bool required) {
+    const auto value = text(key, required);
+    if (!value)
+        return std::nullopt;
+    if (value->trimmed().isEmpty()) {
+        fail(key, QStringLiteral("não pode ficar em branco"), "string_too_short");
+        return std::nullopt;
+    }
+    return value->trimmed();
+}
+
+std::optional<QString> BodyReader::choice(const char* key, const QStringList& allowed, bool required) {
+    const auto value = text(key, required);
+    if (value && !allowed.contains(*value)) {
+        fail(key, QStringLiteral("deve ser um de: %1").arg(allowed.join(QStringLiteral(", "))),
+             "literal_error");
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<qint64> BodyReader::integerInRange(const char* key, qint64 min, qint64 max, bool required) {
+    const auto value = integer(key, required);
+    if (value && (*value < min || *value > max)) {
+        fail(key, QStringLiteral("deve estar entre %1 e %2").arg(min).arg(max), "value_error");
+        return std::nullopt;
+    }
+    return value;
 }
 
 void BodyReader::fail(const char* key, const QString& msg, const char* type) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,9 +17,20 @@ public:
 
     // Absent and null are the same.
     bool has(const char* key) const;
+    // The key is in the object, null included (a PATCH clears a field with null).
+    bool present(const char* key) const;
     std::optional<QString> text(const char* key, bool required = true);
     std::optional<qint64> integer(const char* key, bool required = true);
     std::optional<bool> boolean(const char* key, bool required = true);
+
+    // Absent: nothing; null: an empty text; otherwise the text as sent.
+    std::optional<QString> textOrNull(const char* key);
+    // A trimmed text that must not be blank.
+    std::optional<QString> nonBlank(const char* key, bool required = true);
+    // A text that must be one of `allowed`.
+    std::optional<QString> choice(const char* key, const QStringList& allowed, bool required = true);
+    // An integer from min to max.
+    std::optional<qint64> integerInRange(const char* key, qint64 min, qint64 max, bool required = true);
 
     void fail(const char* key, const QString& msg, const char* type);
     bool ok() const { return m_errors.empty(); }

@@ -1,7 +1,13 @@
 #include "demo_seed.h"
 
+#include "clientes_seed.h"
+#include "demo_clock.h"
 #include "demo_store.h"
+#include "monitoramento_seed.h"
+#include "ordens_seed.h"
+#include "seed_sorteio.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace korva::demo {
@@ -21,8 +27,26 @@ struct SeedEmpresa {
     const char* slug;
     const char* nome;
     const char* email;
+    const char* dominio;   // of the company's own e-mail and SMS settings
+    const char* remetente; // SMS sender name
     std::vector<SeedOperador> operadores;
 };
+
+constexpr int kClientesPorEmpresa = 56;
+
+void configurar(Tenant& t, const SeedEmpresa& e) {
+    const QString dominio = QString::fromUtf8(e.dominio);
+    Configuracao& c = t.config;
+    c.smtpEnabled = true;
+    c.smsEnabled = true;
+    c.smtpHost = QStringLiteral("smtp.") + dominio;
+    c.smtpUser = QStringLiteral("alertas@") + dominio;
+    c.smtpFrom = t.nome + QStringLiteral(" <alertas@") + dominio + u'>';
+    c.smtpPassword = QStringLiteral("demo-smtp-") + t.slug;
+    c.smsApiUrl = QStringLiteral("https://sms.") + dominio + QStringLiteral("/api/enviar");
+    c.smsSender = QString::fromUtf8(e.remetente);
+    c.smsApiKey = QStringLiteral("demo-sms-") + t.slug;
+}
 
 QString papel(const SeedOperador& op) {
     if (op.superAdmin)
@@ -32,11 +56,13 @@ QString papel(const SeedOperador& op) {
 
 } // namespace
 
-QList<DemoLogin> DemoSeed::populate(DemoStore& store) {
+QList<DemoLogin> DemoSeed::populate(DemoStore& store, const DemoClock& clock, quint64 seed, int escala) {
     const std::vector<SeedEmpresa> empresas = {
         {"central-sul",
          "Central Sul Monitoramento",
          "contato@centralsul.com.br",
+         "centralsul.com.br",
+         "CENTRALSUL",
          {
              {"super", "Helena Duarte", "korva-super", true, true, {}},
              {"admin", "Ricardo Menezes", "sul-admin", false, true, {}},
@@ -50,6 +76,8 @@ QList<DemoLogin> DemoSeed::populate(DemoStore& store) {
         {"vigilancia-norte",
          "Vigilância Norte Segurança Eletrônica",
          "contato@vigilancianorte.com.br",
+         "vigilancianorte.com.br",
+         "VIGNORTE",
          {
              {"admin", "Marcos Oliveira", "norte-admin", false, true, {}},
              {"operador",
@@ -76,6 +104,20 @@ QList<DemoLogin> DemoSeed::populate(DemoStore& store) {
             store.criarOperador(tenant, novo);
             logins.append(DemoLogin{tenant.slug, tenant.nome, novo.login, novo.senha, papel(o)});
         }
+        configurar(tenant, e);
+    }
+
+    // The data comes after every company and operator, so their ids do not depend on its amount.
+    quint64 n = 0;
+    for (const auto& tenant : store.tenants()) {
+        // Each company draws from its own sequence.
+        SeedSorteio sorte(seed * 1000003ULL + ++n);
+        ClientesSeed::popular(store, *tenant, sorte, kClientesPorEmpresa * escala, clock.agoraMs());
+        MonitoramentoSeed::popular(store, clock, *tenant, sorte, escala);
+        OrdensSeed::popular(store, clock, *tenant, sorte);
+        std::stable_sort(
+            tenant->auditoria.begin(), tenant->auditoria.end(),
+            [](const RegistroAuditoria& a, const RegistroAuditoria& b) { return a.criadoEm < b.criadoEm; });
     }
     return logins;
 }

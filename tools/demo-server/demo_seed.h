@@ -6,13 +6,15 @@
 
 namespace korva::demo {
 
+class DemoClock;
 class DemoStore;
 
 // The demo data every run starts with.
 class DemoSeed {
 public:
     // Fills an empty store; returns the logins it created, with their readable demo passwords.
-    static QList<DemoLogin> populate(DemoStore& store);
+    // `escala` multiplies the clients (and with them connections and events) of every company.
+    static QList<DemoLogin> populate(DemoStore& store, const DemoClock& clock, quint64 seed, int escala);
 };
 
 } // namespace korva::demo

@@ -1,11 +1,22 @@
 #include "demo_server.h"
 
+#include "admin_api.h"
+#include "alarm_simulator.h"
 #include "api_request.h"
 #include "auth_api.h"
+#include "cliente_itens_api.h"
+#include "clientes_api.h"
+#include "demo_clock.h"
+#include "demo_context.h"
 #include "demo_seed.h"
 #include "demo_store.h"
 #include "http_front.h"
+#include "monitoramento.h"
+#include "monitoring_api.h"
 #include "notification_hub.h"
+#include "ocorrencias_api.h"
+#include "ordens_api.h"
+#include "relatorios_api.h"
 #include "response_overrides.h"
 #include "router.h"
 #include "sim_api.h"
@@ -26,6 +37,10 @@ namespace {
 
 // Enough for any test run; a demo left running for days does not grow without bound.
 constexpr qsizetype kMaxLoggedRequests = 10000;
+// Holds are also checked on every request of their company; the timer catches the quiet times.
+constexpr int kManutencaoMs = 1000;
+// Online panels send a keep-alive about this often.
+constexpr int kKeepalivePainelMs = 30000;
 
 QByteArray methodName(QHttpServerRequest::Method method) {
     using M = QHttpServerRequest::Method;
@@ -87,17 +102,58 @@ struct DemoServer::Impl {
         : q(owner)
         , options(opts)
         , store(opts.seed)
+        , ctx(store, clock)
+        , monitoramento(ctx)
         , tokens(opts.accessTtlSeconds, opts.refreshTtlSeconds)
         , auth(store, tokens)
+        , monitoringApi(ctx, monitoramento)
+        , ocorrenciasApi(ctx, monitoramento)
+        , clientesApi(ctx, monitoramento)
+        , clienteItensApi(ctx)
+        , ordensApi(ctx)
+        , adminApi(ctx)
+        , relatoriosApi(ctx)
         , simKey(randomKey())
         , sim(*owner, simKey) {
-        logins = DemoSeed::populate(store);
+        logins = DemoSeed::populate(store, clock, opts.seed, qMax(1, opts.scale));
         auth.registerRoutes(router);
+        monitoringApi.registerRoutes(router);
+        ocorrenciasApi.registerRoutes(router);
+        clientesApi.registerRoutes(router);
+        clienteItensApi.registerRoutes(router);
+        ordensApi.registerRoutes(router);
+        adminApi.registerRoutes(router);
+        relatoriosApi.registerRoutes(router);
         front = new HttpFront([this](const QHttpServerRequest& r, QTcpSocket* s) { return handle(r, s); },
                               [this](const QHttpServerRequest& r, QTcpSocket* s) { missing(r, s); }, q);
         hub = new NotificationHub(
             *front, [this](const QByteArray& token) { return sessionEmpresa(token); }, opts.keepaliveMs, q);
         QObject::connect(hub, &NotificationHub::clientCountChanged, q, &DemoServer::wsClientCountChanged);
+        ctx.setPush([this](qint64 empresaId, const QString& kind, const nlohmann::json& payload) {
+            hub->push(kind, payload, empresaId);
+        });
+
+        simulator = new AlarmSimulator(store, monitoramento, opts.seed, q);
+        simulator->start(opts.alarmIntervalMs);
+        manutencao = new QTimer(q);
+        QObject::connect(manutencao, &QTimer::timeout, q, [this] { manter(); });
+        manutencao->start(kManutencaoMs);
+    }
+
+    // Holds that ended return to the queue; online panels keep sending keep-alives.
+    void manter() {
+        for (const auto& tenant : store.tenants())
+            monitoramento.expirarEsperas(*tenant);
+        const qint64 agora = clock.agoraMs();
+        if (agora - ultimoKeepalive < kKeepalivePainelMs)
+            return;
+        ultimoKeepalive = agora;
+        for (const auto& tenant : store.tenants()) {
+            for (Conexao& c : tenant->conexoes) {
+                if (c.status == u"online")
+                    c.ultimoKeepalive = agora;
+            }
+        }
     }
 
     bool handle(const QHttpServerRequest& request, QTcpSocket* socket);
@@ -110,9 +166,19 @@ struct DemoServer::Impl {
     DemoServer* q;
     DemoOptions options;
     DemoStore store;
+    DemoClock clock;
+    DemoContext ctx;
+    Monitoramento monitoramento;
     TokenRegistry tokens;
     Router router;
     AuthApi auth;
+    MonitoringApi monitoringApi;
+    OcorrenciasApi ocorrenciasApi;
+    ClientesApi clientesApi;
+    ClienteItensApi clienteItensApi;
+    OrdensApi ordensApi;
+    AdminApi adminApi;
+    RelatoriosApi relatoriosApi;
     ResponseOverrides overrides;
     QString simKey;
     SimApi sim;
@@ -120,6 +186,9 @@ struct DemoServer::Impl {
     QList<LoggedRequest> log;
     HttpFront* front = nullptr;
     NotificationHub* hub = nullptr;
+    AlarmSimulator* simulator = nullptr;
+    QTimer* manutencao = nullptr;
+    qint64 ultimoKeepalive = 0;
     std::optional<ApiReply> missingReply; // set just before handle() declines a request
     QHostAddress address;
     quint16 port = 0;
@@ -191,8 +260,12 @@ ApiReply DemoServer::Impl::dispatch(ApiRequest& req) {
                                : ApiReply::detail(404, QStringLiteral("Não encontrado."));
     }
     req.ids = match.ids;
-    if (match.route->access == Router::Access::Session && !authenticate(req))
-        return ApiReply::detail(401, QStringLiteral("Token inválido ou expirado."));
+    if (match.route->access == Router::Access::Session) {
+        if (!authenticate(req))
+            return ApiReply::detail(401, QStringLiteral("Token inválido ou expirado."));
+        // A hold that ended is back in the queue before anything of its company is read.
+        monitoramento.expirarEsperas(*req.empresa);
+    }
     return match.route->handler(req);
 }
 
@@ -232,7 +305,10 @@ DemoServer::DemoServer(DemoOptions options, QObject* parent)
     , d(std::make_unique<Impl>(this, options)) {}
 
 DemoServer::~DemoServer() {
-    // The sockets and the listener go before the state their callbacks use.
+    // The timers, sockets and listener go before the state their callbacks use.
+    delete d->manutencao;
+    delete d->simulator;
+    d->ctx.setPush({});
     delete d->hub;
     delete d->front;
 }
@@ -276,7 +352,7 @@ void DemoServer::clearRequestLog() {
 
 void DemoServer::respondNext(const QByteArray& method, const QString& path, int count, int status,
                              const QByteArray& body, const QByteArray& contentType) {
-    d->overrides.respondNext(method, path, count, ApiReply{status, body, contentType});
+    d->overrides.respondNext(method, path, count, ApiReply{status, body, contentType, {}});
 }
 
 void DemoServer::delayNext(const QByteArray& method, const QString& path, int count, int ms) {
@@ -314,6 +390,34 @@ bool DemoServer::setOperadorAtivo(const QString& empresaSlug, const QString& log
         return false;
     op->ativo = ativo;
     return true;
+}
+
+qint64 DemoServer::abrirOcorrencia(const QString& empresaSlug, qint64 clienteId, const QString& tipo) {
+    Tenant* tenant = d->store.tenantPorSlug(empresaSlug);
+    Cliente* cliente = tenant ? tenant->clientePorId(clienteId) : nullptr;
+    return cliente ? d->monitoramento.abrirOcorrencia(*tenant, *cliente, tipo) : 0;
+}
+
+qint64 DemoServer::reportarEvento(const QString& empresaSlug, qint64 clienteId, const QString& codigoCid,
+                                  int zona) {
+    Tenant* tenant = d->store.tenantPorSlug(empresaSlug);
+    Cliente* cliente = tenant ? tenant->clientePorId(clienteId) : nullptr;
+    return cliente ? d->monitoramento.receberEvento(*tenant, *cliente, codigoCid, zona).eventoId : 0;
+}
+
+bool DemoServer::setConexaoStatus(const QString& empresaSlug, qint64 clienteId, const QString& status) {
+    Tenant* tenant = d->store.tenantPorSlug(empresaSlug);
+    Conexao* conexao = tenant ? tenant->conexaoDoCliente(clienteId) : nullptr;
+    if (!conexao)
+        return false;
+    d->monitoramento.mudarStatusConexao(*tenant, *conexao, status);
+    return true;
+}
+
+void DemoServer::advanceClock(qint64 seconds) {
+    d->clock.avancar(seconds);
+    for (const auto& tenant : d->store.tenants())
+        d->monitoramento.expirarEsperas(*tenant);
 }
 
 } // namespace korva::demo

@@ -17,6 +17,8 @@ struct DemoOptions {
     int accessTtlSeconds = 900;          // lifetime of an access token
     int refreshTtlSeconds = 7 * 24 * 3600;
     int keepaliveMs = 25000;             // interval of the sockets' "keepalive" messages
+    int alarmIntervalMs = 0;             // a simulated panel report per company this often; 0: none
+    int scale = 1;                       // multiplies the seeded clients, connections and events
 };
 
 // One request as the server received it, for tests that check the exact wire format.
@@ -85,6 +87,22 @@ public:
     // Activates or deactivates an operator (a deactivated one cannot log in, and its tokens stop
     // working). Returns false when there is no such operator.
     bool setOperadorAtivo(const QString& empresaSlug, const QString& login, bool ativo);
+
+    // Opens a new occurrence for the client as its panel would ("disparo", "panico", "incendio",
+    // "desconexao"), pushing "event" and "ocorrencia" to the company's sockets. Returns its id, or 0
+    // when there is no such company or client.
+    qint64 abrirOcorrencia(const QString& empresaSlug, qint64 clienteId,
+                           const QString& tipo = QStringLiteral("disparo"));
+    // A panel report ("1130", "3401", ...) as it arrives from the receiver: recorded, pushed, and an
+    // alarm opens or joins an occurrence. Returns the event id, or 0 when there is no such client.
+    qint64 reportarEvento(const QString& empresaSlug, qint64 clienteId, const QString& codigoCid,
+                          int zona = 0);
+    // Sets the state of the client's TCP connection ("online", "sem_sinal", "offline") and pushes
+    // "connection". Returns false when the client has no connection.
+    bool setConexaoStatus(const QString& empresaSlug, qint64 clienteId, const QString& status);
+    // Moves the demo clock forward; holds that end meanwhile return to the queue at once (with their
+    // pushes), so tests never wait for them.
+    void advanceClock(qint64 seconds);
 
 Q_SIGNALS:
     void wsClientCountChanged(int count);

@@ -59,10 +59,14 @@ Operador& DemoStore::criarOperador(Tenant& tenant, const NovoOperador& novo) {
     op.admin = novo.admin || novo.superAdmin;
     op.superAdmin = novo.superAdmin;
     op.permissoes = novo.permissoes;
-    op.salt = randomBytes(m_rng, PasswordHasher::kTamanhoSalt);
-    op.senhaHash = PasswordHasher::derive(novo.senha, op.salt);
+    definirSenha(op, novo.senha);
     tenant.operadores.push_back(std::move(op));
     return tenant.operadores.back();
+}
+
+void DemoStore::definirSenha(Operador& op, const QString& senha) {
+    op.salt = randomBytes(m_rng, PasswordHasher::kTamanhoSalt);
+    op.senhaHash = PasswordHasher::derive(senha, op.salt);
 }
 
 Operador* DemoStore::operadorPorId(qint64 id) const {

@@ -36,6 +36,8 @@ public:
     };
     Operador& criarOperador(Tenant& tenant, const NovoOperador& novo);
     Operador* operadorPorId(qint64 id) const;
+    // A new salt and hash for the operator's password.
+    void definirSenha(Operador& op, const QString& senha);
 
     // The operator whose password matches, or nullptr. Takes the same time whether or not the login exists.
     Operador* autenticar(Tenant* tenant, const QString& login, const QString& senha);

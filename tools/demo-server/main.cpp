@@ -3,7 +3,7 @@
 #include "demo_server.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -27,7 +27,10 @@ bool readInt(const QCommandLineParser& parser, const QString& name, qint64 min, 
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // PDF reports draw text, which needs Qt's GUI side; the server shows no window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korva-demo-server"));
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -47,6 +50,13 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("refresh-ttl"),
                       QStringLiteral("Validade do token de renovação, em segundos (padrão 7 dias)."),
                       QStringLiteral("segundos")});
+    parser.addOption(
+        {QStringLiteral("alarm-interval"),
+         QStringLiteral("Gera um evento de central por empresa a cada N segundos (padrão 0: nenhum)."),
+         QStringLiteral("segundos")});
+    parser.addOption({QStringLiteral("scale"),
+                      QStringLiteral("Multiplica clientes, conexões e eventos de demonstração (padrão 1)."),
+                      QStringLiteral("n")});
     parser.process(app);
 
     DemoOptions options;
@@ -54,16 +64,23 @@ int main(int argc, char** argv) {
     qint64 seed = qint64(options.seed);
     qint64 accessTtl = options.accessTtlSeconds;
     qint64 refreshTtl = options.refreshTtlSeconds;
+    qint64 alarmInterval = 0;
+    qint64 scale = options.scale;
     if (!readInt(parser, QStringLiteral("port"), 0, 65535, &port) ||
         !readInt(parser, QStringLiteral("seed"), 0, std::numeric_limits<qint64>::max(), &seed) ||
         !readInt(parser, QStringLiteral("access-ttl"), 1, 365LL * 24 * 3600, &accessTtl) ||
-        !readInt(parser, QStringLiteral("refresh-ttl"), 1, 365LL * 24 * 3600, &refreshTtl)) {
-        err << "Valor inválido em --port, --seed, --access-ttl ou --refresh-ttl.\n";
+        !readInt(parser, QStringLiteral("refresh-ttl"), 1, 365LL * 24 * 3600, &refreshTtl) ||
+        !readInt(parser, QStringLiteral("alarm-interval"), 0, 24 * 3600, &alarmInterval) ||
+        !readInt(parser, QStringLiteral("scale"), 1, 1000, &scale)) {
+        err << "Valor inválido em --port, --seed, --access-ttl, --refresh-ttl, --alarm-interval ou "
+               "--scale.\n";
         return 2;
     }
     options.seed = quint64(seed);
     options.accessTtlSeconds = int(accessTtl);
     options.refreshTtlSeconds = int(refreshTtl);
+    options.alarmIntervalMs = int(alarmInterval * 1000);
+    options.scale = int(scale);
 
     const QString hostText = parser.value(QStringLiteral("host"));
     const QHostAddress host =
@@ -82,6 +99,10 @@ int main(int argc, char** argv) {
     out << "KORVA — back end de demonstração\n"
         << "URL base: " << server.baseUrl() << '\n'
         << "Controles de teste: /_sim/ (somente loopback), cabeçalho X-Sim-Key: " << server.simKey() << '\n';
+    if (alarmInterval > 0)
+        out << "Eventos de central simulados a cada " << alarmInterval << " s por empresa.\n";
+    if (scale > 1)
+        out << "Escala dos dados: " << scale << "x.\n";
     if (!host.isLoopback())
         out << "Atenção: escutando fora do loopback (" << hostText << ").\n";
     out << "\nEmpresas e logins de demonstração:\n";

@@ -33,6 +33,11 @@ public:
     };
 
     void add(const QByteArray& method, const QString& pattern, Access access, Handler handler);
+    // A member function of an endpoint class as the handler of an authenticated route.
+    template <typename Api>
+    void add(const QByteArray& method, const QString& pattern, Api* api, ApiReply (Api::*fn)(ApiRequest&)) {
+        add(method, pattern, Access::Session, [api, fn](ApiRequest& req) { return (api->*fn)(req); });
+    }
     Match match(const QByteArray& method, const QString& path) const;
 
 private:

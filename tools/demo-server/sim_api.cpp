@@ -66,6 +66,20 @@ ApiReply SimApi::handle(const ApiRequest& req) {
     }
     if (method == "GET" && action == u"ws-clients")
         return ApiReply::json({{"count", m_server.wsClientCount()}});
+    if (method == "POST" && action == u"abrir-ocorrencia")
+        return abrirOcorrencia(req);
+    if (method == "POST" && action == u"evento")
+        return evento(req);
+    if (method == "POST" && action == u"conexao")
+        return conexao(req);
+    if (method == "POST" && action == u"avancar-relogio") {
+        BodyReader body(req.raw.body);
+        const auto segundos = body.integerInRange("segundos", 0, 366LL * 24 * 3600);
+        if (!body.ok())
+            return ApiReply::validation(body.errors());
+        m_server.advanceClock(*segundos);
+        return ok();
+    }
     return ApiReply::detail(404, QStringLiteral("Não encontrado."));
 }
 
@@ -82,6 +96,50 @@ ApiReply SimApi::push(const ApiRequest& req) {
     if (!body.ok())
         return ApiReply::validation(body.errors());
     m_server.pushWs(*kind, payload, empresa.value_or(QString()));
+    return ok();
+}
+
+ApiReply SimApi::abrirOcorrencia(const ApiRequest& req) {
+    BodyReader body(req.raw.body);
+    const auto empresa = body.text("empresa");
+    const auto clienteId = body.integer("cliente_id");
+    const auto tipo = body.choice("tipo",
+                                  {QStringLiteral("disparo"), QStringLiteral("panico"),
+                                   QStringLiteral("incendio"), QStringLiteral("desconexao")},
+                                  false);
+    if (!body.ok())
+        return ApiReply::validation(body.errors());
+    const qint64 id =
+        m_server.abrirOcorrencia(*empresa, *clienteId, tipo.value_or(QStringLiteral("disparo")));
+    if (id == 0)
+        return ApiReply::detail(404, QStringLiteral("Empresa ou cliente não encontrado."));
+    return ApiReply::json({{"ocorrencia_id", id}});
+}
+
+ApiReply SimApi::evento(const ApiRequest& req) {
+    BodyReader body(req.raw.body);
+    const auto empresa = body.text("empresa");
+    const auto clienteId = body.integer("cliente_id");
+    const auto cid = body.nonBlank("codigo_cid");
+    const auto zona = body.integerInRange("zona", 0, 999, false);
+    if (!body.ok())
+        return ApiReply::validation(body.errors());
+    const qint64 id = m_server.reportarEvento(*empresa, *clienteId, *cid, int(zona.value_or(0)));
+    if (id == 0)
+        return ApiReply::detail(404, QStringLiteral("Empresa ou cliente não encontrado."));
+    return ApiReply::json({{"evento_id", id}});
+}
+
+ApiReply SimApi::conexao(const ApiRequest& req) {
+    BodyReader body(req.raw.body);
+    const auto empresa = body.text("empresa");
+    const auto clienteId = body.integer("cliente_id");
+    const auto status = body.choice(
+        "status", {QStringLiteral("online"), QStringLiteral("sem_sinal"), QStringLiteral("offline")});
+    if (!body.ok())
+        return ApiReply::validation(body.errors());
+    if (!m_server.setConexaoStatus(*empresa, *clienteId, *status))
+        return ApiReply::detail(404, QStringLiteral("Conexão não encontrada."));
     return ok();
 }
 

@@ -20,6 +20,9 @@ private:
     bool authorized(const ApiRequest& req) const;
     ApiReply push(const ApiRequest& req);
     ApiReply respondNext(const ApiRequest& req);
+    ApiReply abrirOcorrencia(const ApiRequest& req);
+    ApiReply evento(const ApiRequest& req);
+    ApiReply conexao(const ApiRequest& req);
     ApiReply delayNext(const ApiRequest& req);
     ApiReply requests() const;
 

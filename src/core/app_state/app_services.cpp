@@ -5,7 +5,10 @@
 #include "config/settings_store.h"
 #include "errors.h"
 #include "platform/clock.h"
+#include "services/alert_service.h"
 #include "services/api_client.h"
+#include "services/async.h"
+#include "services/websocket_service.h"
 
 #include <QNetworkAccessManager>
 
@@ -23,7 +26,16 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
     , m_prefs(dependencies.settings)
     , m_api(std::move(api))
     , m_clock(dependencies.clock ? dependencies.clock : &Clock::system())
+    , m_alerts(dependencies.alerts ? dependencies.alerts : &AlertService::I())
+    , m_ws(std::make_unique<WebSocketService>(*m_api, *m_clock))
+    , m_fileDialogs(dependencies.fileDialogs)
+    , m_fileManager(dependencies.fileManager)
 {
+    // Observers redraw when the channel goes up or down, even when no list changed.
+    connect(m_ws.get(), &WebSocketService::connectedChanged, this, &AppServices::changed);
+    // Every message reaches the alarm handling exactly once, whatever screen is shown.
+    connect(m_ws.get(), &WebSocketService::notificationReceived, this, &AppServices::onWsNotification);
+    m_ws->setReconnectionCallback([this] { detach(_refreshAfterWsReconnect(), "reload after reconnection"); });
 }
 
 AppServices::~AppServices() = default;
@@ -50,6 +62,11 @@ QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies)
     if (g_instance)
         co_return g_instance;
     g_instance = services.release();
+    try {
+        co_await g_instance->m_alerts->init();
+    } catch (const std::exception&) {
+        // The console runs without notifications then; the siren does not depend on them.
+    }
     // The built-in default replaces whatever base URL was stored, at every start.
     g_instance->m_api->setBaseUrl(AppConfig::defaultBaseUrl());
     co_return g_instance;

@@ -16,10 +16,15 @@ class QNetworkAccessManager;
 
 namespace korva {
 
+class AlertService;
 class ApiClient;
 class Clock;
 class CredentialStore;
+class FileDialogs;
+class FileManager;
 class SettingsStore;
+class WebSocketService;
+struct WsNotification;
 
 // The one service object of the console: every back-end operation, and the observable state that
 // screens show. "Notify listeners" is the changed() signal, emitted synchronously.
@@ -28,10 +33,13 @@ class AppServices : public QObject {
 public:
     // What the host (or a test) hands in. Unset members get the real per-user implementations.
     struct Dependencies {
-        std::shared_ptr<SettingsStore> settings;
-        std::shared_ptr<CredentialStore> credentials;
-        std::shared_ptr<QNetworkAccessManager> network;
-        Clock* clock = nullptr;   // the system clock when unset
+        std::shared_ptr<SettingsStore> settings = {};
+        std::shared_ptr<CredentialStore> credentials = {};
+        std::shared_ptr<QNetworkAccessManager> network = {};
+        Clock* clock = nullptr;          // the system clock when unset
+        AlertService* alerts = nullptr;  // the process-wide AlertService when unset
+        std::shared_ptr<FileDialogs> fileDialogs = {};
+        std::shared_ptr<FileManager> fileManager = {};
     };
 
     // Fills the process-wide slot on the first call; every later call returns that instance at once.
@@ -45,7 +53,9 @@ public:
     ~AppServices() override;
 
     ApiClient& api() const { return *m_api; }
+    WebSocketService& ws() const { return *m_ws; }
     SettingsStore& prefs() const { return *m_prefs; }
+    AlertService& alerts() const { return *m_alerts; }
 
     const std::optional<OperadorModel>& me() const { return m_me; }
     const std::optional<DashboardModel>& dashboard() const { return m_dashboard; }
@@ -65,6 +75,49 @@ public:
     QString baseUrl() const;
     // Whether the logged-in operator may open a module; false when nobody is logged in.
     bool canAccess(const QString& key) const;
+
+    // Session (app_services_session.cpp)
+    QCoro::Task<OperadorModel> login(QString login, QString senha, QString empresa);
+    // Never fails: false (and no tokens left) when the session cannot be resumed.
+    QCoro::Task<bool> tryRestoreSession();
+    QCoro::Task<OperadorModel> fetchMe();
+    // No id: back to the operator's own company.
+    QCoro::Task<> switchEmpresa(std::optional<int> empresaId);
+    QCoro::Task<> logout();
+    bool isLoggedIn() const;
+    // Never fails.
+    QCoro::Task<> refreshFcmStatus();
+    // Stores the tokens of a login, signup or company switch answer ({"access_token", "refresh_token"?}).
+    QCoro::Task<> storeTokens(nlohmann::json answer);
+
+    // Occurrence alarm (app_services_alarm.cpp)
+    // Every real-time message; starts its work without waiting and notifies at the end.
+    void onWsNotification(const WsNotification& notification);
+    QCoro::Task<> handleOcorrenciaStatus(nlohmann::json payload);
+    // Makes the siren match the state; never fails.
+    QCoro::Task<> syncOcorrenciaAlarm();
+    // The operator took the alarm: silent until the next new occurrence.
+    void atenderOcorrenciaAlarm();
+    void clearAlerta();
+    bool alertSoundEnabled() const;
+    bool alertNotifEnabled() const;
+    bool alertHapticEnabled() const;
+    QCoro::Task<> setAlertSoundEnabled(bool on);
+    QCoro::Task<> setAlertNotifEnabled(bool on);
+    QCoro::Task<> setAlertHapticEnabled(bool on);
+
+    // Alert sound files (app_services_sounds.cpp)
+    QCoro::Task<QString> ensureAlertSoundsDirectory();
+    // Absolute paths of the accepted files, by file name in plain character-code order; empty on failure.
+    QCoro::Task<QStringList> listAlertSoundFilesInFolder();
+    QCoro::Task<std::optional<QString>> pickAlertSoundFile();
+    QCoro::Task<> setAlertSoundFilePath(std::optional<QString> path);
+    QCoro::Task<> clearAlertSoundFile();
+    QCoro::Task<> previewAlertSound();
+    QCoro::Task<> openAlertSoundsFolder();
+    std::optional<QString> alertSoundFilePath() const;
+    QString alertSoundFileLabel() const;
+    static const QStringList& alertSoundExtensions();
 
     // Back-end operations. Each sends one request through `api`; errors propagate unless stated.
     // Shared lists are replaced only after the whole answer was decoded, then changed() is emitted
@@ -182,6 +235,11 @@ private:
 
     // The list-specific steps of loading the open occurrences.
     void _persistActiveOccurrenceIds();
+    QCoro::Task<> _startOcorrenciaSirene();
+    QCoro::Task<> _refreshAfterWsReconnect();
+    // The dashboard, both occurrence lists and the recent events, loaded together; failures ignored.
+    QCoro::Task<> reloadCompanyState();
+    void startOcorrenciaReloads();
     // Replaces a shared list (or record) and notifies once.
     template <class T>
     void replaceAndNotify(T& field, T value)
@@ -195,6 +253,10 @@ private:
     std::shared_ptr<SettingsStore> m_prefs;
     std::unique_ptr<ApiClient> m_api;
     Clock* m_clock;
+    AlertService* m_alerts;
+    std::unique_ptr<WebSocketService> m_ws;
+    std::shared_ptr<FileDialogs> m_fileDialogs;
+    std::shared_ptr<FileManager> m_fileManager;
 
     std::optional<OperadorModel> m_me;
     std::optional<DashboardModel> m_dashboard;

@@ -49,6 +49,7 @@ QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status
             m_alertaAtual.reset();
             m_alertaAtivo = false;
         }
+        detach(syncOcorrenciaAlarm(), "siren after reload");
     }
     Q_EMIT changed();
     co_return lista;
@@ -91,6 +92,8 @@ QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString
     nlohmann::json body = {{"descricao", body::trimmed(descricao)}};
     body::putIfNotEmpty(body, "motivo", motivo);
     co_await m_api->post(path("/ocorrencias/%1/resolver", id), body);
+    const nlohmann::json resolvida = {{"ocorrencia_id", id}, {"status", "resolvida"}};
+    co_await handleOcorrenciaStatus(resolvida);
     co_await fetchOcorrencias(QStringLiteral("aberta"));
     co_await fetchOcorrenciasEspera();
     co_await fetchDashboard();

@@ -151,7 +151,9 @@ QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasB
 QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply)
 {
     ReplyPtr reply(rawReply);
+    ++m_pending;
     co_await reply.get();
+    --m_pending;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TransportError(reply->errorString(), int(reply->error()));

@@ -57,6 +57,9 @@ public:
     // Single-flight without waiting: a caller that finds a refresh under way gets false at once.
     QCoro::Task<bool> refreshAccessToken();
 
+    // Requests sent and not yet answered.
+    int pendingRequests() const { return m_pending; }
+
     QString baseUrl() const;
     void setBaseUrl(const QString& url);
     void setEmpresaSlug(const QString& slug);
@@ -81,7 +84,7 @@ private:
     QCoro::Task<ApiResponse> request(Outgoing out);
     QNetworkReply* start(const Outgoing& out) const;
     QNetworkRequest jsonRequest(const QString& path, bool auth, bool hasBody) const;
-    static QCoro::Task<ApiResponse> await(QNetworkReply* reply);
+    QCoro::Task<ApiResponse> await(QNetworkReply* reply);
 
     QNetworkAccessManager* m_network;
     SettingsStore* m_settings;
@@ -89,6 +92,7 @@ private:
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
     bool m_refreshInProgress = false;
+    int m_pending = 0;
 };
 
 } // namespace korva

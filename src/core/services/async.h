@@ -20,6 +20,23 @@ namespace korva {
 // thrown into the event loop.
 void detach(QCoro::Task<> task, const char* what);
 
+// Waits for the task and drops its result and any error (for work whose failure leaves state as it
+// was and is corrected by the next reload).
+template <class T>
+QCoro::Task<> ignoringErrors(QCoro::Task<T> task)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+}
+
+template <class T>
+QCoro::Task<> withoutResult(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
 namespace detail {
 // Fired once by whichever comes first: the task's end or the time limit.
 class Latch : public QObject {
@@ -60,7 +77,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, Clock& clock, std::chrono::milli
     QObject::connect(timer.get(), &ClockTimer::timeout, &race->latch, &detail::Latch::fired);
     timer->start(limit, true);
     auto running = detail::runInRace<T>(std::move(task), race);
-    co_await fired;
+    if (!race->done)
+        co_await fired;
     if (!race->done)
         throw TimeoutError(message);
     if (race->error)

@@ -1,0 +1,153 @@
+// Latency of the alarm path: a WebSocket frame pushed by the in-process demo back end until the
+// console asks a player to start the siren. Budget: < 2 ms median.
+//
+//   1. frame -> WsNotification emitted by WebSocketService
+//   2. AlertService::startOcorrenciaLoop -> AudioPlayer::play requested
+//   3. both joined by a stand-in for the AppServices reaction ("ocorrencia" -> start the loop)
+
+#include "config/credential_store.h"
+#include "config/settings_store.h"
+#include "demo_server.h"
+#include "fake_platform.h"
+#include "platform/clock.h"
+#include "run_task.h"
+#include "services/alert_service.h"
+#include "services/api_client.h"
+#include "services/async.h"
+#include "services/websocket_service.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace korva;
+
+namespace {
+
+constexpr int kWarmup = 20;
+constexpr int kSamples = 300;
+
+// Processes events until `done` or the limit; a benchmark may spin its own loop.
+bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void report(const char* what, std::vector<qint64> ns) {
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&ns](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
+    std::printf("%-46s n=%zu  median %8.1f us  p10 %8.1f  p90 %8.1f  min %8.1f  max %8.1f\n", what, ns.size(),
+                at(0.5), at(0.1), at(0.9), at(0.0), at(1.0));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+
+    demo::DemoServer server;
+    if (server.listen() == 0)
+        qFatal("demo back end could not listen");
+    QNetworkAccessManager network;
+    SettingsStore settings(dir.filePath(QStringLiteral("settings.ini")));
+    InMemoryCredentialStore credentials;
+    std::unique_ptr<ApiClient> client = test::runTask(ApiClient::create(&network, &settings, &credentials));
+    client->setBaseUrl(server.baseUrl());
+    const demo::DemoLogin who = server.demoLogins().at(0);
+    const nlohmann::json login = {{"login", who.login.toStdString()},
+                                  {"senha", who.senha.toStdString()},
+                                  {"empresa", who.empresaSlug.toStdString()}};
+    const ApiResponse answer = test::runTask(client->post(QStringLiteral("/auth/login"), login, false));
+    const nlohmann::json tokens = nlohmann::json::parse(answer.body.toStdString());
+    test::runTask(
+        client->setToken(QString::fromStdString(tokens.at("access_token").get<std::string>()), std::nullopt));
+
+    WebSocketService ws(*client, Clock::system());
+    ws.connect();
+    if (!waitUntil([&ws] { return ws.connected(); }))
+        qFatal("the channel did not come up");
+
+    test::FakePlatform fake;
+    Platform platform = fake.platform();
+    platform.clock = std::shared_ptr<Clock>(&Clock::system(), [](Clock*) {});
+    AlertService alerts(platform);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sentAt = 0;
+    const nlohmann::json payload = {{"ocorrencia_id", 4211},
+                                    {"cliente_nome", "Padaria São João"},
+                                    {"tipo", "disparo"},
+                                    {"nivel", "atencao"}};
+
+    // 1. frame -> notification
+    std::vector<qint64> frameToNotification;
+    int received = 0;
+    auto onMessage =
+        QObject::connect(&ws, &WebSocketService::notificationReceived, &app, [&](const WsNotification& n) {
+            if (n.kind != u"ocorrencia")
+                return;
+            if (++received > kWarmup)
+                frameToNotification.push_back(clock.nsecsElapsed() - sentAt);
+        });
+    for (int i = 0; i < kWarmup + kSamples; ++i) {
+        sentAt = clock.nsecsElapsed();
+        server.pushWs(QStringLiteral("ocorrencia"), payload);
+        if (!waitUntil([&] { return received == i + 1; }))
+            qFatal("a frame did not arrive");
+    }
+    QObject::disconnect(onMessage);
+
+    // 2. startOcorrenciaLoop -> play
+    std::vector<qint64> startToPlay;
+    qint64 startedAt = 0;
+    int plays = 0;
+    fake.audio->onPlay = [&](const test::FakeAudio::Play&) {
+        if (++plays > kWarmup)
+            startToPlay.push_back(clock.nsecsElapsed() - startedAt);
+    };
+    for (int i = 0; i < kWarmup + kSamples; ++i) {
+        startedAt = clock.nsecsElapsed();
+        test::runTask(alerts.startOcorrenciaLoop(std::nullopt));
+        test::runTask(alerts.stopOcorrenciaLoop());
+    }
+
+    // 3. frame -> play, through a stand-in for the AppServices reaction
+    std::vector<qint64> frameToPlay;
+    plays = 0;
+    fake.audio->onPlay = [&](const test::FakeAudio::Play&) {
+        if (++plays > kWarmup)
+            frameToPlay.push_back(clock.nsecsElapsed() - sentAt);
+    };
+    QObject::connect(&ws, &WebSocketService::notificationReceived, &app, [&](const WsNotification& n) {
+        if (n.kind == u"ocorrencia")
+            detach(alerts.startOcorrenciaLoop(std::nullopt), "bench siren start");
+    });
+    for (int i = 0; i < kWarmup + kSamples; ++i) {
+        sentAt = clock.nsecsElapsed();
+        server.pushWs(QStringLiteral("ocorrencia"), payload);
+        if (!waitUntil([&] { return plays == i + 1; }))
+            qFatal("the siren was not started");
+        test::runTask(alerts.stopOcorrenciaLoop());
+    }
+
+    std::printf("Alarm path latency, in-process demo back end over loopback (budget: < 2000 us median)\n");
+    report("1. frame -> WsNotification emitted", frameToNotification);
+    report("2. startOcorrenciaLoop -> player.play", startToPlay);
+    report("3. frame -> player.play (stand-in reaction)", frameToPlay);
+    return 0;
+}

@@ -1,0 +1,229 @@
+// The reaction to real-time messages and the rule of when the occurrence siren sounds.
+#include "app_state/app_services.h"
+
+#include "config/settings_store.h"
+#include "models/payload_values.h"
+#include "services/alert_service.h"
+#include "services/api_client.h"
+#include "services/async.h"
+#include "services/websocket_service.h"
+
+namespace korva {
+
+namespace {
+
+// A text member, absent, or (any other type) a malformed message.
+struct OptionalText {
+    bool valid = true;
+    std::optional<QString> value;
+};
+
+OptionalText optionalText(const nlohmann::json& payload, const char* key)
+{
+    const nlohmann::json& value = payload::member(payload, key);
+    if (value.is_null())
+        return {};
+    if (!value.is_string())
+        return {false, std::nullopt};
+    return {true, QString::fromStdString(value.get<std::string>())};
+}
+
+} // namespace
+
+bool AppServices::alertSoundEnabled() const { return m_prefs->flag(SettingsKeys::alertSound); }
+bool AppServices::alertNotifEnabled() const { return m_prefs->flag(SettingsKeys::alertNotif); }
+bool AppServices::alertHapticEnabled() const { return m_prefs->flag(SettingsKeys::alertHaptic); }
+
+void AppServices::startOcorrenciaReloads()
+{
+    detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
+    detach(withoutResult(fetchOcorrenciasEspera()), "reload of occurrences on hold");
+    detach(withoutResult(fetchDashboard()), "reload of the dashboard");
+}
+
+void AppServices::onWsNotification(const WsNotification& notification)
+{
+    const QString& kind = notification.kind;
+    const nlohmann::json& data = notification.payload;
+    const bool sound = alertSoundEnabled();
+    const bool notif = alertNotifEnabled();
+    const bool haptic = alertHapticEnabled();
+
+    if (kind == QLatin1String("ocorrencia")) {
+        const nlohmann::json& idValue = payload::member(data, "ocorrencia_id");
+        if (!idValue.is_null() && !idValue.is_number_integer() && !idValue.is_number_unsigned())
+            return; // malformed: ignored as a whole
+        const std::optional<qint64> id =
+            idValue.is_null() ? std::nullopt : std::optional<qint64>(idValue.get<qint64>());
+        m_alarmeAtendido = false;
+        if (id) {
+            const OptionalText cliente = optionalText(data, "cliente_nome");
+            const OptionalText tipo = optionalText(data, "tipo");
+            const OptionalText nivel = optionalText(data, "nivel");
+            if (!cliente.valid || !tipo.valid || !nivel.valid)
+                return;
+            // Provisional until the open list is reloaded; keeps the alarm going meanwhile.
+            OcorrenciaModel alerta;
+            alerta.id = *id;
+            alerta.cliente_nome = cliente.value;
+            alerta.tipo = tipo.value.value_or(QStringLiteral("disparo"));
+            alerta.status = QStringLiteral("aberta");
+            alerta.nivel = nivel.value.value_or(QStringLiteral("atencao"));
+            m_alertaAtual = alerta;
+            m_alertaAtivo = true;
+        }
+        // Marks the loop active before its first wait, so nothing below starts a second one.
+        if (sound)
+            detach(_startOcorrenciaSirene(), "occurrence siren");
+        if (notif)
+            detach(m_alerts->alertaCritico(haptic, true, false, id), "occurrence notification");
+        else if (haptic)
+            detach(m_alerts->alertaCritico(true, false, false), "occurrence haptic");
+        startOcorrenciaReloads();
+    } else if (kind == QLatin1String("event")) {
+        bool critico = false;
+        try {
+            critico = AlertService::isEventoCritico(data);
+        } catch (const std::exception&) {
+            // A malformed description is not a critical event; the list is still reloaded.
+        }
+        if (critico)
+            detach(m_alerts->alertaCritico(haptic, notif, sound), "critical event alert");
+        detach(withoutResult(fetchEventos(20)), "reload of events");
+    } else if (kind == QLatin1String("ativacao")) {
+        detach(m_alerts->alertaCritico(haptic, notif, sound), "activation alert");
+    } else if (kind == QLatin1String("ocorrencia_trava")) {
+        detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
+    } else if (kind == QLatin1String("ocorrencia_status")) {
+        detach(handleOcorrenciaStatus(data), "occurrence status");
+    } else if (kind == QLatin1String("connection") || kind == QLatin1String("keepalive")) {
+        detach(withoutResult(fetchConexoes()), "reload of connections");
+        detach(withoutResult(fetchDashboard()), "reload of the dashboard");
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data)
+{
+    if (payload::textForm(payload::member(data, "status")) != QLatin1String("resolvida"))
+        co_return;
+    const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
+    if (!id)
+        co_return;
+    const auto hasId = [&](const OcorrenciaModel& ocorrencia) { return ocorrencia.id == *id; };
+    m_ocorrencias.removeIf(hasId);
+    m_ocorrenciasEspera.removeIf(hasId);
+    _persistActiveOccurrenceIds();
+    if (m_alertaAtual && m_alertaAtual->id == *id) {
+        m_alertaAtual.reset();
+        m_alertaAtivo = false;
+    }
+    co_await m_alerts->cancelOcorrenciaNotification(*id);
+    if (!m_ocorrencias.isEmpty() || m_alertaAtual) {
+        co_await syncOcorrenciaAlarm();
+    } else {
+        m_alarmeAtendido = false;
+        co_await m_alerts->stopOcorrenciaLoop();
+    }
+    Q_EMIT changed();
+    startOcorrenciaReloads();
+}
+
+QCoro::Task<> AppServices::syncOcorrenciaAlarm()
+{
+    try {
+        if (!alertSoundEnabled()) {
+            co_await m_alerts->stopOcorrenciaLoop();
+            co_return;
+        }
+        if (m_ocorrencias.isEmpty()) {
+            if (m_alertaAtual || m_alertaAtivo)
+                co_return;
+            m_alarmeAtendido = false;
+            co_await m_alerts->stopOcorrenciaLoop();
+            co_return;
+        }
+        if (m_alarmeAtendido)
+            co_return;
+        if (!m_alerts->loopActive())
+            co_await _startOcorrenciaSirene();
+    } catch (const std::exception&) {
+        // A failing audio device leaves the console silent; the alert service beeps where it can.
+    }
+}
+
+QCoro::Task<> AppServices::_startOcorrenciaSirene()
+{
+    if (!alertSoundEnabled() || m_alarmeAtendido)
+        co_return;
+    // A blank stored path means the built-in siren.
+    std::optional<QString> file = alertSoundFilePath();
+    if (file && file->trimmed().isEmpty())
+        file.reset();
+    co_await m_alerts->startOcorrenciaLoop(file);
+}
+
+void AppServices::atenderOcorrenciaAlarm()
+{
+    m_alarmeAtendido = true;
+    detach(m_alerts->stopOcorrenciaLoop(), "stopping the siren");
+    m_alertaAtivo = false;
+    Q_EMIT changed();
+}
+
+void AppServices::clearAlerta()
+{
+    m_alertaAtual.reset();
+    m_alertaAtivo = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppServices::_refreshAfterWsReconnect()
+{
+    if (!isLoggedIn())
+        co_return;
+    co_await reloadCompanyState();
+}
+
+QCoro::Task<> AppServices::reloadCompanyState()
+{
+    // Started together, waited for together; each refresher notifies by itself.
+    auto dashboard = ignoringErrors(fetchDashboard());
+    auto abertas = ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
+    auto espera = ignoringErrors(fetchOcorrenciasEspera());
+    auto eventos = ignoringErrors(fetchEventos(20));
+    co_await dashboard;
+    co_await abertas;
+    co_await espera;
+    co_await eventos;
+}
+
+QCoro::Task<> AppServices::setAlertSoundEnabled(bool on)
+{
+    m_prefs->setFlag(SettingsKeys::alertSound, on);
+    if (on) {
+        detach(syncOcorrenciaAlarm(), "siren after sound turned on");
+    } else {
+        try {
+            co_await m_alerts->stopOcorrenciaLoop();
+        } catch (const std::exception&) {
+        }
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppServices::setAlertNotifEnabled(bool on)
+{
+    m_prefs->setFlag(SettingsKeys::alertNotif, on);
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> AppServices::setAlertHapticEnabled(bool on)
+{
+    m_prefs->setFlag(SettingsKeys::alertHaptic, on);
+    Q_EMIT changed();
+    co_return;
+}
+
+} // namespace korva

@@ -1,0 +1,121 @@
+// The operator's own alarm sounds: the sounds folder, import, selection and preview.
+#include "app_state/app_services.h"
+
+#include "config/settings_store.h"
+#include "errors.h"
+#include "platform/file_dialogs.h"
+#include "services/alert_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace korva {
+
+const QStringList& AppServices::alertSoundExtensions()
+{
+    static const QStringList extensions{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("ogg"),
+                                        QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("flac")};
+    return extensions;
+}
+
+QCoro::Task<QString> AppServices::ensureAlertSoundsDirectory()
+{
+    if (m_alertSoundsDirectory)
+        co_return *m_alertSoundsDirectory;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QDir(documents).filePath(QStringLiteral("KORVA/Sons"));
+    if (!QDir().mkpath(folder))
+        throw KorvaError(QStringLiteral("Não foi possível criar a pasta de sons: ") + folder);
+    m_alertSoundsDirectory = folder;
+    co_return folder;
+}
+
+QCoro::Task<QStringList> AppServices::listAlertSoundFilesInFolder()
+{
+    QStringList files;
+    try {
+        const QDir folder(co_await ensureAlertSoundsDirectory());
+        const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        QFileInfoList accepted;
+        for (const QFileInfo& entry : entries) {
+            if (alertSoundExtensions().contains(entry.suffix().toLower()))
+                accepted.append(entry);
+        }
+        // Plain character-code order of the file names (upper case before lower case).
+        std::sort(accepted.begin(), accepted.end(),
+                  [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
+        for (const QFileInfo& entry : std::as_const(accepted))
+            files.append(entry.absoluteFilePath());
+    } catch (const std::exception&) {
+        files.clear();
+    }
+    co_return files;
+}
+
+QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile()
+{
+    if (!m_fileDialogs)
+        throw KorvaError(QStringLiteral("Seleção de arquivos indisponível."));
+    const std::optional<QString> chosen =
+        co_await m_fileDialogs->openFile(QStringLiteral("Escolher som de alerta"), alertSoundExtensions());
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    const QDir folder(co_await ensureAlertSoundsDirectory());
+    const QString copy = folder.filePath(QFileInfo(*chosen).fileName());
+    // Importing the file that is already in the folder keeps it as it is.
+    if (QFileInfo(*chosen).absoluteFilePath() != QFileInfo(copy).absoluteFilePath()) {
+        if (QFile::exists(copy) && !QFile::remove(copy))
+            throw KorvaError(QStringLiteral("Não foi possível substituir ") + copy);
+        if (!QFile::copy(*chosen, copy))
+            throw KorvaError(QStringLiteral("Não foi possível copiar o arquivo para ") + copy);
+    }
+    co_await setAlertSoundFilePath(copy);
+    co_return copy;
+}
+
+QCoro::Task<> AppServices::setAlertSoundFilePath(std::optional<QString> path)
+{
+    if (path && !path->isEmpty())
+        m_prefs->setText(SettingsKeys::alertSoundFile, *path);
+    else
+        m_prefs->remove(SettingsKeys::alertSoundFile);
+    Q_EMIT changed();
+    co_return;
+}
+
+QCoro::Task<> AppServices::clearAlertSoundFile()
+{
+    co_await setAlertSoundFilePath(std::nullopt);
+}
+
+QCoro::Task<> AppServices::previewAlertSound()
+{
+    co_await m_alerts->previewSound(alertSoundFilePath());
+}
+
+QCoro::Task<> AppServices::openAlertSoundsFolder()
+{
+    if (!m_fileManager)
+        throw KorvaError(QStringLiteral("Gerenciador de arquivos indisponível."));
+    const QString folder = co_await ensureAlertSoundsDirectory();
+    co_await m_fileManager->openFolder(folder);
+}
+
+std::optional<QString> AppServices::alertSoundFilePath() const
+{
+    return m_prefs->text(SettingsKeys::alertSoundFile);
+}
+
+QString AppServices::alertSoundFileLabel() const
+{
+    const std::optional<QString> path = alertSoundFilePath();
+    if (!path || path->isEmpty())
+        return QStringLiteral("Sirene (padrão do app)");
+    return QFileInfo(*path).fileName();
+}
+
+} // namespace korva

@@ -1,0 +1,389 @@
+#include "services/alert_service.h"
+
+#include "errors.h"
+#include "platform/assets.h"
+#include "platform/clock.h"
+#include "platform/haptics.h"
+#include "platform/notifier.h"
+#include "platform/system_beep.h"
+#include "services/async.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <array>
+
+namespace korva {
+
+namespace {
+Q_LOGGING_CATEGORY(lcAlert, "korva.alert")
+
+AlertService* g_instance = nullptr;
+
+// Ends the wait for a stopping player: fired by the stop or by the give-up timer, whichever is first.
+class StopLatch : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void fired();
+};
+
+struct Stopping {
+    StopLatch latch;
+    bool done = false;
+};
+
+// Owns the player until it has stopped, however long that takes: a player that hangs is kept alive
+// (not deleted under its own suspended stop), only nobody waits for it any more.
+QCoro::Task<> stopAndRelease(std::shared_ptr<AudioPlayer> player, std::shared_ptr<Stopping> stopping) {
+    try {
+        co_await player->stop();
+    } catch (...) {
+        qCWarning(lcAlert) << "stopping a sound player failed";
+    }
+    try {
+        player->release();
+    } catch (...) {
+        qCWarning(lcAlert) << "releasing a sound player failed";
+    }
+    stopping->done = true;
+    Q_EMIT stopping->latch.fired();
+}
+
+// The trimmed path when it names an existing file.
+std::optional<QString> existingFile(const std::optional<QString>& path) {
+    if (!path)
+        return std::nullopt;
+    const QString trimmed = path->trimmed();
+    if (trimmed.isEmpty() || !QFileInfo(trimmed).isFile())
+        return std::nullopt;
+    return trimmed;
+}
+
+// The text form of a JSON value: a text as it is, absent or null as empty, anything else written out.
+QString textForm(const nlohmann::json* value) {
+    if (!value || value->is_null())
+        return {};
+    if (value->is_string())
+        return QString::fromStdString(value->get_ref<const std::string&>());
+    return QString::fromStdString(value->dump());
+}
+} // namespace
+
+AlertService::AlertService(Platform platform, QObject* parent)
+    : QObject(parent)
+    , m_platform(std::move(platform))
+    , m_beepTimer(m_platform.clock->createTimer()) {
+    registerAssets();
+    QObject::connect(m_beepTimer.get(), &ClockTimer::timeout, this, &AlertService::beepOnce);
+}
+
+AlertService::~AlertService() = default;
+
+AlertService& AlertService::install(Platform platform) {
+    // Lives for the whole process, like the siren it owns.
+    if (!g_instance)
+        g_instance = new AlertService(std::move(platform));
+    return *g_instance;
+}
+
+AlertService& AlertService::I() {
+    if (!g_instance)
+        throw KorvaError(QStringLiteral("AlertService não inicializado."));
+    return *g_instance;
+}
+
+bool AlertService::beeping() const {
+    return m_beepTimer->isActive();
+}
+
+QCoro::Task<> AlertService::init() {
+    if (m_notificationsReady)
+        co_return;
+    try {
+        m_notificationsReady = m_platform.notifier->initialize();
+    } catch (...) {
+        m_notificationsReady = false;
+    }
+    if (!m_notificationsReady)
+        qCInfo(lcAlert) << "system notifications are not available";
+    applyAudioContext();
+}
+
+void AlertService::applyAudioContext() {
+    // Alarm usage, audio focus and the like exist on mobile systems only; the desktop has nothing
+    // to configure, so the context counts as applied.
+    m_audioContextSet = true;
+}
+
+std::shared_ptr<AudioPlayer> AlertService::newPlayer() {
+    std::unique_ptr<AudioPlayer> made = m_platform.audio->create();
+    // Deleted on a later turn: a player may be let go from inside its own signal.
+    return std::shared_ptr<AudioPlayer>(made.release(), [](AudioPlayer* player) { player->deleteLater(); });
+}
+
+QCoro::Task<> AlertService::startOcorrenciaLoop(std::optional<QString> path) {
+    if (m_loopActive)
+        co_return;
+    // Set before the first wait: a second start arriving meanwhile sees the loop as active.
+    m_loopActive = true;
+    const quint64 generation = ++m_loopGeneration;
+    applyAudioContext();
+    QPointer<AlertService> self(this);
+
+    if (const std::optional<QString> file = existingFile(path)) {
+        AudioPlayer::Source source = AudioPlayer::Source::file(*file);
+        const LoopStart started = co_await playLoop(std::move(source), generation);
+        if (!self || started != LoopStart::Failed)
+            co_return;
+        qCWarning(lcAlert) << "the chosen alert sound cannot be played; using the built-in siren";
+    }
+    AudioPlayer::Source siren = AudioPlayer::Source::builtInSiren();
+    const LoopStart started = co_await playLoop(std::move(siren), generation);
+    if (!self || started != LoopStart::Failed)
+        co_return;
+    qCWarning(lcAlert) << "no alert sound can be played; falling back to the system beep";
+    startBeepLoop();
+}
+
+QCoro::Task<AlertService::LoopStart> AlertService::playLoop(AudioPlayer::Source source, quint64 generation) {
+    QPointer<AlertService> self(this);
+    std::shared_ptr<AudioPlayer> player;
+    bool ok = false;
+    try {
+        if (!m_loopPlayer) {
+            m_loopPlayer = newPlayer();
+            // Queued: the player may report its end from inside its own calls.
+            QObject::connect(
+                m_loopPlayer.get(), &AudioPlayer::finished, this,
+                [this, ended = QPointer<AudioPlayer>(m_loopPlayer.get())] { onLoopPlayerEnded(ended); },
+                Qt::QueuedConnection);
+        }
+        player = m_loopPlayer;
+        player->setVolume(1.0f);
+        QCoro::Task<bool> playing = player->play(std::move(source), true);
+        ok = co_await playing;
+    } catch (...) {
+        ok = false;
+    }
+    if (!self)
+        co_return LoopStart::Superseded;
+    if (generation != m_loopGeneration) {
+        // Stopped while the sound was being prepared: whatever started must not keep sounding.
+        if (ok && player) {
+            auto stopping = std::make_shared<Stopping>();
+            detach(stopAndRelease(player, stopping), "stopping a superseded siren");
+        }
+        co_return LoopStart::Superseded;
+    }
+    if (!ok) {
+        co_await stopLoopPlayer();
+        co_return LoopStart::Failed;
+    }
+    m_loopPlaying = true;
+    co_return LoopStart::Playing;
+}
+
+void AlertService::onLoopPlayerEnded(AudioPlayer* player) {
+    if (!player || player != m_loopPlayer.get() || !m_loopPlaying || !m_loopActive)
+        return;
+    // An endless loop only ends when the device or decoder fails: keep alarming with the beep.
+    qCWarning(lcAlert) << "the siren stopped playing by itself; falling back to the system beep";
+    detach(stopLoopPlayer(), "stopping a failed siren player");
+    startBeepLoop();
+}
+
+void AlertService::startBeepLoop() {
+    m_beepTimer->stop();
+    m_beepTimer->start(beepInterval, false);
+    beepOnce();
+}
+
+void AlertService::beepOnce() {
+    try {
+        m_platform.beep->beep();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> AlertService::stopOcorrenciaLoop() {
+    m_loopActive = false;
+    ++m_loopGeneration;
+    m_beepTimer->stop();
+    co_await stopLoopPlayer();
+}
+
+QCoro::Task<> AlertService::stopLoopPlayer() {
+    // Forgotten at once, so a new loop gets a fresh player even while this one is still stopping.
+    std::shared_ptr<AudioPlayer> player = std::exchange(m_loopPlayer, nullptr);
+    m_loopPlaying = false;
+    if (!player)
+        co_return;
+    QObject::disconnect(player.get(), nullptr, this, nullptr);
+
+    std::shared_ptr<Clock> clock = m_platform.clock;
+    auto stopping = std::make_shared<Stopping>();
+    detach(stopAndRelease(player, stopping), "stopping the siren player");
+    if (stopping->done)
+        co_return;
+    std::unique_ptr<ClockTimer> giveUp = clock->createTimer();
+    QObject::connect(giveUp.get(), &ClockTimer::timeout, &stopping->latch, &StopLatch::fired);
+    giveUp->start(stopGiveUp, true);
+    auto fired = qCoro(&stopping->latch, &StopLatch::fired);
+    co_await fired;
+    if (!stopping->done)
+        qCWarning(lcAlert) << "the siren player did not stop within 2 s; it is given up";
+}
+
+QCoro::Task<> AlertService::previewSound(std::optional<QString> path) {
+    try {
+        applyAudioContext();
+        std::shared_ptr<AudioPlayer> player = newPlayer();
+        m_previews.append(player);
+        QObject::connect(
+            player.get(), &AudioPlayer::finished, this, [this, raw = player.get()] { dropPreview(raw); },
+            Qt::QueuedConnection);
+        player->setVolume(1.0f);
+        const std::optional<QString> file = existingFile(path);
+        AudioPlayer::Source source =
+            file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
+        QPointer<AlertService> self(this);
+        QCoro::Task<bool> playing = player->play(std::move(source), false);
+        const bool ok = co_await playing;
+        if (self && !ok)
+            dropPreview(player.get());
+    } catch (...) {
+        qCInfo(lcAlert) << "a sound preview failed";
+    }
+}
+
+void AlertService::dropPreview(AudioPlayer* player) {
+    for (qsizetype i = 0; i < m_previews.size(); ++i) {
+        if (m_previews[i].get() != player)
+            continue;
+        std::shared_ptr<AudioPlayer> done = m_previews.takeAt(i);
+        QObject::disconnect(done.get(), nullptr, this, nullptr);
+        try {
+            done->release();
+        } catch (...) {
+        }
+        return;
+    }
+}
+
+void AlertService::heavyImpact() {
+    try {
+        m_platform.haptics->heavyImpact();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> AlertService::showAlarmNotification(std::optional<QString> path, bool loop, bool haptic,
+                                                  std::optional<qint64> ocorrenciaId, NotificationText text) {
+    co_await raiseAlarm(std::move(path), loop, haptic, ocorrenciaId, true, std::move(text));
+}
+
+QCoro::Task<> AlertService::alertaCritico(bool haptic, bool notification, bool sound,
+                                          std::optional<qint64> ocorrenciaId, NotificationText text) {
+    if (notification || sound) {
+        // The notification itself only when the operator wants notifications.
+        co_await raiseAlarm(std::nullopt, false, haptic, ocorrenciaId, notification, std::move(text));
+    } else if (haptic) {
+        heavyImpact();
+    }
+}
+
+QCoro::Task<> AlertService::raiseAlarm(std::optional<QString> path, bool loop, bool haptic,
+                                       std::optional<qint64> ocorrenciaId, bool showNotification,
+                                       NotificationText text) {
+    QPointer<AlertService> self(this);
+    if (!m_notificationsReady)
+        co_await init();
+    if (!self)
+        co_return;
+    if (loop) {
+        QCoro::Task<> starting = startOcorrenciaLoop(path);
+        co_await starting;
+    } else if (!m_loopActive) {
+        QCoro::Task<> previewing = previewSound(path);
+        co_await previewing;
+    }
+    if (!self)
+        co_return;
+    if (haptic)
+        heavyImpact();
+    if (ocorrenciaId) {
+        try {
+            m_platform.notifier->requestAttention();
+        } catch (...) {
+        }
+    }
+    if (!showNotification || !m_notificationsReady)
+        co_return;
+
+    // Without an occurrence: an id from the clock below 100000, so it never replaces an occurrence's.
+    const int id = ocorrenciaId ? ocorrenciaNotificationId(*ocorrenciaId)
+                                : int(m_platform.clock->now().toMSecsSinceEpoch() % 100000);
+    QString title = text.title;
+    QString body = text.body;
+    if (title.isEmpty())
+        title = ocorrenciaId ? tr("Ocorrência pendente") : tr("Alerta de alarme");
+    if (body.isEmpty() && ocorrenciaId)
+        body = tr("Ocorrência #%1 aguardando atendimento.").arg(*ocorrenciaId);
+    try {
+        m_platform.notifier->show(id, title, body);
+    } catch (...) {
+        qCInfo(lcAlert) << "showing a notification failed";
+    }
+}
+
+QCoro::Task<> AlertService::cancelOcorrenciaNotification(qint64 ocorrenciaId) {
+    QPointer<AlertService> self(this);
+    if (!m_notificationsReady)
+        co_await init();
+    if (!self || !m_notificationsReady)
+        co_return;
+    try {
+        m_platform.notifier->cancel(ocorrenciaNotificationId(ocorrenciaId));
+    } catch (...) {
+    }
+}
+
+int AlertService::ocorrenciaNotificationId(qint64 ocorrenciaId) {
+    // The remainder first: |INT64_MIN| does not fit in 64 bits.
+    const qint64 rest = ocorrenciaId % 900000;
+    return int(rest < 0 ? -rest : rest) + 100000;
+}
+
+bool AlertService::isEventoCritico(const nlohmann::json& payload) {
+    static const std::array<QString, 5> codes = {QStringLiteral("110"), QStringLiteral("111"),
+                                                 QStringLiteral("112"), QStringLiteral("120"),
+                                                 QStringLiteral("121")};
+    static const std::array<QString, 6> words = {QStringLiteral("pânico"),   QStringLiteral("panico"),
+                                                 QStringLiteral("incêndio"), QStringLiteral("incendio"),
+                                                 QStringLiteral("coação"),   QStringLiteral("coacao")};
+
+    const auto member = [&payload](const char* key) -> const nlohmann::json* {
+        if (!payload.is_object())
+            return nullptr;
+        const auto it = payload.find(key);
+        return it == payload.end() ? nullptr : &*it;
+    };
+
+    const nlohmann::json* descricao = member("descricao");
+    if (descricao && !descricao->is_null() && !descricao->is_string())
+        throw DecodeError(QStringLiteral("evento.descricao: esperado texto"));
+
+    const QString codigo = textForm(member("codigo_cid"));
+    if (std::find(codes.begin(), codes.end(), codigo) != codes.end())
+        return true;
+    // Composed form first, so an accent sent as a separate combining mark still matches.
+    const QString text = textForm(descricao).normalized(QString::NormalizationForm_C).toLower();
+    return std::any_of(words.begin(), words.end(),
+                       [&text](const QString& word) { return text.contains(word); });
+}
+
+} // namespace korva
+
+#include "alert_service.moc"

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/audio_player.h"
+#include "platform/platform.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace korva {
+
+class ClockTimer;
+
+// The console's alarm output: the occurrence siren in a loop until told to stop (custom file, else
+// the built-in siren, else the system beep every 1.6 s), one-off sounds, haptic feedback, system
+// notifications with per-occurrence ids, and the critical-event test. It knows nothing about
+// occurrences; AppServices decides when to start and stop.
+//
+// One instance per process (install()/I()); tests build their own with fake platform services.
+class AlertService : public QObject {
+    Q_OBJECT
+public:
+    // Title and text of a notification; empty members get a generic text.
+    struct NotificationText {
+        QString title;
+        QString body;
+    };
+
+    explicit AlertService(Platform platform, QObject* parent = nullptr);
+    ~AlertService() override;
+
+    // Creates the process-wide instance on the first call; later calls return it unchanged.
+    static AlertService& install(Platform platform);
+    // The process-wide instance; throws KorvaError before install().
+    static AlertService& I();
+
+    // Prepares notifications (once they work, later calls return at once) and the audio context.
+    QCoro::Task<> init();
+
+    // Starts the looping siren unless a loop is already active. The loop counts as active as soon as
+    // this is called (before anything is waited for), so two starts in a row give one loop.
+    QCoro::Task<> startOcorrenciaLoop(std::optional<QString> path);
+    // Silences the loop and the beep fallback. A player that does not stop within 2 s is given up.
+    QCoro::Task<> stopOcorrenciaLoop();
+    // Plays the sound once on a player of its own (independent of the loop); failures are silent.
+    QCoro::Task<> previewSound(std::optional<QString> path);
+
+    // Sound (the loop, or once when no loop plays), haptic impulse and a system notification, whose
+    // id is the occurrence's when one is given. An occurrence also flashes the console's window.
+    QCoro::Task<> showAlarmNotification(std::optional<QString> path, bool loop, bool haptic = true,
+                                        std::optional<qint64> ocorrenciaId = std::nullopt,
+                                        NotificationText text = {});
+    // One-off alert for a critical event or a new occurrence, per the operator's three preferences.
+    QCoro::Task<> alertaCritico(bool haptic, bool notification, bool sound,
+                                std::optional<qint64> ocorrenciaId = std::nullopt,
+                                NotificationText text = {});
+    QCoro::Task<> cancelOcorrenciaNotification(qint64 ocorrenciaId);
+
+    // Stable notification id of an occurrence: |id| mod 900000 + 100000, always in 100000..999999.
+    static int ocorrenciaNotificationId(qint64 ocorrenciaId);
+    // Fire, smoke, combustion, panic or duress, by Contact ID code or by words in the description.
+    // Throws DecodeError when `descricao` is present but not a text.
+    static bool isEventoCritico(const nlohmann::json& payload);
+
+    // An occurrence loop is playing or being started.
+    bool loopActive() const { return m_loopActive; }
+    // The loop has fallen back to the system beep.
+    bool beeping() const;
+    bool notificationsReady() const { return m_notificationsReady; }
+
+    static constexpr std::chrono::milliseconds beepInterval{1600};
+    static constexpr std::chrono::milliseconds stopGiveUp{2000};
+
+private:
+    enum class LoopStart { Playing, Failed, Superseded };
+
+    void applyAudioContext();
+    QCoro::Task<LoopStart> playLoop(AudioPlayer::Source source, quint64 generation);
+    void startBeepLoop();
+    void beepOnce();
+    QCoro::Task<> stopLoopPlayer();
+    void onLoopPlayerEnded(AudioPlayer* player);
+    void dropPreview(AudioPlayer* player);
+    // showAlarmNotification, with the notification itself optional (alertaCritico without it).
+    QCoro::Task<> raiseAlarm(std::optional<QString> path, bool loop, bool haptic,
+                             std::optional<qint64> ocorrenciaId, bool showNotification,
+                             NotificationText text);
+    void heavyImpact();
+    std::shared_ptr<AudioPlayer> newPlayer();
+
+    Platform m_platform;
+    bool m_notificationsReady = false;
+    bool m_audioContextSet = false;
+    bool m_loopActive = false;
+    bool m_loopPlaying = false;   // the loop player has confirmed playback
+    quint64 m_loopGeneration = 0; // moves on at every start and stop of the loop
+    std::shared_ptr<AudioPlayer> m_loopPlayer;
+    std::unique_ptr<ClockTimer> m_beepTimer;
+    QList<std::shared_ptr<AudioPlayer>> m_previews;
+};
+
+} // namespace korva

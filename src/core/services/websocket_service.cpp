@@ -1,0 +1,214 @@
+#include "services/websocket_service.h"
+
+#include "config/app_config.h"
+#include "platform/clock.h"
+#include "services/api_client.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace korva {
+
+namespace {
+Q_LOGGING_CATEGORY(lcWs, "korva.ws")
+
+// Server messages are small JSON objects; anything near this is not one of them.
+constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+constexpr std::chrono::seconds kFirstDelay{3};
+constexpr std::chrono::seconds kDelayStep{3};
+constexpr std::chrono::seconds kMaxDelay{15};
+
+// The frame as a notification, or nothing when it is not {"kind": text?, "payload": object?}.
+std::optional<WsNotification> decode(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const nlohmann::json frame = nlohmann::json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (frame.is_discarded() || !frame.is_object())
+        return std::nullopt;
+    WsNotification notification;
+    if (const auto kind = frame.find("kind"); kind != frame.end() && !kind->is_null()) {
+        if (!kind->is_string())
+            return std::nullopt;
+        notification.kind = QString::fromStdString(kind->get_ref<const std::string&>());
+    }
+    if (const auto payload = frame.find("payload"); payload != frame.end() && !payload->is_null()) {
+        if (!payload->is_object())
+            return std::nullopt;
+        notification.payload = *payload;
+    }
+    return notification;
+}
+} // namespace
+
+void WebSocketService::SocketDeleter::operator()(QWebSocket* socket) const {
+    socket->deleteLater();
+}
+
+WebSocketService::WebSocketService(ApiClient& client, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_clock(clock)
+    , m_reconnectTimer(clock.createTimer())
+    , m_upCheck(clock.createTimer())
+    , m_handshakeTimer(clock.createTimer()) {
+    // The timers live as long as the service and are only started and stopped: they are never
+    // deleted from inside their own timeout.
+    QObject::connect(m_reconnectTimer.get(), &ClockTimer::timeout, this, [this] {
+        if (m_wanted && hasToken())
+            open();
+    });
+    QObject::connect(m_upCheck.get(), &ClockTimer::timeout, this, [this] {
+        if (m_wanted && m_socket && !m_connected)
+            markUp();
+    });
+    QObject::connect(m_handshakeTimer.get(), &ClockTimer::timeout, this, [this] {
+        qCInfo(lcWs) << "opening handshake took too long; retrying";
+        lost();
+    });
+}
+
+WebSocketService::~WebSocketService() {
+    dropSocket(false);
+}
+
+bool WebSocketService::hasToken() const {
+    const std::optional<QString>& token = m_client.token();
+    return token && !token->isEmpty();
+}
+
+bool WebSocketService::socketOpen() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool WebSocketService::reconnectPending() const {
+    return m_reconnectTimer->isActive();
+}
+
+void WebSocketService::connect() {
+    m_wanted = true;
+    m_reconnectTimer->stop();
+    open();
+}
+
+void WebSocketService::disconnect(bool keepWanted) {
+    if (!keepWanted) {
+        m_wanted = false;
+        m_reconnectTimer->stop();
+        m_hadConnected = false;
+        m_reconnectDelay = kFirstDelay;
+    }
+    dropSocket(true);
+    if (!keepWanted)
+        setConnected(false);
+}
+
+void WebSocketService::open() {
+    disconnect(true);
+    if (!hasToken()) {
+        setConnected(false);
+        return;
+    }
+    // The token goes into the query as the server expects it. This URL is never logged.
+    const QUrl url(AppConfig::wsUrlFromBase(m_client.baseUrl()) + QStringLiteral("?token=") +
+                   *m_client.token());
+    if (!url.isValid() || url.host().isEmpty()) {
+        qCWarning(lcWs) << "the socket address derived from the base URL is unusable";
+        lost();
+        return;
+    }
+
+    // No origin, subprotocol or extra header: the handshake carries only the URL.
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    m_socket.reset(socket);
+    QObject::connect(socket, &QWebSocket::connected, this, &WebSocketService::onHandshakeDone);
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketService::onFrame);
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, &WebSocketService::onBinaryFrame);
+    // Qt 6.4 names the error signal error() (errorOccurred() arrived in 6.5).
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this](QAbstractSocket::SocketError error) {
+                         // The error text may echo the address; the code is enough.
+                         qCInfo(lcWs) << "socket error" << error;
+                         lost();
+                     });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this] {
+        qCInfo(lcWs) << "socket closed";
+        lost();
+    });
+    m_handshakeTimer->start(handshakeLimit, true);
+    socket->open(url);
+}
+
+void WebSocketService::onHandshakeDone() {
+    m_handshakeTimer->stop();
+    m_upCheck->start(upCheckDelay, true);
+}
+
+void WebSocketService::onFrame(const QString& text) {
+    if (!m_connected)
+        markUp();
+    const std::optional<WsNotification> notification = decode(text);
+    if (!notification) {
+        qCDebug(lcWs) << "dropped a frame that is not a {kind, payload} object";
+        return;
+    }
+    Q_EMIT notificationReceived(*notification);
+}
+
+void WebSocketService::onBinaryFrame() {
+    if (!m_connected)
+        markUp();
+    qCDebug(lcWs) << "dropped a binary frame";
+}
+
+void WebSocketService::markUp() {
+    m_upCheck->stop();
+    const bool reconnected = m_hadConnected;
+    m_reconnectDelay = kFirstDelay;
+    m_hadConnected = true;
+    setConnected(true);
+    if (reconnected && m_onReconnected)
+        m_onReconnected();
+}
+
+void WebSocketService::lost() {
+    // The subscription ends at the first error: a close that follows an error is not a second loss.
+    dropSocket(false);
+    const bool wasUp = m_connected || m_hadConnected;
+    if (wasUp)
+        m_hadConnected = true;
+    scheduleReconnect();
+    setConnected(false);
+}
+
+void WebSocketService::scheduleReconnect() {
+    if (!m_wanted || !hasToken())
+        return;
+    m_reconnectTimer->stop();
+    m_reconnectTimer->start(m_reconnectDelay, true);
+    m_reconnectDelay = std::clamp(m_reconnectDelay + kDelayStep, kFirstDelay, kMaxDelay);
+}
+
+void WebSocketService::dropSocket(bool closeFirst) {
+    m_upCheck->stop();
+    m_handshakeTimer->stop();
+    if (!m_socket)
+        return;
+    QObject::disconnect(m_socket.get(), nullptr, this, nullptr);
+    // A lost socket is only let go (we may be inside its own error signal); one we end ourselves
+    // says goodbye first. Either way it is deleted on a later turn.
+    if (closeFirst && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->close();
+    m_socket.reset();
+}
+
+void WebSocketService::setConnected(bool connected) {
+    if (m_connected == connected)
+        return;
+    m_connected = connected;
+    Q_EMIT connectedChanged(connected);
+}
+
+} // namespace korva

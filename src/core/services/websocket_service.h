@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QWebSocket;
+
+namespace korva {
+
+class ApiClient;
+class Clock;
+class ClockTimer;
+
+// One decoded server message: {"kind": <text>, "payload": <object>}, both optional.
+struct WsNotification {
+    QString kind;                                      // empty when the message had none
+    nlohmann::json payload = nlohmann::json::object(); // always an object; empty when none
+};
+
+// The real-time channel: one WebSocket to the back end carrying the session's token. Decodes every
+// frame into a WsNotification, keeps an observable connected flag, and reconnects after a loss with
+// a delay of 3, 6, 9, 12, 15, 15, ... seconds that starts over whenever the channel comes up.
+// The console never sends anything on the socket.
+class WebSocketService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
+public:
+    // `clock` drives the up-check, the handshake limit and the reconnection timer (a fake in tests).
+    WebSocketService(ApiClient& client, Clock& clock, QObject* parent = nullptr);
+    ~WebSocketService() override;
+
+    // The session wants the channel: (re)opens it now with the current token and base URL.
+    void connect();
+    // Closes the socket. Without keepWanted the channel is no longer wanted: no reconnection follows
+    // and the next connect() starts over (its first coming up is not a "reconnection").
+    void disconnect(bool keepWanted = false);
+
+    // The socket counts as up (observable through connectedChanged).
+    bool connected() const { return m_connected; }
+    // The current socket has completed its opening handshake (it may not count as up yet).
+    bool socketOpen() const;
+    // A reconnection is scheduled (the channel is waiting out its delay).
+    bool reconnectPending() const;
+    // How long the next loss will wait before reconnecting (3 s again once the channel came up).
+    std::chrono::seconds nextReconnectDelay() const { return m_reconnectDelay; }
+
+    // Called each time the channel comes up again after having been up before (not on the first time
+    // after connect()). AppServices reloads its lists there.
+    void setReconnectionCallback(std::function<void()> callback) { m_onReconnected = std::move(callback); }
+
+    // Time the socket must stay up after its handshake before it counts as up (a first message counts
+    // at once); a server that refuses a token accepts the upgrade and closes right after.
+    static constexpr std::chrono::milliseconds upCheckDelay{400};
+    // An opening handshake that has not completed by then is given up and retried.
+    static constexpr std::chrono::seconds handshakeLimit{10};
+
+Q_SIGNALS:
+    void connectedChanged(bool connected);
+    // Every decoded message, in order of arrival.
+    void notificationReceived(const korva::WsNotification& notification);
+
+private:
+    void open();
+    void onHandshakeDone();
+    void onFrame(const QString& text);
+    void onBinaryFrame();
+    void markUp();
+    void lost();
+    void scheduleReconnect();
+    void dropSocket(bool closeFirst);
+    void setConnected(bool connected);
+    bool hasToken() const;
+
+    // Sockets are deleted on a later turn: a loss is reported from inside their own signals.
+    struct SocketDeleter {
+        void operator()(QWebSocket* socket) const;
+    };
+
+    ApiClient& m_client;
+    Clock& m_clock;
+    std::unique_ptr<QWebSocket, SocketDeleter> m_socket;
+    std::unique_ptr<ClockTimer> m_reconnectTimer;
+    std::unique_ptr<ClockTimer> m_upCheck;
+    std::unique_ptr<ClockTimer> m_handshakeTimer;
+    std::function<void()> m_onReconnected;
+    std::chrono::seconds m_reconnectDelay{3};
+    bool m_connected = false;
+    bool m_wanted = false;
+    bool m_hadConnected = false;
+};
+
+} // namespace korva
+
+Q_DECLARE_METATYPE(korva::WsNotification)

@@ -1,0 +1,89 @@
+// korva: the console's executable. Owns the process, the main window's placement and the event
+// loop; everything else is the application module (korva_ui).
+#include "app.h"
+#include "config/keychain_credential_store.h"
+#include "platform/host_platform.h"
+#include "services/desktop_url_launcher.h"
+#include "services/process_file_manager.h"
+#include "services/qt_clipboard.h"
+#include "services/qt_file_dialogs.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <QWidget>
+
+#ifdef Q_OS_WIN
+#include "win32/com_apartment.h"
+#include "win32/console.h"
+#include "win32/title_bar.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+
+namespace {
+// Offers every window message to the title-bar handling (system colour mode changes).
+class TitleBarThemeFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType == "windows_generic_MSG")
+            korva::win32::onWindowMessage(message);
+        return false;
+    }
+};
+} // namespace
+#endif
+
+int main(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
+    korva::win32::attachConsole();
+    const korva::win32::ComApartment com;
+#endif
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KORVA"));
+    QApplication::setOrganizationName(QStringLiteral("KORVA"));
+    QApplication::setApplicationDisplayName(QString());
+
+    const QLocale ptBR(QLocale::Portuguese, QLocale::Brazil);
+    QLocale::setDefault(ptBR);
+    // Qt's own texts (standard buttons, file dialogs) in Portuguese.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(ptBR, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+#ifdef Q_OS_WIN
+    TitleBarThemeFilter titleBarFilter;
+    app.installNativeEventFilter(&titleBarFilter);
+#endif
+
+    korva::AppHost host;
+    host.platform = korva::createHostPlatform();
+    host.credentials = std::make_shared<korva::KeychainCredentialStore>();
+    host.fileDialogs = std::make_shared<korva::QtFileDialogs>();
+    host.fileManager = std::make_shared<korva::ProcessFileManager>();
+    host.urlLauncher = std::make_shared<korva::DesktopUrlLauncher>();
+    host.clipboard = std::make_shared<korva::QtClipboard>();
+    host.showWindow = [](QWidget& window) {
+        window.setWindowTitle(QStringLiteral("KORVA"));
+        // The icon is the module's resource, registered by now.
+        const QIcon icon(QStringLiteral(":/icons/korva.png"));
+        QApplication::setWindowIcon(icon);
+        window.setWindowIcon(icon);
+        // Logical pixels: Qt scales them by the monitor's factor (1920 x 1200 at (15, 15) on 150 %).
+        window.move(10, 10);
+        window.resize(1280, 800);
+#ifdef Q_OS_WIN
+        korva::win32::applyTitleBarTheme(std::uintptr_t(window.winId()));
+#endif
+        window.show();
+    };
+    // Arguments are handed on and ignored.
+    QStringList args = QApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    korva::run(host, args);
+    return QApplication::exec();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/haptics.h"
+
+namespace korva {
+
+// Desktops have no haptic actuator.
+class NoHaptics : public Haptics {
+public:
+    void heavyImpact() override {}
+};
+
+} // namespace korva

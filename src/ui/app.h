@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace korva {
+
+class Clipboard;
+class CredentialStore;
+class FileDialogs;
+class FileManager;
+class UrlLauncher;
+
+// What the host hands to the application module: the platform services and the host's part of
+// showing the main window.
+struct AppHost {
+    Platform platform;
+    std::shared_ptr<CredentialStore> credentials;
+    std::shared_ptr<FileDialogs> fileDialogs;
+    std::shared_ptr<FileManager> fileManager;
+    std::shared_ptr<UrlLauncher> urlLauncher;
+    std::shared_ptr<Clipboard> clipboard;
+    // Called once with the main window when its first frame is ready; the host places, decorates
+    // and shows it.
+    std::function<void(QWidget& window)> showWindow;
+};
+
+// The module's entry. Call in a QApplication before its event loop runs: the start-up sequence
+// (theme, background monitor, AppServices, root window) runs on the event loop and ends by handing
+// the main window to `host.showWindow`. The arguments are accepted and ignored. When start-up
+// fails the event loop ends with status 1. `host` must outlive the event loop.
+void run(AppHost& host, const QStringList& args);
+
+} // namespace korva

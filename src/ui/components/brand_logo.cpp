@@ -1,0 +1,72 @@
+#include "components/brand_logo.h"
+
+#include "shell/icons.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace korva {
+
+namespace {
+// The 120 x 120 mark: corner radius 32, shield of 64.
+class BrandMark : public QWidget {
+public:
+    explicit BrandMark(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(120, 120);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const AppColors& colors = AppTheme::current();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath square;
+        square.addRoundedRect(QRectF(rect()), 32, 32);
+        painter.fillPath(square, colors.primary);
+        const QPixmap shield = Icons::pixmap(QStringLiteral("shield"), Qt::white, 64, devicePixelRatioF());
+        painter.drawPixmap(QPoint((width() - 64) / 2, (height() - 64) / 2), shield);
+    }
+};
+
+void setColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+} // namespace
+
+BrandLogo::BrandLogo(const QString& productName, QWidget* parent)
+    : QWidget(parent)
+    , m_name(new QLabel(productName, this)) {
+    setObjectName(QStringLiteral("brandLogo"));
+    const AppColors& colors = AppTheme::current();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new BrandMark(this), 0, Qt::AlignHCenter);
+    layout->addSpacing(24);
+
+    m_name->setObjectName(QStringLiteral("brandLogoName"));
+    m_name->setFont(AppTheme::fontOverride(TypeStyle::headlineLarge, FontFamily::InterTight, 900));
+    m_name->setAlignment(Qt::AlignCenter);
+    setColor(m_name, colors.primaryText);
+    layout->addWidget(m_name);
+    layout->addSpacing(4);
+
+    auto* tagline = new QLabel(tr("MONITORAMENTO 24H"), this);
+    tagline->setObjectName(QStringLiteral("brandLogoTagline"));
+    tagline->setFont(AppTheme::fontOverride(TypeStyle::labelLarge, FontFamily::Inter, 700));
+    tagline->setAlignment(Qt::AlignCenter);
+    setColor(tagline, colors.primary);
+    layout->addWidget(tagline);
+}
+
+QString BrandLogo::productName() const {
+    return m_name->text();
+}
+
+} // namespace korva

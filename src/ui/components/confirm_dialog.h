@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QString>
+
+namespace korva {
+
+// "Are you sure?": the question, "Cancelar" and the confirm button (red "Excluir" for deletions).
+class ConfirmDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Tone { Destructive, Normal };
+
+    ConfirmDialog(QWidget* parent, const QString& title, const QString& text, const QString& confirmLabel,
+                  Tone tone);
+
+    // True only for an explicit yes. Takes the tests' next answer when one is prepared.
+    static QCoro::Task<bool> ask(QWidget* parent, QString title, QString text,
+                                 QString confirmLabel = tr("Excluir"), Tone tone = Tone::Destructive);
+};
+
+} // namespace korva

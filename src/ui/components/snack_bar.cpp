@@ -1,0 +1,109 @@
+#include "components/snack_bar.h"
+
+#include "platform/clock.h"
+#include "shell/theme.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korva {
+
+namespace {
+constexpr int kMinWidth = 344;
+constexpr int kMaxWidth = 640;
+constexpr int kMargin = 24;
+} // namespace
+
+SnackBar::SnackBar(Clock& clock, QWidget* window)
+    : QWidget(window)
+    , m_clock(clock)
+    , m_timer(clock.createTimer())
+    , m_text(new QLabel(this)) {
+    setObjectName(QStringLiteral("snackBar"));
+    m_text->setObjectName(QStringLiteral("snackBarText"));
+    m_text->setWordWrap(true);
+    m_text->setFont(AppTheme::font(TypeStyle::bodyMedium));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->addWidget(m_text);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    setGraphicsEffect(shadow);
+    hide();
+    window->installEventFilter(this);
+    connect(m_timer.get(), &ClockTimer::timeout, this, &SnackBar::dismiss);
+}
+
+SnackBar::~SnackBar() = default;
+
+void SnackBar::showMessage(const QString& text, std::chrono::milliseconds duration, Kind kind) {
+    const Message message{text, duration, kind};
+    m_history.append(message);
+    m_queue.append(message);
+    if (!m_current)
+        showNext();
+}
+
+void SnackBar::showError(const QString& text, std::chrono::milliseconds duration) {
+    showMessage(text, duration, Kind::Error);
+}
+
+void SnackBar::dismiss() {
+    m_timer->stop();
+    m_current.reset();
+    hide();
+    showNext();
+}
+
+void SnackBar::showNext() {
+    if (m_queue.isEmpty())
+        return;
+    m_current = m_queue.takeFirst();
+    const AppColors& colors = AppTheme::current();
+    QPalette palette = m_text->palette();
+    palette.setColor(QPalette::WindowText,
+                     m_current->kind == Kind::Error ? colors.onError : colors.onInverseSurface);
+    m_text->setPalette(palette);
+    m_text->setText(m_current->text);
+    place();
+    show();
+    raise();
+    m_timer->start(m_current->duration, true);
+    Q_EMIT messageShown(m_current->text);
+}
+
+void SnackBar::place() {
+    const QWidget* window = parentWidget();
+    if (!window)
+        return;
+    const int available = window->width() - 2 * kMargin;
+    const int textWidth = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 32;
+    const int width = qBound(qMin(kMinWidth, available), textWidth, qMin(kMaxWidth, available));
+    const int height =
+        qMax(48, layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height());
+    setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+}
+
+bool SnackBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_current)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackBar::paintEvent(QPaintEvent*) {
+    const AppColors& colors = AppTheme::current();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 6, 6);
+    const bool error = m_current && m_current->kind == Kind::Error;
+    painter.fillPath(path, error ? colors.error : colors.inverseSurface);
+}
+
+} // namespace korva

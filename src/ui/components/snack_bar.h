@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QLabel;
+
+namespace korva {
+
+class Clock;
+class ClockTimer;
+
+// Brief messages at the bottom of the main window, one at a time in the order asked for: 4 seconds
+// unless a screen asks for another duration, in the standard dark look or in red. Screens change,
+// the queue stays. Times come from the Clock, so tests advance them.
+class SnackBar : public QWidget {
+    Q_OBJECT
+public:
+    enum class Kind { Normal, Error };
+    struct Message {
+        QString text;
+        std::chrono::milliseconds duration;
+        Kind kind;
+    };
+    static constexpr std::chrono::milliseconds defaultDuration{4000};
+
+    SnackBar(Clock& clock, QWidget* window);
+    ~SnackBar() override;
+
+    void showMessage(const QString& text, std::chrono::milliseconds duration = defaultDuration,
+                     Kind kind = Kind::Normal);
+    void showError(const QString& text, std::chrono::milliseconds duration = defaultDuration);
+    // The message on screen goes at once; the next one follows.
+    void dismiss();
+
+    // Every message asked for during the run, in order (tests and diagnostics).
+    const QList<Message>& history() const { return m_history; }
+    // The message on screen, if any.
+    std::optional<Message> current() const { return m_current; }
+    int queued() const { return int(m_queue.size()); }
+
+Q_SIGNALS:
+    void messageShown(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showNext();
+    void place();
+
+    Clock& m_clock;
+    std::unique_ptr<ClockTimer> m_timer;
+    QLabel* m_text;
+    QList<Message> m_history;
+    QList<Message> m_queue;
+    std::optional<Message> m_current;
+};
+
+} // namespace korva

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shell/ui_context.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace korva {
+
+class Page;
+class Router;
+class SnackBar;
+
+// The root of the console's window: shows the router's current screen and the snack bars above it.
+// Tests build it around their own AppServices and fake clock.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlLauncher> urlLauncher = {},
+               std::shared_ptr<Clipboard> clipboard = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Router& router() const { return *m_router; }
+    SnackBar& snackBar() const { return *m_snackBar; }
+    UiContext& context() const { return *m_context; }
+    Page* currentPage() const;
+
+private:
+    void showPage(Page* page);
+
+    Router* m_router;
+    SnackBar* m_snackBar;
+    QWidget* m_host;
+    QVBoxLayout* m_hostLayout;
+    std::unique_ptr<UiContext> m_context;
+};
+
+} // namespace korva

@@ -1,0 +1,55 @@
+#include "shell/page.h"
+
+#include "components/app_drawer.h"
+#include "components/top_bar.h"
+#include "shell/theme.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace korva {
+
+Page::Page(UiContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_body(new QWidget(this)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_body->setObjectName(QStringLiteral("pageBody"));
+    layout->addWidget(m_body, 1);
+}
+
+Page::~Page() = default;
+
+void Page::markRemoved() {
+    m_removed = true;
+}
+
+bool Page::isShown(const QObject* object) {
+    for (const QObject* o = object; o; o = o->parent()) {
+        if (const auto* page = qobject_cast<const Page*>(o))
+            return page->isShownPage();
+    }
+    return true;
+}
+
+TopBar* Page::setupFrame(const QString& title, Leading leading) {
+    const TopBar::Leading barLeading = leading == Leading::Menu   ? TopBar::Leading::Menu
+                                       : leading == Leading::Back ? TopBar::Leading::Back
+                                                                  : TopBar::Leading::None;
+    m_topBar = new TopBar(title, barLeading, this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_topBar);
+    if (leading == Leading::Menu) {
+        m_drawer = new AppDrawer(m_context, this);
+        connect(m_topBar, &TopBar::menuClicked, m_drawer, &AppDrawer::open);
+    }
+    return m_topBar;
+}
+
+void Page::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::current().primaryBackground);
+}
+
+} // namespace korva

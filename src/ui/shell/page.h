@@ -1,0 +1,63 @@
+#pragma once
+
+#include "shell/ui_context.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace korva {
+
+class AppDrawer;
+class TopBar;
+
+// Base of every screen: the context, the standard frame (top bar, side menu) and the "still shown"
+// state that the router ends when it replaces the screen.
+//
+// Screen coroutines follow one rule: take `QPointer self{this}` first, and after every co_await
+// return at once unless `stillShown(self)`.
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    explicit Page(UiContext& context, QWidget* parent = nullptr);
+    ~Page() override;
+
+    // False once the router has replaced this screen (it is deleted soon after).
+    bool isShownPage() const { return !m_removed; }
+    // The router's call when it replaces the screen.
+    void markRemoved();
+
+    UiContext& context() const { return m_context; }
+    AppServices& services() const { return m_context.services; }
+    Router& router() const { return m_context.router; }
+    SnackBar& snackBar() const { return m_context.snackBar; }
+
+    TopBar* topBar() const { return m_topBar; }
+    AppDrawer* drawer() const { return m_drawer; }
+    // Where the screen puts its content (below the top bar).
+    QWidget* body() const { return m_body; }
+
+    // Whether the screen that holds `object` is still shown (true outside any screen).
+    static bool isShown(const QObject* object);
+
+protected:
+    enum class Leading { Menu, Back, None };
+    // The standard frame: a top bar titled `title`; with Leading::Menu also the side menu, which
+    // the bar's menu button opens.
+    TopBar* setupFrame(const QString& title, Leading leading = Leading::Menu);
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    UiContext& m_context;
+    bool m_removed = false;
+    TopBar* m_topBar = nullptr;
+    AppDrawer* m_drawer = nullptr;
+    QWidget* m_body = nullptr;
+};
+
+// The guard of every wait: the object still exists and its screen is still shown.
+template <class T> bool stillShown(const QPointer<T>& self) {
+    return !self.isNull() && Page::isShown(self.data());
+}
+
+} // namespace korva

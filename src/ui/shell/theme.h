@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace korva {
+
+class SettingsStore;
+
+// The colour roles of one theme variant. `primary` and `success` are the same in both variants.
+struct AppColors {
+    bool dark = false;
+    QColor primary;
+    QColor onPrimary;
+    QColor accent;           // the brand colour as text on screen backgrounds (links, text buttons)
+    QColor primaryContainer; // tinted surfaces of the brand colour (active menu entry)
+    QColor onPrimaryContainer;
+    QColor alternate; // neutral surfaces, track of progress rings
+    QColor primaryText;
+    QColor secondaryText;
+    QColor primaryBackground;   // screen backgrounds
+    QColor secondaryBackground; // cards, bars, fields
+    QColor outline;             // field borders, quiet texts
+    QColor outlineVariant;      // dividers, card borders
+    QColor success;
+    QColor successContainer; // the tinted card of the current company
+    QColor warning;          // amber marks
+    QColor error;
+    QColor onError;
+    QColor infoContainer; // light blue information cards
+    QColor onInfoContainer;
+    QColor inverseSurface; // snack bars
+    QColor onInverseSurface;
+    QColor scrim;
+};
+
+// The type scale. The first four styles are the documented ones; the others complete the
+// Material scale for bars, titles and buttons.
+enum class TypeStyle {
+    headlineLarge, // Inter Tight 32 / 600, primaryText
+    labelLarge,    // Inter 16 / 400, secondaryText
+    bodySmall,     // Inter 12 / 400, primaryText
+    labelSmall,    // Inter 12 / 400, secondaryText
+    titleLarge,    // Inter 22 / 500, primaryText
+    titleMedium,   // Inter 16 / 600, primaryText
+    bodyLarge,     // Inter 16 / 400, primaryText
+    bodyMedium,    // Inter 14 / 400, primaryText
+    labelMedium,   // Inter 14 / 500, secondaryText
+};
+
+enum class FontFamily { Inter, InterTight };
+
+// The console's theme: light and dark variants, chosen once per run by "__theme_mode__" (absent:
+// the system's setting), applied to the application as Fusion style + palette + one style sheet.
+class AppTheme {
+public:
+    // Reads the theme mode once (the console never writes it).
+    static void initialize(const SettingsStore& settings);
+    // true dark, false light, none: follow the system.
+    static std::optional<bool> themeMode();
+    // Whether the desktop asks applications for dark colours.
+    static bool systemPrefersDark();
+    // The variant the theme mode asks for.
+    static bool wantsDark();
+
+    static const AppColors& light();
+    static const AppColors& dark();
+    // The variant in force (the last one applied; light before any).
+    static const AppColors& current();
+    // The variant of the palette a widget is drawn with.
+    static const AppColors& of(const QWidget* widget);
+
+    // Makes `dark` (or the light variant) the look of the whole application.
+    static void apply(bool dark);
+
+    // Loads the vendored fonts; the system font serves for any that is missing.
+    static void loadFonts();
+    // The style's font (pixel size, weight); `weight` overrides the style's weight.
+    static QFont font(TypeStyle style, std::optional<int> weight = std::nullopt);
+    // A style's size with another family, weight and letter spacing 0.
+    static QFont fontOverride(TypeStyle base, FontFamily family, std::optional<int> weight = std::nullopt);
+    // The colour role a style is drawn in, in the variant in force.
+    static QColor color(TypeStyle style);
+
+    // Font family name for a family and weight (falls back to the application font's family).
+    static QString familyName(FontFamily family, int weight);
+
+    // "#RRGGBB" or "rgba(r,g,b,a)" for style sheets.
+    static QString css(const QColor& color);
+
+private:
+    static QString styleSheet(const AppColors& colors);
+};
+
+} // namespace korva

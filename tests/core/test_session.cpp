@@ -1,0 +1,211 @@
+// Login, session restore, company switch and logout against the demo back end.
+#include "app_state/app_services.h"
+#include "config/credential_store.h"
+#include "config/settings_store.h"
+#include "errors.h"
+#include "run_task.h"
+#include "services/alert_service.h"
+#include "services/api_client.h"
+#include "services/websocket_service.h"
+#include "services_fixture.h"
+#include "test_env.h"
+
+#include <QTest>
+
+using namespace korva;
+using korva::test::ServicesFixture;
+
+namespace {
+
+const demo::DemoLogin& loginOf(ServicesFixture& f, const QString& empresa, const QString& login)
+{
+    static QList<demo::DemoLogin> logins;
+    logins = f.demo.server.demoLogins();
+    for (const demo::DemoLogin& who : std::as_const(logins)) {
+        if (who.empresaSlug == empresa && who.login == login)
+            return who;
+    }
+    qFatal("demo login missing");
+}
+
+std::optional<QString> stored(ServicesFixture& f, const char* key)
+{
+    return f.demo.credentials->value(QString::fromLatin1(key));
+}
+
+int countRequests(ServicesFixture& f, const QString& path)
+{
+    int count = 0;
+    for (const demo::LoggedRequest& request : f.demo.server.requestLog())
+        count += request.path == path;
+    return count;
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { test::isolateUserDirs(); }
+
+    void loginNormalisesTheCompanyAndOpensTheSession()
+    {
+        ServicesFixture f;
+        qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8()); // login stores the default base URL
+        const demo::DemoLogin who = loginOf(f, QStringLiteral("central-sul"), QStringLiteral("admin"));
+
+        const OperadorModel me = test::runTask(
+            f.services->login(QStringLiteral("  admin "), who.senha, QStringLiteral("  Central-SUL ")));
+        qunsetenv("KORVA_BASE_URL");
+
+        QCOMPARE(me.login, QStringLiteral("admin"));
+        QVERIFY(f.services->me() && f.services->isLoggedIn());
+        const demo::LoggedRequest sent = f.demo.server.requestLog().first();
+        QCOMPARE(sent.path, QStringLiteral("/auth/login"));
+        QVERIFY(!sent.hasHeader("Authorization"));
+        const nlohmann::json body = nlohmann::json::parse(sent.body.toStdString());
+        QCOMPARE(QString::fromStdString(body["empresa"].get<std::string>()), QStringLiteral("central-sul"));
+        QCOMPARE(QString::fromStdString(body["login"].get<std::string>()), QStringLiteral("admin"));
+        QCOMPARE(f.demo.settings->text(SettingsKeys::empresaSlug), QStringLiteral("central-sul"));
+        QCOMPARE(f.demo.settings->text(SettingsKeys::login), QStringLiteral("admin"));
+        QVERIFY(stored(f, CredentialKeys::accessToken));
+        QCOMPARE(countRequests(f, QStringLiteral("/auth/fcm-status")), 1);
+        QTRY_VERIFY(f.services->ws().socketOpen());
+        f.clock.advance(WebSocketService::upCheckDelay);
+        QTRY_VERIFY(f.services->ws().connected());
+    }
+
+    void wrongPasswordKeepsTheTypedCompanyAndLogin()
+    {
+        ServicesFixture f;
+        qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
+        QString message;
+        try {
+            test::runTask(f.services->login(QStringLiteral("admin"), QStringLiteral("errada"), QStringLiteral("central-sul")));
+        } catch (const ApiException& error) {
+            message = error.message();
+        }
+        qunsetenv("KORVA_BASE_URL");
+        QVERIFY(!message.isEmpty());
+        QVERIFY(!f.services->isLoggedIn());
+        QCOMPARE(f.demo.settings->text(SettingsKeys::login), QStringLiteral("admin"));
+    }
+
+    void restoreWithOnlyARefreshTokenRefreshesFirst()
+    {
+        ServicesFixture f;
+        f.signIn();
+        const QString refresh = *f.services->api().refreshToken();
+        // A new run that finds only the refresh token.
+        f.demo.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken), refresh);
+        test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
+        test::ServicesFixture* same = &f;
+        auto restarted = test::runTask(AppServices::create(
+            {.settings = same->demo.settings, .credentials = same->demo.credentials, .network = same->demo.network,
+             .clock = &same->clock, .alerts = same->alerts.get()}));
+        restarted->api().setBaseUrl(f.demo.server.baseUrl());
+        f.demo.server.clearRequestLog();
+
+        QVERIFY(test::runTask(restarted->tryRestoreSession()));
+        QVERIFY(restarted->me());
+        QCOMPARE(f.demo.server.requestLog().first().path, QStringLiteral("/auth/refresh"));
+    }
+
+    void failedRestoresLeaveNoTokens_data()
+    {
+        QTest::addColumn<bool>("withAccessToken");
+        QTest::newRow("refresh token rejected") << false;
+        QTest::newRow("me 401 and refresh fails") << true;
+    }
+    void failedRestoresLeaveNoTokens()
+    {
+        QFETCH(bool, withAccessToken);
+        ServicesFixture f;
+        f.signIn();
+        if (!withAccessToken)
+            test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
+        auto restarted = test::runTask(AppServices::create(
+            {.settings = f.demo.settings, .credentials = f.demo.credentials, .network = f.demo.network,
+             .clock = &f.clock, .alerts = f.alerts.get()}));
+        restarted->api().setBaseUrl(f.demo.server.baseUrl());
+        f.demo.server.expireAccessTokens();
+        f.demo.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401, R"({"detail":"Sessão expirada"})");
+
+        QVERIFY(!test::runTask(restarted->tryRestoreSession()));
+        QVERIFY(!restarted->me());
+        QVERIFY(!restarted->isLoggedIn());
+        QVERIFY(!stored(f, CredentialKeys::accessToken));
+        QVERIFY(!stored(f, CredentialKeys::refreshToken));
+    }
+
+    void restoreWithoutTokensSendsNothing()
+    {
+        ServicesFixture f;
+        QVERIFY(!test::runTask(f.services->tryRestoreSession()));
+        test::runTask(f.services->refreshFcmStatus());
+        QVERIFY(f.demo.server.requestLog().isEmpty());
+    }
+
+    void switchResetsTheCompanyAndLogoutStoresTheHomeCompany()
+    {
+        ServicesFixture f;
+        const demo::DemoLogin super = loginOf(f, QStringLiteral("central-sul"), QStringLiteral("super"));
+        qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
+        test::runTask(f.services->login(super.login, super.senha, super.empresaSlug));
+        qunsetenv("KORVA_BASE_URL");
+        f.demo.server.respondNext("GET", QStringLiteral("/conexoes/bloqueados/lista"), 1, 200,
+                                  R"([{"id":1,"ip":"10.1.1.1"}])");
+        test::runTask(f.services->fetchIpsBloqueados());
+        f.demo.server.respondNext("GET", QStringLiteral("/clientes"), 1, 200, R"([{"id":1}])");
+        test::runTask(f.services->fetchClientes());
+
+        const nlohmann::json empresas = test::runTask(f.services->fetchEmpresas());
+        int outra = 0;
+        for (const nlohmann::json& empresa : empresas) {
+            if (empresa.at("slug") == "vigilancia-norte")
+                outra = empresa.at("id").get<int>();
+        }
+        QVERIFY(outra > 0);
+        test::runTask(f.services->switchEmpresa(outra));
+
+        QCOMPARE(f.services->me()->empresa_slug, QStringLiteral("vigilancia-norte"));
+        QCOMPARE(f.demo.settings->text(SettingsKeys::empresaSlug), QStringLiteral("vigilancia-norte"));
+        QVERIFY(f.services->clientes().isEmpty());
+        QCOMPARE(f.services->ipsBloqueados().size(), 1); // kept until fetched again
+        QVERIFY(!f.services->alertaAtual());
+
+        test::runTask(f.services->logout());
+
+        QVERIFY(!f.services->me() && !f.services->isLoggedIn());
+        QCOMPARE(f.demo.settings->text(SettingsKeys::empresaSlug), QStringLiteral("central-sul"));
+        QCOMPARE(f.demo.settings->text(SettingsKeys::login), QStringLiteral("super"));
+        QVERIFY(!f.demo.settings->contains(SettingsKeys::activeOccurrenceIds));
+        QVERIFY(!stored(f, CredentialKeys::accessToken) && !stored(f, CredentialKeys::refreshToken));
+        QVERIFY(!f.services->ws().connected() && !f.services->ws().reconnectPending());
+    }
+
+    void logoutStopsTheSoundBeforeTheTokensGo()
+    {
+        ServicesFixture f;
+        f.signIn();
+        test::runTask(f.alerts->startOcorrenciaLoop(std::nullopt));
+        QVERIFY(f.alerts->loopActive());
+        f.fake.audio->hangStops = true;
+
+        bool done = false;
+        auto logout = [&]() -> QCoro::Task<> {
+            co_await f.services->logout();
+            done = true;
+        };
+        auto running = logout();
+        QVERIFY(!done);
+        QVERIFY(f.services->isLoggedIn()); // still waiting for the sound to stop
+        f.fake.audio->releaseHeld();
+        QTRY_VERIFY(done);
+        QVERIFY(!f.services->isLoggedIn());
+        QVERIFY(!f.alerts->loopActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "test_session.moc"

@@ -1,0 +1,78 @@
+#include "fake_platform.h"
+
+#include <QCoroSignal>
+
+namespace korva::test {
+
+FakeAudioPlayer::~FakeAudioPlayer() = default;
+
+QCoro::Task<bool> FakeAudioPlayer::play(Source source, bool loop) {
+    const QString name = source.isBuiltInSiren() ? QStringLiteral("builtin") : source.filePath;
+    m_source = std::move(source);
+    const FakeAudio::Play requested{m_number, name, loop};
+    m_audio.plays.append(requested);
+    if (m_audio.onPlay)
+        m_audio.onPlay(requested);
+    if (m_audio.holdPlays) {
+        // Like a slow device, it starts playing afterwards whatever happened meanwhile.
+        auto go = qCoro(this, &FakeAudioPlayer::unblocked);
+        co_await go;
+    }
+    if (m_audio.unplayable.contains(name))
+        co_return false;
+    m_playing = true;
+    m_looping = loop;
+    co_return true;
+}
+
+QCoro::Task<> FakeAudioPlayer::stop() {
+    ++m_stops;
+    if (m_audio.hangStops) {
+        auto go = qCoro(this, &FakeAudioPlayer::unblocked);
+        co_await go;
+    }
+    m_playing = false;
+}
+
+void FakeAudioPlayer::end() {
+    m_playing = false;
+    Q_EMIT finished();
+}
+
+std::unique_ptr<AudioPlayer> FakeAudio::create() {
+    auto player = std::make_unique<FakeAudioPlayer>(*this, ++created);
+    m_players.append(player.get());
+    return player;
+}
+
+void FakeAudio::releaseHeld() {
+    holdPlays = false;
+    hangStops = false;
+    for (FakeAudioPlayer* player : alive())
+        Q_EMIT player->unblocked();
+}
+
+QList<FakeAudioPlayer*> FakeAudio::alive() const {
+    QList<FakeAudioPlayer*> players;
+    for (const QPointer<FakeAudioPlayer>& player : m_players) {
+        if (player)
+            players.append(player);
+    }
+    return players;
+}
+
+QList<FakeAudioPlayer*> FakeAudio::sounding() const {
+    QList<FakeAudioPlayer*> players;
+    for (FakeAudioPlayer* player : alive()) {
+        if (player->playing())
+            players.append(player);
+    }
+    return players;
+}
+
+FakeAudioPlayer* FakeAudio::lastPlayer() const {
+    const QList<FakeAudioPlayer*> players = alive();
+    return players.isEmpty() ? nullptr : players.last();
+}
+
+} // namespace korva::test

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "fake_clock.h"
+#include "platform/audio_player.h"
+#include "platform/haptics.h"
+#include "platform/notifier.h"
+#include "platform/platform.h"
+#include "platform/system_beep.h"
+
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace korva::test {
+
+class FakeAudio;
+
+// A player that records what it is asked to do; its FakeAudio decides what fails or hangs.
+class FakeAudioPlayer : public AudioPlayer {
+    Q_OBJECT
+public:
+    FakeAudioPlayer(FakeAudio& audio, int number)
+        : m_audio(audio)
+        , m_number(number) {}
+    ~FakeAudioPlayer() override;
+
+    void setVolume(float volume) override { m_volume = volume; }
+    QCoro::Task<bool> play(Source source, bool loop) override;
+    QCoro::Task<> stop() override;
+    void release() override { ++m_releases; }
+
+    // Ends playback as a device would: a single play completes, a loop dies.
+    void end();
+
+    int number() const { return m_number; } // 1 for the first player the factory made
+    bool playing() const { return m_playing; }
+    bool looping() const { return m_looping; }
+    float volume() const { return m_volume; }
+    int stops() const { return m_stops; }
+    int releases() const { return m_releases; }
+    const Source& source() const { return m_source; }
+
+Q_SIGNALS:
+    void unblocked(); // internal: lets held plays and hanging stops go on
+
+private:
+    friend class FakeAudio;
+    FakeAudio& m_audio;
+    int m_number;
+    Source m_source;
+    float m_volume = -1;
+    bool m_playing = false;
+    bool m_looping = false;
+    int m_stops = 0;
+    int m_releases = 0;
+};
+
+// The audio factory of the fake platform.
+class FakeAudio : public AudioPlayerFactory {
+public:
+    struct Play {
+        int player;
+        QString source; // file path, or "builtin"
+        bool loop;
+    };
+
+    std::unique_ptr<AudioPlayer> create() override;
+
+    // --- behaviour ---
+    QSet<QString> unplayable;                // sources (paths, or "builtin") whose play() returns false
+    bool holdPlays = false;                  // play() waits until releaseHeld()
+    bool hangStops = false;                  // stop() waits until releaseHeld()
+    std::function<void(const Play&)> onPlay; // called as each play is requested
+    void releaseHeld();
+
+    // --- observation ---
+    QList<Play> plays; // every play requested, in order
+    int created = 0;
+    // Players still alive (a given-up or released one disappears once deleted).
+    QList<FakeAudioPlayer*> alive() const;
+    // Players currently sounding.
+    QList<FakeAudioPlayer*> sounding() const;
+    FakeAudioPlayer* lastPlayer() const;
+
+private:
+    friend class FakeAudioPlayer;
+    QList<QPointer<FakeAudioPlayer>> m_players;
+};
+
+class FakeBeep : public SystemBeep {
+public:
+    void beep() override { ++count; }
+    int count = 0;
+};
+
+class FakeHaptics : public Haptics {
+public:
+    void heavyImpact() override { ++impacts; }
+    int impacts = 0;
+};
+
+class FakeNotifier : public Notifier {
+public:
+    struct Entry {
+        QString op; // "show" or "cancel"
+        int id;
+        QString title;
+        QString body;
+    };
+
+    bool available = true;
+    QList<Entry> log;
+    int initializeCalls = 0;
+    int attentionRequests = 0;
+
+    bool initialize() override {
+        ++initializeCalls;
+        return available;
+    }
+    void show(int id, const QString& title, const QString& body) override {
+        log.append({QStringLiteral("show"), id, title, body});
+    }
+    void cancel(int id) override { log.append({QStringLiteral("cancel"), id, {}, {}}); }
+    void requestAttention() override { ++attentionRequests; }
+};
+
+// Every platform service as a fake, with a FakeClock.
+struct FakePlatform {
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeAudio> audio = std::make_shared<FakeAudio>();
+    std::shared_ptr<FakeBeep> beep = std::make_shared<FakeBeep>();
+    std::shared_ptr<FakeHaptics> haptics = std::make_shared<FakeHaptics>();
+    std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
+
+    Platform platform() const { return Platform{clock, audio, beep, haptics, notifier}; }
+};
+
+} // namespace korva::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "services_fixture.h"
+#include "shell/main_window.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace korva {
+class Page;
+}
+
+namespace korva::test {
+
+// The console's window around a ServicesFixture: every screen through the real router, the
+// in-process demo back end, the fake platform and the fake clock (also the snack bar's).
+struct ShellFixture {
+    ShellFixture();
+    ~ShellFixture();
+
+    ServicesFixture services;
+    std::unique_ptr<MainWindow> window;
+
+    AppServices& app() { return *services.services; }
+    Router& router() { return window->router(); }
+    Page* page() { return window->currentPage(); }
+    demo::DemoServer& server() { return services.demo.server; }
+
+    // Logs in through AppServices with the demo login at `index` (0 super, 1 admin, 2 restricted
+    // operator of central-sul; 3 admin, 4 operator of vigilancia-norte).
+    void login(int index);
+    // go() and the screen it shows.
+    Page* go(const QString& location);
+
+    template <class T> T* find(const QString& objectName) { return window->findChild<T*>(objectName); }
+};
+
+// The theme and assets once per test process, the user's folders isolated.
+void initUiTestCase();
+
+} // namespace korva::test

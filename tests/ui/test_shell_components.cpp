@@ -1,0 +1,178 @@
+// Shared shell pieces: snack bar queue, dialogs, bottom sheet, divide, the "still shown" guard.
+#include "components/bottom_sheet.h"
+#include "components/confirm_dialog.h"
+#include "components/dialog_answers.h"
+#include "components/form_dialog.h"
+#include "components/snack_bar.h"
+#include "run_task.h"
+#include "shell/list_helpers.h"
+#include "shell/page.h"
+#include "shell/router.h"
+#include "shell_fixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace korva;
+using namespace korva::test;
+using namespace std::chrono_literals;
+
+namespace {
+// Runs `task` to completion in the background and reports when it is done.
+template <class T> QCoro::Task<> keep(QCoro::Task<T> task, std::optional<T>* out) {
+    out->emplace(co_await task);
+}
+
+template <class T> T* waitForDialog(const QString& objectName) {
+    T* found = nullptr;
+    const auto look = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == objectName && w->isVisible())
+                found = qobject_cast<T*>(w);
+        }
+        return found != nullptr;
+    };
+    if (!QTest::qWaitFor(look, 2000))
+        return nullptr;
+    return found;
+}
+} // namespace
+
+class TestShellComponents : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { initUiTestCase(); }
+    void snackBarQueue();
+    void confirmDialog();
+    void formDialog();
+    void bottomSheet();
+    void divideList();
+    void stillShownGuard();
+};
+
+void TestShellComponents::snackBarQueue() {
+    ShellFixture shell;
+    SnackBar& bar = shell.window->snackBar();
+    bar.showMessage(QStringLiteral("Salvo."));
+    bar.showError(QStringLiteral("Sem permissão para acessar este módulo."), 2s);
+    bar.showMessage(QStringLiteral("Comando enviado."), 10s);
+
+    QCOMPARE(bar.current()->text, QStringLiteral("Salvo."));
+    QVERIFY(bar.isVisible());
+    QCOMPARE(bar.queued(), 2);
+    shell.services.clock.advance(3999ms);
+    QCOMPARE(bar.current()->text, QStringLiteral("Salvo."));
+    shell.services.clock.advance(1ms);
+    QTRY_COMPARE(bar.current()->text, QStringLiteral("Sem permissão para acessar este módulo."));
+    QCOMPARE(bar.current()->kind, SnackBar::Kind::Error);
+    shell.services.clock.advance(2s);
+    QTRY_COMPARE(bar.current()->text, QStringLiteral("Comando enviado."));
+    shell.services.clock.advance(9999ms);
+    QVERIFY(bar.current());
+    shell.services.clock.advance(1ms);
+    QTRY_VERIFY(!bar.current());
+    QVERIFY(!bar.isVisible());
+    QCOMPARE(bar.history().size(), 3);
+
+    // The queue outlives screen changes.
+    bar.showMessage(QStringLiteral("Operando como Alfa"));
+    shell.go(QStringLiteral("/signup"));
+    QCOMPARE(bar.current()->text, QStringLiteral("Operando como Alfa"));
+}
+
+void TestShellComponents::confirmDialog() {
+    ShellFixture shell;
+    // The tests' next answer: no window at all.
+    DialogAnswers::setNextConfirm(true);
+    QVERIFY(runTask(
+        ConfirmDialog::ask(shell.window.get(), QStringLiteral("Excluir contato"), QStringLiteral("?"))));
+    QCOMPARE(DialogAnswers::asked().last(), QStringLiteral("Excluir contato"));
+
+    // The real dialog, answered with the mouse, without a nested event loop.
+    for (const bool yes : {true, false}) {
+        std::optional<bool> answer;
+        QCoro::Task<> running = keep(ConfirmDialog::ask(shell.window.get(), QStringLiteral("Excluir câmera"),
+                                                        QStringLiteral("Excluir \"Portão\"?")),
+                                     &answer);
+        auto* dialog = waitForDialog<ConfirmDialog>(QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("dialogConfirm"));
+        QCOMPARE(confirm->text(), QStringLiteral("Excluir"));
+        QCOMPARE(confirm->property("variant").toString(), QStringLiteral("danger"));
+        QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("dialogCancel"))->text(),
+                 QStringLiteral("Cancelar"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(yes ? QStringLiteral("dialogConfirm")
+                                                              : QStringLiteral("dialogCancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(answer.has_value());
+        QCOMPARE(*answer, yes);
+    }
+}
+
+void TestShellComponents::formDialog() {
+    ShellFixture shell;
+    std::optional<std::optional<FormDialog::Values>> answer;
+    const QList<FormDialog::Field> fields = {
+        {QStringLiteral("nome"), QStringLiteral("Nome"), QString(), QString()},
+        {QStringLiteral("senha"), QStringLiteral("Senha"), QString(), QString(), true}};
+    QCoro::Task<> running = keep(
+        FormDialog::ask(shell.window.get(), QStringLiteral("Novo setor"), fields, QStringLiteral("Criar")),
+        &answer);
+    auto* dialog = waitForDialog<FormDialog>(QStringLiteral("formDialog"));
+    QVERIFY(dialog);
+    auto* confirm = dialog->findChild<QPushButton*>(QStringLiteral("dialogConfirm"));
+    QCOMPARE(confirm->text(), QStringLiteral("Criar"));
+    QCOMPARE(confirm->property("variant").toString(), QStringLiteral("filled"));
+    QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("formField_senha"))->echoMode(),
+             QLineEdit::Password);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("formField_nome")),
+                     QStringLiteral("Garagem"));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_VERIFY(answer.has_value());
+    QVERIFY(answer->has_value());
+    QCOMPARE((*answer)->value(QStringLiteral("nome")), QStringLiteral("Garagem"));
+
+    DialogAnswers::setNextForm(std::nullopt); // "Cancelar"
+    QVERIFY(!runTask(FormDialog::ask(shell.window.get(), QStringLiteral("Novo setor"), fields)));
+}
+
+void TestShellComponents::bottomSheet() {
+    ShellFixture shell;
+    auto* content = new QPushButton(QStringLiteral("Armar"));
+    QPointer<BottomSheet> sheet = BottomSheet::open(shell.window.get(), content);
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(sheet->content(), content);
+    bool closed = false;
+    auto waiting = [](QPointer<BottomSheet> s, bool* flag) -> QCoro::Task<> {
+        co_await BottomSheet::closed(s);
+        *flag = true;
+    };
+    QCoro::Task<> running = waiting(sheet, &closed);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_VERIFY(closed);
+    QTRY_VERIFY(!sheet);
+}
+
+void TestShellComponents::divideList() {
+    const std::function<int()> spacer = [] { return 0; };
+    QCOMPARE(divide<int>({}, spacer), QList<int>{});
+    QCOMPARE(divide<int>({7}, spacer), QList<int>{7});
+    QCOMPARE(divide<int>({1, 2, 3}, spacer), (QList<int>{1, 0, 2, 0, 3}));
+}
+
+void TestShellComponents::stillShownGuard() {
+    ShellFixture shell;
+    Page* login = shell.go(QStringLiteral("/loginUsuRioPage"));
+    QPointer<QWidget> field = login->findChild<QWidget*>(QStringLiteral("loginEmpresa"));
+    QVERIFY(stillShown(field));
+    shell.go(QStringLiteral("/signup"));
+    // Replaced: the guard says no at once, before the widget is gone.
+    QVERIFY(field);
+    QVERIFY(!stillShown(field));
+    QTRY_VERIFY(!field);
+    QVERIFY(!stillShown(field));
+}
+
+QTEST_MAIN(TestShellComponents)
+#include "test_shell_components.moc"

@@ -1,0 +1,28 @@
+#include "api_guards.h"
+
+#include "operador.h"
+
+#include <algorithm>
+
+namespace korva::demo {
+
+std::optional<ApiReply> exigirAdmin(const ApiRequest& req) {
+    if (req.operador && req.operador->admin)
+        return std::nullopt;
+    return ApiReply::detail(403, QStringLiteral("Apenas administradores podem fazer esta alteração."));
+}
+
+std::optional<ApiReply> exigirModulo(const ApiRequest& req, std::string_view modulo) {
+    if (req.operador && req.operador->admin)
+        return std::nullopt;
+    const auto it = std::find(kModulos.begin(), kModulos.end(), modulo);
+    if (req.operador && it != kModulos.end() && req.operador->permissoes[std::size_t(it - kModulos.begin())])
+        return std::nullopt;
+    return ApiReply::detail(403, QStringLiteral("Sem permissão para acessar este módulo."));
+}
+
+ApiReply naoEncontrado(const QString& detalhe) {
+    return ApiReply::detail(404, detalhe);
+}
+
+} // namespace korva::demo

@@ -1,0 +1,236 @@
+// korva-screenshots OUTPUT_DIR
+//
+// Renders every screen of the console offscreen to PNG files, in the light and the dark theme,
+// logged out and logged in, against an in-process demo back end. For visual review.
+#include "app_state/app_services.h"
+#include "components/app_drawer.h"
+#include "components/bottom_sheet.h"
+#include "components/confirm_dialog.h"
+#include "components/form_dialog.h"
+#include "components/snack_bar.h"
+#include "run_task.h"
+#include "services_fixture.h"
+#include "shell/main_window.h"
+#include "shell/page.h"
+#include "shell/router.h"
+#include "shell/theme.h"
+#include "shell/ui_assets.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextStream>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace korva;
+
+namespace {
+
+QString g_out;
+QString g_theme;
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+void settle(int ms = 300) {
+    // Animations (menu, sheets) finish and layouts settle.
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+void save(QWidget& widget, const QString& name) {
+    settle();
+    const QString path = g_out + u'/' + g_theme + u'-' + name + QStringLiteral(".png");
+    if (!widget.grab().save(path))
+        qWarning("could not write %s", qPrintable(path));
+    else
+        QTextStream(stdout) << path << Qt::endl;
+}
+
+template <class T> T* find(QWidget& root, const QString& name) {
+    T* widget = root.findChild<T*>(name);
+    if (!widget)
+        qFatal("widget %s not found", qPrintable(name));
+    return widget;
+}
+
+struct Session {
+    test::ServicesFixture fixture;
+    MainWindow window;
+
+    Session()
+        : window(*fixture.services, fixture.clock) {
+        // login() points the client at the built-in default: here, this demo back end.
+        qputenv("KORVA_BASE_URL", fixture.demo.server.baseUrl().toUtf8());
+        window.resize(1280, 800);
+        window.show();
+    }
+    void login(int index) {
+        const demo::DemoLogin who = fixture.demo.server.demoLogins().at(index);
+        test::runTask(fixture.services->login(who.login, who.senha, who.empresaSlug));
+    }
+    Page* go(const QString& location) {
+        window.router().go(location);
+        settle(100);
+        return window.currentPage();
+    }
+};
+
+void renderTheme(bool dark) {
+    AppTheme::apply(dark);
+    g_theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+
+    {
+        Session s;
+        s.go(QStringLiteral("/"));
+        save(s.window, QStringLiteral("01-splash"));
+
+        Page* login = s.go(QStringLiteral("/loginUsuRioPage"));
+        save(s.window, QStringLiteral("02-login"));
+        find<QLineEdit>(*login, QStringLiteral("loginEmpresa"))->setText(QStringLiteral("central-sul"));
+        find<QLineEdit>(*login, QStringLiteral("loginUsuario"))->setText(QStringLiteral("admin"));
+        find<QLineEdit>(*login, QStringLiteral("loginSenha"))->setText(QStringLiteral("errada"));
+        find<QPushButton>(*login, QStringLiteral("loginEntrar"))->click();
+        waitUntil([&] { return find<QLabel>(*login, QStringLiteral("loginErro"))->isVisible(); });
+        save(s.window, QStringLiteral("03-login-erro"));
+
+        Page* signup = s.go(QStringLiteral("/signup"));
+        find<QLineEdit>(*signup, QStringLiteral("signupNomeEmpresa"))
+            ->setText(QStringLiteral("Guardiã Alarmes"));
+        find<QLineEdit>(*signup, QStringLiteral("signupSlug"))->setText(QStringLiteral("guardia-alarmes"));
+        find<QLineEdit>(*signup, QStringLiteral("signupEmail"))
+            ->setText(QStringLiteral("contato@guardia.com.br"));
+        waitUntil(
+            [&] { return signup->findChild<QAction*>(QStringLiteral("signupSlugStatus"))->isVisible(); });
+        save(s.window, QStringLiteral("04-signup-empresa"));
+        find<QLineEdit>(*signup, QStringLiteral("signupSlug"))->setText(QStringLiteral("central-sul"));
+        waitUntil([&] {
+            return signup->findChild<QAction*>(QStringLiteral("signupSlugStatus"))->data().toString() ==
+                   QLatin1String("taken");
+        });
+        save(s.window, QStringLiteral("05-signup-slug-ocupado"));
+        find<QLineEdit>(*signup, QStringLiteral("signupSlug"))->setText(QStringLiteral("guardia-alarmes"));
+        waitUntil([&] {
+            return signup->findChild<QAction*>(QStringLiteral("signupSlugStatus"))->data().toString() ==
+                   QLatin1String("available");
+        });
+        find<QPushButton>(*signup, QStringLiteral("signupContinuar"))->click();
+        find<QLineEdit>(*signup, QStringLiteral("signupNomeAdmin"))->setText(QStringLiteral("Ana Souza"));
+        find<QLineEdit>(*signup, QStringLiteral("signupLogin"))->setText(QStringLiteral("ana"));
+        save(s.window, QStringLiteral("06-signup-administrador"));
+    }
+    {
+        Session s;
+        s.login(0); // the platform super administrator
+        Page* dashboard = s.go(QStringLiteral("/dashboard"));
+        save(s.window, QStringLiteral("07-dashboard"));
+        dashboard->drawer()->open();
+        save(s.window, QStringLiteral("08-menu-super"));
+
+        Page* empresas = s.go(QStringLiteral("/empresas"));
+        waitUntil([&] {
+            return !static_cast<QWidget*>(find<QWidget>(*empresas, QStringLiteral("empresasLoading")))
+                        ->isVisible();
+        });
+        save(s.window, QStringLiteral("09-empresas"));
+        const auto buttons = empresas->findChildren<QPushButton*>();
+        for (QPushButton* button : buttons) {
+            if (button->objectName().startsWith(QLatin1String("empresaEntrar_"))) {
+                button->click();
+                break;
+            }
+        }
+        waitUntil([&] { return s.window.router().location() == QLatin1String("/dashboard"); });
+        s.window.currentPage()->drawer()->open();
+        save(s.window, QStringLiteral("10-menu-outra-empresa"));
+        s.window.currentPage()->drawer()->close();
+        while (s.window.snackBar().current())
+            s.window.snackBar().dismiss();
+
+        s.window.snackBar().showMessage(
+            QStringLiteral("Operando como Vigilância Norte Segurança Eletrônica"));
+        save(s.window, QStringLiteral("11-snack-bar"));
+        s.window.snackBar().dismiss();
+        s.window.snackBar().showError(QStringLiteral("Sem permissão para acessar este módulo."));
+        save(s.window, QStringLiteral("12-snack-bar-erro"));
+        s.window.snackBar().dismiss();
+
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        auto* title = new QLabel(QStringLiteral("Central 1042 — Mercado Bom Preço"));
+        title->setFont(AppTheme::font(TypeStyle::titleMedium));
+        layout->addWidget(title);
+        layout->addWidget(new QLabel(QStringLiteral("Intelbras · 192.168.10.42 · online há 3 h")));
+        auto* armar = new QPushButton(QStringLiteral("Armar"));
+        armar->setProperty("variant", QStringLiteral("filled"));
+        layout->addWidget(armar);
+        BottomSheet::open(&s.window, content);
+        save(s.window, QStringLiteral("13-bottom-sheet"));
+
+        ConfirmDialog confirm(
+            &s.window, QStringLiteral("Excluir contato"),
+            QStringLiteral("Excluir o contato \"João Pereira\"? Esta ação não pode ser desfeita."),
+            QStringLiteral("Excluir"), ConfirmDialog::Tone::Destructive);
+        confirm.adjustSize();
+        confirm.show();
+        save(confirm, QStringLiteral("14-dialogo-exclusao"));
+        confirm.hide();
+
+        FormDialog form(
+            &s.window, QStringLiteral("Novo setor"),
+            {{QStringLiteral("nome"), QStringLiteral("Nome"), QString(), QStringLiteral("Ex.: Depósito")},
+             {QStringLiteral("descricao"), QStringLiteral("Descrição"), QString(), QString()}},
+            QStringLiteral("Criar"));
+        form.adjustSize();
+        form.show();
+        save(form, QStringLiteral("15-dialogo-formulario"));
+        form.hide();
+    }
+    {
+        Session s;
+        s.login(2); // restricted operator
+        s.go(QStringLiteral("/dashboard"))->drawer()->open();
+        save(s.window, QStringLiteral("16-menu-operador"));
+        s.go(QStringLiteral("/empresas"));
+        save(s.window, QStringLiteral("17-empresas-restrito"));
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: korva-screenshots OUTPUT_DIR" << Qt::endl;
+        return 2;
+    }
+    g_out = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(g_out)) {
+        QTextStream(stderr) << "cannot create " << g_out << Qt::endl;
+        return 1;
+    }
+    test::isolateUserDirs();
+    registerUiAssets();
+    renderTheme(false);
+    renderTheme(true);
+    return 0;
+}
