@@ -117,11 +117,21 @@ QCoro::Task<ClienteSenhasStatusModel> AppServices::fetchClienteSenhasStatus(int 
 QCoro::Task<nlohmann::json> AppServices::comandoRemoto(int id, bool arm)
 {
     const nlohmann::json body = {{"arm", arm}};
+    // No co_return inside try/catch: g++ 12 mishandles it in coroutines.
+    nlohmann::json answer;
+    std::optional<QString> refusal;
     try {
-        co_return objectOf(co_await m_api->post(path("/clientes/%1/comando-remoto", id), body));
+        const ApiResponse response = co_await m_api->post(path("/clientes/%1/comando-remoto", id), body);
+        answer = objectOf(response);
     } catch (const ApiException& error) {
-        co_return nlohmann::json{{"ok", false}, {"message", error.message().toStdString()}};
+        refusal = error.message();
     }
+    if (refusal) {
+        answer = nlohmann::json::object();
+        answer["ok"] = false;
+        answer["message"] = refusal->toStdString();
+    }
+    co_return answer;
 }
 
 QCoro::Task<nlohmann::json> AppServices::fetchContatosProvidencia(int clienteId)

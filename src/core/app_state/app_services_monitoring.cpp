@@ -137,30 +137,36 @@ QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaComunicacaoLogs(int id)
 
 QCoro::Task<int> AppServices::fetchEsperaMinutosPadrao()
 {
+    int result = kEsperaMinutosPadrao;
     try {
         const nlohmann::json config = co_await fetchServerConfig();
         const auto minutes = config.find("ocorrencia_espera_minutes");
         if (minutes != config.end() && minutes->is_number()) {
             const double whole = std::trunc(minutes->get<double>());
             if (whole > 0 && whole <= std::numeric_limits<int>::max())
-                co_return int(whole);
+                result = int(whole);
         }
     } catch (const std::exception&) {
         // An unreadable configuration keeps the default.
     }
-    co_return kEsperaMinutosPadrao;
+    co_return result;
 }
 
 QCoro::Task<QList<EventoModel>> AppServices::fetchEventos(int limit)
 {
+    std::optional<QList<EventoModel>> fresh;
     try {
-        const ApiResponse response = co_await m_api->get(QStringLiteral("/eventos?limit=") + QString::number(limit));
-        QList<EventoModel> eventos = recordsOf<EventoModel>(response);
-        replaceAndNotify(m_eventos, eventos);
-        co_return eventos;
+        const QString path = QStringLiteral("/eventos?limit=") + QString::number(limit);
+        const ApiResponse response = co_await m_api->get(path);
+        fresh = recordsOf<EventoModel>(response);
     } catch (const std::exception&) {
-        co_return m_eventos;
+        // The only list that never fails: the current one stays, nobody is notified.
     }
+    if (fresh)
+        replaceAndNotify(m_eventos, *fresh);
+    // A copy: QCoro 0.8 moves from any non-const lvalue given to co_return.
+    QList<EventoModel> current = m_eventos;
+    co_return current;
 }
 
 QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, QString fabricante, QString texto)

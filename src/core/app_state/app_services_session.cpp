@@ -64,17 +64,17 @@ QCoro::Task<bool> AppServices::tryRestoreSession()
     const bool hasRefresh = m_api->refreshToken() && !m_api->refreshToken()->isEmpty();
     if (!hasAccess && !hasRefresh)
         co_return false;
+    // No co_return inside try/catch: g++ 12 mishandles it in coroutines.
     bool restored = false;
     try {
-        if (!hasAccess && !co_await m_api->refreshAccessToken()) {
-            co_await m_api->clearTokens();
-            co_return false;
+        const bool usable = hasAccess || co_await m_api->refreshAccessToken();
+        if (usable) {
+            co_await fetchMe();
+            m_ws->connect();
+            co_await refreshFcmStatus();
+            Q_EMIT changed();
+            restored = true;
         }
-        co_await fetchMe();
-        m_ws->connect();
-        co_await refreshFcmStatus();
-        Q_EMIT changed();
-        restored = true;
     } catch (const std::exception&) {
         // Any failure ends in a clean logged-out state; the splash screen goes to the login.
     }

@@ -24,8 +24,11 @@ const QStringList& AppServices::alertSoundExtensions()
 
 QCoro::Task<QString> AppServices::ensureAlertSoundsDirectory()
 {
-    if (m_alertSoundsDirectory)
-        co_return *m_alertSoundsDirectory;
+    if (m_alertSoundsDirectory) {
+        // A copy: QCoro 0.8 moves from any non-const lvalue given to co_return.
+        QString cached = *m_alertSoundsDirectory;
+        co_return cached;
+    }
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString folder = QDir(documents).filePath(QStringLiteral("KORVA/Sons"));
     if (!QDir().mkpath(folder))

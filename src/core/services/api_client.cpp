@@ -178,31 +178,32 @@ QCoro::Task<bool> ApiClient::refreshAccessToken()
     if (!m_refreshToken || m_refreshToken->isEmpty())
         co_return false;
     m_refreshInProgress = true;
+    // No co_return inside try/catch: g++ 12 mishandles it in coroutines.
+    bool refreshed = false;
     try {
         const nlohmann::json body = {{"refresh_token", m_refreshToken->toStdString()}};
         const ApiResponse response = co_await await(
             m_network->post(jsonRequest(QStringLiteral("/auth/refresh"), false, true), QByteArray::fromStdString(body.dump())));
-        if (response.statusCode > 399) {
-            m_refreshInProgress = false;
-            co_return false;
-        }
-        const nlohmann::json answer = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd());
-        const auto access = answer.find("access_token");
-        if (!answer.is_object() || access == answer.end() || !access->is_string()) {
-            m_refreshInProgress = false;
-            co_return false;
-        }
+        std::optional<QString> access;
         std::optional<QString> refresh;
-        const auto refreshIt = answer.find("refresh_token");
-        if (refreshIt != answer.end() && refreshIt->is_string())
-            refresh = QString::fromStdString(refreshIt->get<std::string>());
-        co_await setToken(QString::fromStdString(access->get<std::string>()), refresh);
+        if (response.statusCode <= 399) {
+            const nlohmann::json answer = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd());
+            const auto accessIt = answer.find("access_token");
+            if (answer.is_object() && accessIt != answer.end() && accessIt->is_string())
+                access = QString::fromStdString(accessIt->get<std::string>());
+            const auto refreshIt = answer.find("refresh_token");
+            if (answer.is_object() && refreshIt != answer.end() && refreshIt->is_string())
+                refresh = QString::fromStdString(refreshIt->get<std::string>());
+        }
+        if (access) {
+            co_await setToken(*access, refresh);
+            refreshed = true;
+        }
     } catch (const std::exception&) {
-        m_refreshInProgress = false;
-        co_return false;
+        refreshed = false;
     }
     m_refreshInProgress = false;
-    co_return true;
+    co_return refreshed;
 }
 
 QNetworkReply* ApiClient::start(const Outgoing& out) const
