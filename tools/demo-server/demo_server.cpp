@@ -359,6 +359,10 @@ void DemoServer::delayNext(const QByteArray& method, const QString& path, int co
     d->overrides.delayNext(method, path, count, ms);
 }
 
+void DemoServer::clearPrepared() {
+    d->overrides.clear();
+}
+
 void DemoServer::expireAccessTokens() {
     d->tokens.expireAccessTokens();
 }

@@ -71,6 +71,8 @@ public:
     // The next `count` matching requests are answered normally, but only after `ms` milliseconds
     // (without blocking the server's event loop).
     void delayNext(const QByteArray& method, const QString& path, int count, int ms);
+    // Forgets what respondNext and delayNext prepared: requests are handled normally again.
+    void clearPrepared();
 
     // Every access token issued so far is expired (answers 401); refresh tokens stay valid.
     void expireAccessTokens();

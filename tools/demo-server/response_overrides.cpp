@@ -13,6 +13,11 @@ void ResponseOverrides::delayNext(const QByteArray& method, const QString& path,
         m_delays.append(Rule{method.toUpper(), path, count, {}, ms});
 }
 
+void ResponseOverrides::clear() {
+    m_replies.clear();
+    m_delays.clear();
+}
+
 ResponseOverrides::Rule* ResponseOverrides::find(QList<Rule>& rules, const QByteArray& method,
                                                  const QString& path) {
     for (Rule& rule : rules) {

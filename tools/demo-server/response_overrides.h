@@ -16,6 +16,8 @@ class ResponseOverrides {
 public:
     void respondNext(const QByteArray& method, const QString& path, int count, const ApiReply& reply);
     void delayNext(const QByteArray& method, const QString& path, int count, int ms);
+    // Forgets every prepared reply and delay.
+    void clear();
 
     std::optional<ApiReply> takeReply(const QByteArray& method, const QString& path);
     std::optional<int> takeDelay(const QByteArray& method, const QString& path);

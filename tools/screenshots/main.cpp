@@ -8,6 +8,8 @@
 #include "components/confirm_dialog.h"
 #include "components/form_dialog.h"
 #include "components/snack_bar.h"
+#include "pages/dashboard_page/dashboard_page.h"
+#include "services/websocket_service.h"
 #include "run_task.h"
 #include "services_fixture.h"
 #include "shell/main_window.h"
@@ -210,6 +212,40 @@ void renderTheme(bool dark) {
         save(s.window, QStringLiteral("16-menu-operador"));
         s.go(QStringLiteral("/empresas"));
         save(s.window, QStringLiteral("17-empresas-restrito"));
+    }
+    {
+        // The operator's working day: prompt, dashboard, queue, hold list. The clock is brought to
+        // the demo's present so the ages (and SLA marks) of its occurrences are real.
+        Session s;
+        s.fixture.clock.advance(std::chrono::seconds(s.fixture.clock.now().secsTo(QDateTime::currentDateTime())));
+        s.login(1);
+        AppServices& app = *s.fixture.services;
+        waitUntil([&] { return app.ws().socketOpen(); });
+        s.fixture.clock.advance(WebSocketService::upCheckDelay);
+        waitUntil([&] { return app.ws().connected(); });
+        const QList<OcorrenciaModel> abertas = test::runTask(app.fetchOcorrencias(QStringLiteral("aberta")));
+        // Two of them on hold, one taken by this operator.
+        for (int i = 0; i < 2 && i + 1 < abertas.size(); ++i)
+            test::runTask(app.esperaOcorrencia(int(abertas.at(abertas.size() - 1 - i).id), 30, QString()));
+        for (const OcorrenciaModel& aberta : abertas) {
+            if (!aberta.operador_travado_id) {
+                test::runTask(app.travarOcorrencia(int(aberta.id)));
+                break;
+            }
+        }
+        auto* dashboard = qobject_cast<DashboardPage*>(s.go(QStringLiteral("/dashboard")));
+        waitUntil([&] { return dashboard->openPrompt() != nullptr; });
+        if (dashboard->openPrompt())
+            save(*dashboard->openPrompt(), QStringLiteral("18-ocorrencia-pendente"));
+        if (dashboard->openPrompt())
+            dashboard->openPrompt()->reject();
+        save(s.window, QStringLiteral("19-dashboard"));
+        s.go(QStringLiteral("/liveFila"));
+        settle(500);
+        save(s.window, QStringLiteral("20-fila"));
+        s.go(QStringLiteral("/liveEspera"));
+        settle(500);
+        save(s.window, QStringLiteral("21-espera"));
     }
 }
 

@@ -41,20 +41,20 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("dialogCancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* confirm = new QPushButton(confirmLabel, this);
-    confirm->setObjectName(QStringLiteral("dialogConfirm"));
-    confirm->setProperty("variant",
+    m_cancel = new QPushButton(tr("Cancelar"), this);
+    m_cancel->setObjectName(QStringLiteral("dialogCancel"));
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
+    m_confirm = new QPushButton(confirmLabel, this);
+    m_confirm->setObjectName(QStringLiteral("dialogConfirm"));
+    m_confirm->setProperty("variant",
                          tone == Tone::Destructive ? QStringLiteral("danger") : QStringLiteral("filled"));
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(confirm);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
     // Enter must not delete by accident.
-    cancel->setDefault(true);
+    m_cancel->setDefault(true);
 }
 
 QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString text, QString confirmLabel,

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+class QPushButton;
+
 namespace korva {
 
 // "Are you sure?": the question, "Cancelar" and the confirm button (red "Excluir" for deletions).
@@ -18,6 +20,13 @@ public:
     // True only for an explicit yes. Takes the tests' next answer when one is prepared.
     static QCoro::Task<bool> ask(QWidget* parent, QString title, QString text,
                                  QString confirmLabel = tr("Excluir"), Tone tone = Tone::Destructive);
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* confirmButton() const { return m_confirm; }
+
+private:
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
 };
 
 } // namespace korva

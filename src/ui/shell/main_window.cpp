@@ -5,6 +5,7 @@
 #include "shell/router.h"
 #include "shell/routes.h"
 
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace korva {
@@ -29,6 +30,13 @@ MainWindow::MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlL
                                   std::move(clipboard)});
     m_router->setContext(m_context.get());
     connect(m_router, &Router::pageChanged, this, &MainWindow::showPage);
+
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refresh->setContext(Qt::WindowShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] {
+        if (Page* page = currentPage())
+            page->refresh();
+    });
 }
 
 MainWindow::~MainWindow() {

@@ -39,6 +39,9 @@ public:
     // Whether the screen that holds `object` is still shown (true outside any screen).
     static bool isShown(const QObject* object);
 
+    // F5: reloads what the screen shows (screens that load something override it).
+    virtual void refresh() {}
+
 protected:
     enum class Leading { Menu, Back, None };
     // The standard frame: a top bar titled `title`; with Leading::Menu also the side menu, which

@@ -2,7 +2,10 @@
 
 #include "pages/dashboard_page/dashboard_page.h"
 #include "pages/empresas_page/empresas_page.h"
+#include "pages/live_espera_page/live_espera_page.h"
+#include "pages/live_fila_page/live_fila_page.h"
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
+#include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
 #include "pages/signup_page/signup_page.h"
 #include "pages/telas_splash_logo_page/telas_splash_logo_page.h"
 
@@ -24,6 +27,10 @@ QList<RouteEntry> appRoutes() {
         {QStringLiteral("SignupPage"), QStringLiteral("/signup"), builder<SignupPage>(), false},
         {QStringLiteral("EmpresasPage"), QStringLiteral("/empresas"), builder<EmpresasPage>(), true},
         {QStringLiteral("DashboardPage"), QStringLiteral("/dashboard"), builder<DashboardPage>(), true},
+        {QStringLiteral("OcorrenciaDetalhePage"), QStringLiteral("/ocorrenciaDetalhe"),
+         builder<OcorrenciaDetalhePage>(), true},
+        {QStringLiteral("LiveFilaPage"), QStringLiteral("/liveFila"), builder<LiveFilaPage>(), true},
+        {QStringLiteral("LiveEsperaPage"), QStringLiteral("/liveEspera"), builder<LiveEsperaPage>(), true},
     };
 }
 

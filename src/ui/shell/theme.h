@@ -55,6 +55,26 @@ enum class TypeStyle {
 
 enum class FontFamily { Inter, InterTight };
 
+// The fixed Material colours that mark states of occurrences, counters and panels; the same in
+// both theme variants (documented values).
+namespace StateColors {
+inline const QColor red{0xF4, 0x43, 0x36};
+inline const QColor darkRed{0xB7, 0x1C, 0x1C};
+inline const QColor lightRed{0xFF, 0xEB, 0xEE};
+inline const QColor slaChip{0xEF, 0x9A, 0x9A};
+inline const QColor orange{0xFF, 0x98, 0x00};
+inline const QColor lightOrange{0xFF, 0xF3, 0xE0};
+inline const QColor amber{0xFF, 0xB3, 0x00};
+inline const QColor green{0x4C, 0xAF, 0x50};
+inline const QColor grey{0x9E, 0x9E, 0x9E};
+inline const QColor blue{0x21, 0x96, 0xF3};
+inline const QColor teal{0x00, 0x96, 0x88};
+inline const QColor deepPurple{0x67, 0x3A, 0xB7};
+// Text drawn on the light fixed backgrounds above, in either theme.
+inline const QColor inkOnLight{0x21, 0x21, 0x21};
+inline const QColor inkOnLightSecondary{0x5F, 0x63, 0x68};
+} // namespace StateColors
+
 // The console's theme: light and dark variants, chosen once per run by "__theme_mode__" (absent:
 // the system's setting), applied to the application as Fusion style + palette + one style sheet.
 class AppTheme {

@@ -1,13 +1,365 @@
 #include "pages/dashboard_page/dashboard_page.h"
 
+#include "app_state/app_services.h"
+#include "components/confirm_dialog.h"
+#include "components/notice_card.h"
+#include "components/ocorrencia_list_view.h"
+#include "components/snack_bar.h"
+#include "components/top_bar.h"
+#include "pages/dashboard_page/counter_card.h"
+#include "platform/clock.h"
+#include "services/async.h"
+#include "services/websocket_service.h"
+#include "shell/router.h"
+#include "shell/theme.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace korva {
+
+namespace {
+constexpr int kMaxWidth = 1120;
+constexpr int kFilaLimite = 10;
+constexpr int kEventosLimite = 8;
+constexpr int kEventosBuscados = 20;
+constexpr std::chrono::seconds kReload{10};
+
+QLabel* textLabel(TypeStyle style, const QColor& color, QWidget* parent, std::optional<int> weight = std::nullopt) {
+    auto* label = new QLabel(parent);
+    label->setFont(AppTheme::font(style, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// QLabel repaints on every setText; a reload usually changes nothing.
+void setText(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+QString nomeOuConta(const OcorrenciaModel& o) {
+    return o.cliente_nome ? *o.cliente_nome : o.codigo_conta;
+}
+} // namespace
 
 DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* parent)
     : Page(context, parent) {
     setObjectName(QStringLiteral("DashboardPage"));
-    setupFrame(tr("KORVA — Dashboard"));
+    const AppColors& colors = AppTheme::current();
+    TopBar* bar = setupFrame(tr("KORVA — Dashboard"));
+    QToolButton* refreshButton =
+        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("dashboardRefresh"));
+    connect(refreshButton, &QToolButton::clicked, this, &DashboardPage::refresh);
+
+    auto* bodyLayout = new QVBoxLayout(body());
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(body());
+    scroll->setObjectName(QStringLiteral("dashboardScroll"));
+    scroll->setWidgetResizable(true);
+    bodyLayout->addWidget(scroll);
+    auto* canvas = new QWidget(scroll);
+    canvas->setProperty("transparent", true);
+    scroll->setWidget(canvas);
+    auto* canvasLayout = new QHBoxLayout(canvas);
+    canvasLayout->setContentsMargins(24, 20, 24, 24);
+    auto* column = new QWidget(canvas);
+    column->setMaximumWidth(kMaxWidth);
+    canvasLayout->addWidget(column);
+    auto* content = new QVBoxLayout(column);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(12);
+
+    m_offline = new NoticeCard(QStringLiteral("cloud_off"), StateColors::red, Qt::white, column);
+    m_offline->setObjectName(QStringLiteral("dashboardSemSync"));
+    m_offline->setTitle(tr("Sem sync em tempo real — reconectando…"));
+    m_offline->setSubtitle(tr("As atualizações podem atrasar até a conexão voltar."));
+    content->addWidget(m_offline);
+
+    m_outraEmpresa =
+        new NoticeCard(QStringLiteral("swap_horiz"), QColor(0xFF, 0xEC, 0xB3), QColor(0xFF, 0x8F, 0x00), column);
+    m_outraEmpresa->setObjectName(QStringLiteral("dashboardOutraEmpresa"));
+    m_outraEmpresa->setSubtitle(tr("Super-admin: contexto de outra empresa"));
+    QPushButton* trocar = m_outraEmpresa->addButton(tr("Trocar"), QStringLiteral("dashboardTrocarEmpresa"));
+    connect(trocar, &QPushButton::clicked, this, [this] { router().go(QStringLiteral("/empresas")); });
+    content->addWidget(m_outraEmpresa);
+
+    auto* counters = new QGridLayout;
+    counters->setSpacing(12);
+    const auto counter = [&](const QString& name, const QString& label, const QColor& color, const QString& route,
+                             const QString& moduleKey) {
+        auto* card = new CounterCard(label, color, !route.isEmpty(), column);
+        card->setObjectName(name);
+        if (!route.isEmpty())
+            connect(card, &CounterCard::clicked, this, [this, route, moduleKey] { _irPara(route, moduleKey); });
+        counters->addWidget(card, 0, counters->count());
+        return card;
+    };
+    m_pendentes = counter(QStringLiteral("contadorPendentes"), tr("Pendentes"), StateColors::red,
+                          QStringLiteral("/liveFila"), QStringLiteral("fila"));
+    m_emEspera = counter(QStringLiteral("contadorEmEspera"), tr("Em Espera"), StateColors::orange,
+                         QStringLiteral("/liveEspera"), QStringLiteral("espera"));
+    m_online = counter(QStringLiteral("contadorOnline"), tr("Online"), StateColors::green,
+                       QStringLiteral("/liveConexoes?status=online"), QStringLiteral("conexoes"));
+    m_offlineCount = counter(QStringLiteral("contadorOffline"), tr("Offline"), StateColors::grey,
+                             QStringLiteral("/liveConexoes?status=offline"), QStringLiteral("conexoes"));
+    m_armadas = counter(QStringLiteral("contadorArmadas"), tr("Armadas"), StateColors::blue,
+                        QStringLiteral("/centraisArmadas"), QStringLiteral("centrais_armadas"));
+    m_tma = counter(QStringLiteral("contadorTma"), tr("TMA hoje"), StateColors::teal, {}, {});
+    content->addLayout(counters);
+
+    const auto heading = [&](const QString& text) {
+        QLabel* label = textLabel(TypeStyle::titleMedium, colors.primaryText, column, 600);
+        label->setText(text);
+        content->addSpacing(8);
+        content->addWidget(label);
+    };
+    heading(tr("Fila de Ocorrências"));
+    m_fila = new OcorrenciaListView(OcorrenciaListModel::Style::Dashboard, column);
+    m_fila->setObjectName(QStringLiteral("dashboardFila"));
+    m_fila->setFitToContents(true);
+    connect(m_fila, &OcorrenciaListView::ocorrenciaActivated, this, [this](qint64 id) {
+        if (isShownPage())
+            router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+    });
+    content->addWidget(m_fila);
+    m_filaVazia = textLabel(TypeStyle::bodyMedium, colors.secondaryText, column);
+    m_filaVazia->setObjectName(QStringLiteral("dashboardFilaVazia"));
+    m_filaVazia->setText(tr("Nenhuma ocorrência aberta."));
+    content->addWidget(m_filaVazia);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(8);
+    const auto link = [&](const QString& name, const QString& text, const QString& route) {
+        auto* button = new QPushButton(text, column);
+        button->setObjectName(name);
+        button->setProperty("variant", QStringLiteral("text"));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, route] { router().go(route); });
+        links->addWidget(button);
+    };
+    link(QStringLiteral("dashboardMapa"), tr("Mapa"), QStringLiteral("/liveMapa"));
+    link(QStringLiteral("dashboardEstatisticas"), tr("Estatísticas"), QStringLiteral("/liveEstatisticas"));
+    links->addStretch(1);
+    content->addLayout(links);
+
+    heading(tr("Últimos Eventos"));
+    auto* eventos = new QFrame(column);
+    eventos->setProperty("card", QStringLiteral("plain"));
+    auto* eventosLayout = new QVBoxLayout(eventos);
+    eventosLayout->setContentsMargins(16, 8, 16, 8);
+    eventosLayout->setSpacing(0);
+    for (int i = 0; i < kEventosLimite; ++i) {
+        auto* row = new QWidget(eventos);
+        row->setObjectName(QStringLiteral("dashboardEvento_%1").arg(i));
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 6, 0, 6);
+        rowLayout->setSpacing(2);
+        QLabel* title = textLabel(TypeStyle::bodyMedium, colors.primaryText, row, 500);
+        title->setObjectName(QStringLiteral("eventoTitulo"));
+        QLabel* subtitle = textLabel(TypeStyle::labelSmall, colors.secondaryText, row);
+        subtitle->setObjectName(QStringLiteral("eventoSubtitulo"));
+        rowLayout->addWidget(title);
+        rowLayout->addWidget(subtitle);
+        eventosLayout->addWidget(row);
+        m_eventos.append({row, title, subtitle});
+    }
+    m_eventosVazios = textLabel(TypeStyle::bodyMedium, colors.secondaryText, eventos);
+    m_eventosVazios->setObjectName(QStringLiteral("dashboardEventosVazios"));
+    m_eventosVazios->setText(tr("Nenhum evento recente."));
+    eventosLayout->addWidget(m_eventosVazios);
+    content->addWidget(eventos);
+    content->addStretch(1);
+
+    AppServices& app = services();
+    connect(&app, &AppServices::changed, this, [this] {
+        render();
+        _closeResolvedDialog();
+    });
+    connect(&app.ws(), &WebSocketService::connectedChanged, this, &DashboardPage::render);
+    connect(&app.ws(), &WebSocketService::notificationReceived, this, &DashboardPage::onNotification);
+
+    m_refreshTimer = context.clock.createTimer();
+    connect(m_refreshTimer.get(), &ClockTimer::timeout, this, &DashboardPage::refresh);
+    m_refreshTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(kReload), false);
+
+    render();
+    // The first load once the screen is on screen.
+    QTimer::singleShot(0, this, &DashboardPage::refresh);
 }
 
 DashboardPage::~DashboardPage() = default;
+
+ConfirmDialog* DashboardPage::openPrompt() const {
+    return m_openPrompt;
+}
+
+void DashboardPage::refresh() {
+    if (isShownPage())
+        detach(_load(), "dashboard: reload");
+}
+
+QCoro::Task<> DashboardPage::_load() {
+    // Started together; one failing fetch leaves its part of the state as it was.
+    AppServices& app = services();
+    QCoro::Task<> dashboard = ignoringErrors(app.fetchDashboard());
+    QCoro::Task<> abertas = ignoringErrors(app.fetchOcorrencias(QStringLiteral("aberta")));
+    QCoro::Task<> espera = ignoringErrors(app.fetchOcorrenciasEspera());
+    QCoro::Task<> eventos = ignoringErrors(app.fetchEventos(kEventosBuscados));
+    co_await dashboard;
+    co_await abertas;
+    co_await espera;
+    co_await eventos;
+}
+
+void DashboardPage::onNotification(const WsNotification& notification) {
+    if (!isShownPage())
+        return;
+    if (notification.kind == QLatin1String("ocorrencia") || notification.kind == QLatin1String("connection"))
+        refresh();
+    else if (notification.kind == QLatin1String("event"))
+        detach(ignoringErrors(services().fetchEventos(kEventosBuscados)), "dashboard: events");
+}
+
+void DashboardPage::_irPara(const QString& route, const QString& moduleKey) {
+    if (services().canAccess(moduleKey))
+        router().go(route);
+    else
+        snackBar().showMessage(tr("Sem permissão para acessar este módulo."));
+}
+
+std::optional<OcorrenciaModel> DashboardPage::head() const {
+    const AppServices& app = services();
+    if (!app.ocorrencias().isEmpty())
+        return app.ocorrencias().first();
+    return app.alertaAtual();
+}
+
+void DashboardPage::render() {
+    const AppServices& app = services();
+    m_offline->setVisible(!app.ws().connected());
+
+    const std::optional<OperadorModel>& me = app.me();
+    const bool outraEmpresa = me && me->super_admin && me->empresa_id && me->empresa_home_id &&
+                              *me->empresa_id != *me->empresa_home_id;
+    if (outraEmpresa)
+        m_outraEmpresa->setTitle(tr("Operando como ") + me->empresa_slug.value_or(QString()));
+    m_outraEmpresa->setVisible(outraEmpresa);
+
+    const std::optional<DashboardModel>& dashboard = app.dashboard();
+    const auto count = [&](qint64 DashboardModel::*field) {
+        return QString::number(dashboard ? (*dashboard).*field : 0);
+    };
+    m_pendentes->setValue(count(&DashboardModel::pendentes));
+    m_emEspera->setValue(count(&DashboardModel::em_espera));
+    m_online->setValue(count(&DashboardModel::online));
+    m_offlineCount->setValue(count(&DashboardModel::offline));
+    m_armadas->setValue(count(&DashboardModel::armadas));
+    m_tma->setValue(dashboard ? dashboard->tmaFormatado() : QStringLiteral("—"));
+
+    const OcorrenciaListModel::Context marks{context().clock.now(),
+                                             dashboard ? dashboard->sla_segundos_atencao : 120, std::nullopt};
+    m_fila->setOcorrencias(app.ocorrencias(), marks, kFilaLimite);
+    m_fila->setVisible(!app.ocorrencias().isEmpty());
+    m_filaVazia->setVisible(app.ocorrencias().isEmpty());
+    renderEventos();
+
+    // A new occurrence at the head is prompted once, right after this redraw.
+    const std::optional<OcorrenciaModel> first = head();
+    if (first && first->id != m_lastPromptedId && first->id != m_scheduledCheck) {
+        m_scheduledCheck = first->id;
+        const qint64 seen = first->id;
+        QTimer::singleShot(0, this, [this, seen] { checkPrompt(seen); });
+    }
+}
+
+void DashboardPage::renderEventos() {
+    const QList<EventoModel>& eventos = services().eventos();
+    for (qsizetype i = 0; i < m_eventos.size(); ++i) {
+        const EventoRow& row = m_eventos.at(i);
+        if (i >= eventos.size()) {
+            row.row->hide();
+            continue;
+        }
+        const EventoModel& evento = eventos.at(i);
+        setText(row.title, evento.timestamp.value_or(QString()) + QStringLiteral(" — ") + evento.descricao);
+        QString subtitle = evento.codigo_conta;
+        const QString nome = evento.cliente_nome.value_or(QString()).trimmed();
+        if (!nome.isEmpty())
+            subtitle += QStringLiteral(" — ") + nome;
+        subtitle += QStringLiteral(" | Zona ") + evento.zona;
+        setText(row.subtitle, subtitle);
+        row.row->show();
+    }
+    m_eventosVazios->setVisible(eventos.isEmpty());
+}
+
+void DashboardPage::checkPrompt(qint64 seenId) {
+    if (m_scheduledCheck == seenId)
+        m_scheduledCheck.reset();
+    if (!isShownPage())
+        return;
+    const std::optional<OcorrenciaModel> first = head();
+    // Gone, replaced, or already prompted by an earlier check.
+    if (!first || first->id != seenId || m_lastPromptedId == seenId)
+        return;
+    m_lastPromptedId = seenId;
+    m_openPromptId = seenId;
+    openPromptFor(*first);
+}
+
+void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
+    const qint64 id = ocorrencia.id;
+    auto* dialog = new ConfirmDialog(this, tr("Ocorrência pendente"),
+                                     QStringLiteral("#") + QString::number(id) + QStringLiteral(" — ") +
+                                         nomeOuConta(ocorrencia) + u'\n' + ocorrencia.tipo,
+                                     tr("Atender"), ConfirmDialog::Tone::Normal);
+    dialog->setObjectName(QStringLiteral("ocorrenciaPendenteDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->cancelButton()->setText(tr("Depois"));
+    dialog->cancelButton()->setObjectName(QStringLiteral("ocorrenciaPendenteDepois"));
+    dialog->cancelButton()->setDefault(false);
+    dialog->confirmButton()->setObjectName(QStringLiteral("ocorrenciaPendenteAtender"));
+    // Enter takes the occurrence, Escape leaves it for later.
+    dialog->confirmButton()->setDefault(true);
+    m_openPrompt = dialog;
+    connect(dialog, &QDialog::finished, this, [this, id](int result) {
+        if (m_openPromptId == id) {
+            m_openPromptId.reset();
+            m_openPrompt.clear();
+        }
+        if (result != QDialog::Accepted || !isShownPage())
+            return;
+        services().atenderOcorrenciaAlarm();
+        router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+    });
+    dialog->open();
+    dialog->confirmButton()->setFocus();
+}
+
+void DashboardPage::_closeResolvedDialog() {
+    if (!m_openPromptId || !m_openPrompt)
+        return;
+    const qint64 id = *m_openPromptId;
+    const AppServices& app = services();
+    for (const OcorrenciaModel& ocorrencia : app.ocorrencias()) {
+        if (ocorrencia.id == id)
+            return;
+    }
+    if (app.alertaAtual() && app.alertaAtual()->id == id)
+        return;
+    QPointer<ConfirmDialog> prompt = m_openPrompt;
+    m_openPromptId.reset();
+    m_openPrompt.clear();
+    prompt->reject();
+}
 
 } // namespace korva

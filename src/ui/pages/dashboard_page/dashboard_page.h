@@ -3,14 +3,79 @@
 #include "shell/page.h"
 #include "shell/route_params.h"
 
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QWidget;
+
 namespace korva {
 
-// The operator's home screen. For now its frame: the top bar "KORVA — Dashboard" and the side menu.
+class ClockTimer;
+class ConfirmDialog;
+class CounterCard;
+class NoticeCard;
+class OcorrenciaListView;
+struct OcorrenciaModel;
+struct WsNotification;
+
+// The operator's home screen: the channel and company notices, the counters, the head of the
+// queue, the latest events, and the "Ocorrência pendente" prompt for the occurrence at the head.
+// Everything shown comes from AppServices; each change updates the widgets in place.
 class DashboardPage : public Page {
     Q_OBJECT
 public:
     DashboardPage(UiContext& context, const RouteParams& params, QWidget* parent = nullptr);
     ~DashboardPage() override;
+
+    void refresh() override;
+
+    // The occurrence whose prompt is open, and the last one prompted (tests, diagnostics).
+    std::optional<qint64> openPromptId() const { return m_openPromptId; }
+    std::optional<qint64> lastPromptedId() const { return m_lastPromptedId; }
+    ConfirmDialog* openPrompt() const;
+
+private:
+    struct EventoRow {
+        QWidget* row;
+        QLabel* title;
+        QLabel* subtitle;
+    };
+
+    QCoro::Task<> _load();
+    // Goes to `route` when the operator may open `moduleKey`, otherwise says why not.
+    void _irPara(const QString& route, const QString& moduleKey);
+    void _closeResolvedDialog();
+    void onNotification(const WsNotification& notification);
+    void render();
+    void renderEventos();
+    // The first open occurrence, else the latest alert.
+    std::optional<OcorrenciaModel> head() const;
+    void checkPrompt(qint64 seenId);
+    void openPromptFor(const OcorrenciaModel& ocorrencia);
+
+    std::unique_ptr<ClockTimer> m_refreshTimer;
+    std::optional<qint64> m_lastPromptedId;
+    std::optional<qint64> m_openPromptId;
+    QPointer<ConfirmDialog> m_openPrompt;
+    std::optional<qint64> m_scheduledCheck;
+
+    NoticeCard* m_offline;
+    NoticeCard* m_outraEmpresa;
+    CounterCard* m_pendentes;
+    CounterCard* m_emEspera;
+    CounterCard* m_online;
+    CounterCard* m_offlineCount;
+    CounterCard* m_armadas;
+    CounterCard* m_tma;
+    OcorrenciaListView* m_fila;
+    QLabel* m_filaVazia;
+    QList<EventoRow> m_eventos;
+    QLabel* m_eventosVazios;
 };
 
 } // namespace korva

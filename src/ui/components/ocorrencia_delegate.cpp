@@ -1,0 +1,173 @@
+#include "components/ocorrencia_delegate.h"
+
+#include "shell/icons.h"
+#include "shell/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korva {
+
+namespace {
+using Style = OcorrenciaListModel::Style;
+using Badge = OcorrenciaListModel::Badge;
+
+constexpr int kInset = 4;   // space between two cards
+constexpr int kPadding = 16;
+constexpr int kBadge = 40;
+
+QString iconOf(Badge badge) {
+    switch (badge) {
+    case Badge::Warning:
+        return QStringLiteral("warning");
+    case Badge::Info:
+        return QStringLiteral("info");
+    case Badge::Person:
+        return QStringLiteral("person");
+    case Badge::Lock:
+        return QStringLiteral("lock");
+    case Badge::Pause:
+        return QStringLiteral("pause");
+    case Badge::Priority:
+        break;
+    }
+    return {};
+}
+
+// The small light red "SLA" chip; returns its width.
+int drawSlaChip(QPainter* painter, QPoint topLeft) {
+    const QFont font = AppTheme::font(TypeStyle::labelSmall, 700);
+    const QFontMetrics metrics(font);
+    const QString text = QStringLiteral("SLA");
+    const QRect chip(topLeft, QSize(metrics.horizontalAdvance(text) + 16, 20));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(StateColors::slaChip);
+    painter->drawRoundedRect(chip, 10, 10);
+    painter->setFont(font);
+    painter->setPen(StateColors::inkOnLight);
+    painter->drawText(chip, Qt::AlignCenter, text);
+    return chip.width();
+}
+} // namespace
+
+OcorrenciaDelegate::OcorrenciaDelegate(Style style, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_style(style) {}
+
+int OcorrenciaDelegate::rowHeight(Style style) {
+    return style == Style::Fila ? 76 : 68;
+}
+
+QRect OcorrenciaDelegate::menuRect(const QRect& rowRect) {
+    return QRect(rowRect.right() - kPadding / 2 - kBadge, rowRect.center().y() - kBadge / 2, kBadge, kBadge);
+}
+
+QSize OcorrenciaDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), rowHeight(m_style));
+}
+
+void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const OcorrenciaListModel*>(index.model());
+    if (!model)
+        return;
+    const OcorrenciaListModel::Row& row = model->row(index.row());
+    const AppColors& colors = AppTheme::current();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    // The card.
+    const QRectF card = QRectF(option.rect).adjusted(0.5, kInset + 0.5, -0.5, -kInset - 0.5);
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    painter->setBrush(row.overSla ? StateColors::lightRed : colors.secondaryBackground);
+    painter->setPen(QPen(selected ? colors.primary : row.overSla ? StateColors::slaChip : colors.outlineVariant,
+                         selected ? 2 : 1));
+    painter->drawRoundedRect(card, 12, 12);
+    if (hovered) {
+        QColor veil = row.overSla ? StateColors::inkOnLight : colors.primaryText;
+        veil.setAlphaF(0.04f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(veil);
+        painter->drawRoundedRect(card, 12, 12);
+    }
+    const QColor ink = row.overSla ? StateColors::inkOnLight : colors.primaryText;
+    const QColor inkSecondary = row.overSla ? StateColors::inkOnLightSecondary : colors.secondaryText;
+    const QRect inner = option.rect.adjusted(kPadding, kInset, -kPadding, -kInset);
+    const int centreY = inner.center().y();
+
+    // Leading: the level icon on the dashboard, a round badge in the lists.
+    if (m_style == Style::Dashboard) {
+        painter->drawPixmap(inner.left() + 6, centreY - 14, Icons::pixmap(iconOf(row.badge), row.badgeColor, 28));
+    } else {
+        const QRect badge(inner.left(), centreY - kBadge / 2, kBadge, kBadge);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(row.badgeColor);
+        painter->drawEllipse(badge);
+        if (row.badge == Badge::Priority) {
+            painter->setFont(AppTheme::font(TypeStyle::titleMedium, 700));
+            painter->setPen(Qt::white);
+            painter->drawText(badge, Qt::AlignCenter, row.badgeText);
+        } else {
+            painter->drawPixmap(badge.center().x() - 11, badge.center().y() - 11,
+                                Icons::pixmap(iconOf(row.badge), Qt::white, 22));
+        }
+    }
+
+    // Trailing: chevron or "SLA" chip on the dashboard, the menu button in the hold list.
+    int textRight = inner.right();
+    if (m_style == Style::Dashboard) {
+        if (row.overSla) {
+            const QFontMetrics metrics(AppTheme::font(TypeStyle::labelSmall, 700));
+            const int width = metrics.horizontalAdvance(QStringLiteral("SLA")) + 16;
+            drawSlaChip(painter, QPoint(inner.right() - width, centreY - 10));
+            textRight -= width + 12;
+        } else {
+            painter->drawPixmap(inner.right() - 24, centreY - 12,
+                                Icons::pixmap(QStringLiteral("chevron_right"), inkSecondary, 24));
+            textRight -= 36;
+        }
+    } else if (m_style == Style::Espera) {
+        const QRect menu = menuRect(option.rect);
+        painter->drawPixmap(menu.center().x() - 12, menu.center().y() - 12,
+                            Icons::pixmap(QStringLiteral("more_vert"), inkSecondary, 24));
+        textRight = menu.left() - 8;
+    }
+
+    // Title (+ chip in the queue) over the subtitle.
+    const int textLeft = inner.left() + kBadge + kPadding;
+    const QFont titleFont = AppTheme::font(TypeStyle::titleMedium);
+    const QFont subtitleFont = AppTheme::font(TypeStyle::bodyMedium);
+    const QFontMetrics titleMetrics(titleFont);
+    const QFontMetrics subtitleMetrics(subtitleFont);
+    const int gap = 4;
+    const int block = titleMetrics.height() + gap + subtitleMetrics.height();
+    const int top = centreY - block / 2;
+    int titleRoom = textRight - textLeft;
+    const bool chipInTitle = m_style == Style::Fila && row.overSla;
+    const int chipWidth = QFontMetrics(AppTheme::font(TypeStyle::labelSmall, 700)).horizontalAdvance(QStringLiteral("SLA")) + 16;
+    if (chipInTitle)
+        titleRoom -= chipWidth + 8;
+    const QString title = titleMetrics.elidedText(row.title, Qt::ElideRight, std::max(0, titleRoom));
+    painter->setFont(titleFont);
+    painter->setPen(ink);
+    painter->drawText(QRect(textLeft, top, std::max(0, titleRoom), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      title);
+    if (chipInTitle)
+        drawSlaChip(painter, QPoint(textLeft + titleMetrics.horizontalAdvance(title) + 8,
+                                    top + (titleMetrics.height() - 20) / 2));
+    painter->setFont(subtitleFont);
+    painter->setPen(inkSecondary);
+    const int subtitleRoom = std::max(0, textRight - textLeft);
+    painter->drawText(QRect(textLeft, top + titleMetrics.height() + gap, subtitleRoom, subtitleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, subtitleRoom));
+
+    if (option.state & QStyle::State_HasFocus && !selected) {
+        painter->setPen(QPen(colors.primary, 1, Qt::DashLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(card.adjusted(2, 2, -2, -2), 10, 10);
+    }
+    painter->restore();
+}
+
+} // namespace korva

@@ -1,0 +1,106 @@
+#include "components/ocorrencia_list_view.h"
+
+#include "components/ocorrencia_delegate.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace korva {
+
+OcorrenciaListView::OcorrenciaListView(OcorrenciaListModel::Style style, QWidget* parent)
+    : QListView(parent)
+    , m_model(new OcorrenciaListModel(style, this)) {
+    setModel(m_model);
+    setItemDelegate(new OcorrenciaDelegate(style, this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void OcorrenciaListView::setOcorrencias(const QList<OcorrenciaModel>& ocorrencias,
+                                        const OcorrenciaListModel::Context& context, std::optional<int> limit) {
+    // A reset forgets the selection and jumps to the top: put both back, by occurrence.
+    const std::optional<qint64> selected = selectedId();
+    const int scroll = verticalScrollBar()->value();
+    bool reset = false;
+    const QMetaObject::Connection watch =
+        connect(m_model, &QAbstractItemModel::modelReset, this, [&reset] { reset = true; });
+    m_model->setOcorrencias(ocorrencias, context, limit);
+    disconnect(watch);
+    if (!reset)
+        return;
+    if (selected) {
+        if (const std::optional<int> row = m_model->rowOf(*selected)) {
+            const QModelIndex index = m_model->index(*row);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    if (m_fit)
+        fitHeight();
+    verticalScrollBar()->setValue(scroll);
+}
+
+void OcorrenciaListView::setFitToContents(bool fit) {
+    m_fit = fit;
+    setVerticalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Preferred, fit ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    fitHeight();
+}
+
+void OcorrenciaListView::fitHeight() {
+    if (m_fit)
+        setFixedHeight(m_model->rowCount() * OcorrenciaDelegate::rowHeight(m_model->style()));
+}
+
+std::optional<qint64> OcorrenciaListView::selectedId() const {
+    const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+    if (!current.isValid() || !selectionModel()->isSelected(current))
+        return std::nullopt;
+    return m_model->row(current.row()).id;
+}
+
+QSize OcorrenciaListView::sizeHint() const {
+    if (!m_fit)
+        return QListView::sizeHint();
+    return {QListView::sizeHint().width(), m_model->rowCount() * OcorrenciaDelegate::rowHeight(m_model->style())};
+}
+
+QSize OcorrenciaListView::minimumSizeHint() const {
+    return m_fit ? sizeHint() : QListView::minimumSizeHint();
+}
+
+void OcorrenciaListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
+            Q_EMIT ocorrenciaActivated(m_model->row(current.row()).id);
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void OcorrenciaListView::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool wasPressed = index.isValid() && index == currentIndex();
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !index.isValid() || !wasPressed)
+        return;
+    const qint64 id = m_model->row(index.row()).id;
+    if (m_model->style() == OcorrenciaListModel::Style::Espera &&
+        OcorrenciaDelegate::menuRect(visualRect(index)).contains(event->position().toPoint())) {
+        Q_EMIT menuRequested(id, event->globalPosition().toPoint());
+        return;
+    }
+    Q_EMIT ocorrenciaActivated(id);
+}
+
+} // namespace korva

@@ -1,0 +1,83 @@
+#include "pages/live_fila_page/live_fila_page.h"
+
+#include "app_state/app_services.h"
+#include "components/notice_card.h"
+#include "components/ocorrencia_list_view.h"
+#include "components/top_bar.h"
+#include "platform/clock.h"
+#include "services/async.h"
+#include "services/websocket_service.h"
+#include "shell/router.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace korva {
+
+LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* parent)
+    : Page(context, parent) {
+    setObjectName(QStringLiteral("LiveFilaPage"));
+    TopBar* bar = setupFrame(tr("Fila de Atendimento"));
+    QToolButton* refreshButton = bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("filaRefresh"));
+    connect(refreshButton, &QToolButton::clicked, this, &LiveFilaPage::refresh);
+
+    auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_semSync = new NoticeCard(QStringLiteral("cloud_off"), StateColors::red, Qt::white, body());
+    m_semSync->setObjectName(QStringLiteral("filaSemSync"));
+    m_semSync->setCompact(true);
+    m_semSync->setTitle(tr("Sem sync em tempo real — reconectando…"));
+    layout->addWidget(m_semSync);
+
+    m_lista = new OcorrenciaListView(OcorrenciaListModel::Style::Fila, body());
+    m_lista->setObjectName(QStringLiteral("filaLista"));
+    m_lista->setPadding(24, 12);
+    connect(m_lista, &OcorrenciaListView::ocorrenciaActivated, this, [this](qint64 id) {
+        if (isShownPage())
+            router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+    });
+    layout->addWidget(m_lista, 1);
+
+    m_vazia = new QLabel(tr("Fila vazia."), body());
+    m_vazia->setObjectName(QStringLiteral("filaVazia"));
+    m_vazia->setAlignment(Qt::AlignCenter);
+    m_vazia->setFont(AppTheme::font(TypeStyle::bodyLarge));
+    QPalette palette = m_vazia->palette();
+    palette.setColor(QPalette::WindowText, AppTheme::current().secondaryText);
+    m_vazia->setPalette(palette);
+    layout->addWidget(m_vazia, 1);
+
+    AppServices& app = services();
+    connect(&app, &AppServices::changed, this, &LiveFilaPage::render);
+    connect(&app.ws(), &WebSocketService::connectedChanged, this, &LiveFilaPage::render);
+    render();
+    refresh();
+    m_lista->setFocus();
+}
+
+LiveFilaPage::~LiveFilaPage() = default;
+
+void LiveFilaPage::refresh() {
+    // The list follows AppServices; nothing here waits for the answers.
+    AppServices& app = services();
+    detach(ignoringErrors(app.fetchOcorrencias(QStringLiteral("aberta"))), "queue: open occurrences");
+    detach(ignoringErrors(app.fetchDashboard()), "queue: dashboard");
+}
+
+void LiveFilaPage::render() {
+    const AppServices& app = services();
+    m_semSync->setVisible(!app.ws().connected());
+    const std::optional<DashboardModel>& dashboard = app.dashboard();
+    const std::optional<OperadorModel>& me = app.me();
+    const OcorrenciaListModel::Context marks{context().clock.now(), dashboard ? dashboard->sla_segundos_atencao : 120,
+                                             me ? std::optional<qint64>(me->id) : std::nullopt};
+    m_lista->setOcorrencias(app.ocorrencias(), marks);
+    const bool vazia = app.ocorrencias().isEmpty();
+    m_lista->setVisible(!vazia);
+    m_vazia->setVisible(vazia);
+}
+
+} // namespace korva
