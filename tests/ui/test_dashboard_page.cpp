@@ -81,7 +81,8 @@ void TestDashboardPage::countersWithAndWithoutDashboard() {
     shell.server().respondNext(
         "GET", QStringLiteral("/dashboard"), 10000, 200,
         R"({"pendentes":3,"em_espera":2,"online":40,"offline":5,"armadas":7,"tma_segundos_hoje":3725})");
-    shell.page()->refresh();
+    // F5 reloads the screen shown.
+    QTest::keyClick(shell.window.get(), Qt::Key_F5);
     QTRY_COMPARE(counter(shell, "contadorPendentes"), QStringLiteral("3"));
     QCOMPARE(counter(shell, "contadorEmEspera"), QStringLiteral("2"));
     QCOMPARE(counter(shell, "contadorOnline"), QStringLiteral("40"));

@@ -53,6 +53,11 @@ LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* pare
     AppServices& app = services();
     connect(&app, &AppServices::changed, this, &LiveFilaPage::render);
     connect(&app.ws(), &WebSocketService::connectedChanged, this, &LiveFilaPage::render);
+    // Occurrences cross their SLA while nothing else changes: the marks are looked at again.
+    m_marks = context.clock.createTimer();
+    connect(m_marks.get(), &ClockTimer::timeout, this, &LiveFilaPage::render);
+    m_marks->start(std::chrono::seconds(5), false);
+
     render();
     refresh();
     m_lista->setFocus();

@@ -3,10 +3,13 @@
 #include "shell/page.h"
 #include "shell/route_params.h"
 
+#include <memory>
+
 class QLabel;
 
 namespace korva {
 
+class ClockTimer;
 class NoticeCard;
 class OcorrenciaListView;
 
@@ -24,6 +27,7 @@ public:
 private:
     void render();
 
+    std::unique_ptr<ClockTimer> m_marks;
     NoticeCard* m_semSync;
     OcorrenciaListView* m_lista;
     QLabel* m_vazia;

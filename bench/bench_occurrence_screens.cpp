@@ -1,0 +1,165 @@
+// Redraw costs of the occurrence screens (offscreen, in-process demo back end):
+//   1. dashboard: AppServices::changed() handled by the screen after a reload of 10 open
+//      occurrences and 8 events (list unchanged, and list changed), then one paint of the window;
+//   2. queue: 1,000 occurrences replaced (model reset) and one frame of the list painted.
+// Budgets: dashboard redraw < 4 ms; figures are printed, nothing passes or fails.
+
+#include "app_state/app_services.h"
+#include "components/ocorrencia_list_view.h"
+#include "run_task.h"
+#include "services_fixture.h"
+#include "shell/main_window.h"
+#include "shell/router.h"
+#include "shell/theme.h"
+#include "shell/ui_assets.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace korva;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr int kSamples = 200;
+
+void report(const char* what, std::vector<qint64> ns) {
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
+    std::printf("%-58s median %8.1f us   p90 %8.1f us   max %8.1f us   (n=%zu)\n", what, at(0.5), at(0.9),
+                at(1.0), ns.size());
+}
+
+json ocorrencia(qint64 id, const QDateTime& now) {
+    return {{"id", id},
+            {"cliente_id", 1},
+            {"cliente_nome", "Cliente " + std::to_string(id)},
+            {"codigo_conta", std::to_string(1000 + id)},
+            {"fabricante", "intelbras"},
+            {"tipo", id % 3 ? "disparo" : "panico"},
+            {"status", "aberta"},
+            {"nivel", id % 2 ? "normal" : "atencao"},
+            {"setores", {"Sala", "Cozinha"}},
+            {"criado_em", now.addSecs(-(id * 7) % 400).toUTC().toString(Qt::ISODate).toStdString()},
+            {"prioridade", id % 5}};
+}
+
+QList<OcorrenciaModel> decoded(const json& list) {
+    QList<OcorrenciaModel> result;
+    for (const json& item : list)
+        result.append(OcorrenciaModel::fromJson(item));
+    return result;
+}
+
+void benchDashboard() {
+    test::ServicesFixture f;
+    f.signIn(1);
+    MainWindow window(*f.services, f.clock);
+    window.resize(1280, 800);
+    window.show();
+    const QDateTime now = f.clock.now();
+    json first = json::array();
+    json second = json::array();
+    for (int i = 1; i <= 10; ++i) {
+        first.push_back(ocorrencia(i, now));
+        second.push_back(ocorrencia(11 - i, now)); // same occurrences, other order: a model reset
+    }
+    json eventos = json::array();
+    for (int i = 1; i <= 8; ++i)
+        eventos.push_back({{"id", i}, {"codigo_conta", "1234"}, {"cliente_nome", "Loja"}, {"timestamp", "2026-12-16T08:50:00"},
+                           {"descricao", "Disparo de alarme"}, {"zona", "00" + std::to_string(i)}});
+    f.demo.server.respondNext("GET", QStringLiteral("/eventos"), 100000, 200, QByteArray::fromStdString(eventos.dump()));
+
+    // The screen's own reaction to changed() lies between these two connections.
+    QElapsedTimer clock;
+    qint64 start = 0;
+    qint64 handled = 0;
+    QObject::connect(f.services.get(), &AppServices::changed, [&] { start = clock.nsecsElapsed(); });
+    window.router().go(QStringLiteral("/dashboard"));
+    QObject::connect(f.services.get(), &AppServices::changed, [&] { handled = clock.nsecsElapsed() - start; });
+    clock.start();
+    test::runTask(f.services->fetchEventos(20));
+
+    std::vector<qint64> same, changed, paint;
+    for (int i = 0; i < kSamples; ++i) {
+        const bool swap = i % 2;
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200,
+                                  QByteArray::fromStdString((swap ? second : first).dump()));
+        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        (i < 2 ? same : changed).push_back(handled);
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200,
+                                  QByteArray::fromStdString((swap ? second : first).dump()));
+        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        same.push_back(handled);
+        const qint64 before = clock.nsecsElapsed();
+        window.repaint();
+        paint.push_back(clock.nsecsElapsed() - before);
+    }
+    report("dashboard: changed() handled, lists unchanged", same);
+    report("dashboard: changed() handled, queue head reordered", changed);
+    report("dashboard: one paint of the 1280x800 window", paint);
+    std::vector<qint64> total;
+    for (size_t i = 0; i < changed.size() && i < paint.size(); ++i)
+        total.push_back(changed[i] + paint[i]);
+    report("dashboard: redraw after a notification (handled + paint)", total);
+}
+
+void benchQueue() {
+    OcorrenciaListView view(OcorrenciaListModel::Style::Fila);
+    view.resize(1280, 736);
+    view.show();
+    const QDateTime now = QDateTime::currentDateTime();
+    json a = json::array();
+    json b = json::array();
+    for (int i = 1; i <= 1000; ++i) {
+        a.push_back(ocorrencia(i, now));
+        b.push_back(ocorrencia(i + 1000, now));
+    }
+    const QList<OcorrenciaModel> listA = decoded(a);
+    const QList<OcorrenciaModel> listB = decoded(b);
+    const OcorrenciaListModel::Context context{now, 120, 7};
+    std::vector<qint64> reset, paint;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSamples; ++i) {
+        view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
+        const qint64 t0 = clock.nsecsElapsed();
+        view.setOcorrencias(i % 2 ? listB : listA, context);
+        const qint64 t1 = clock.nsecsElapsed();
+        // The view lays its rows out on the next event-loop turn, then paints: both are the frame.
+        QCoreApplication::processEvents();
+        const QPixmap frame = view.viewport()->grab();
+        const qint64 t2 = clock.nsecsElapsed();
+        Q_UNUSED(frame);
+        reset.push_back(t1 - t0);
+        paint.push_back(t2 - t1);
+    }
+    report("queue: replace 1,000 occurrences (model reset)", reset);
+    report("queue: paint one frame of the list", paint);
+    std::vector<qint64> total;
+    for (size_t i = 0; i < reset.size(); ++i)
+        total.push_back(reset[i] + paint[i]);
+    report("queue: reset + paint", total);
+    std::printf("queue: per occurrence (reset) %.2f us\n",
+                double(*std::min_element(reset.begin(), reset.end())) / 1000.0 / 1000.0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    test::isolateUserDirs();
+    registerUiAssets();
+    AppTheme::apply(false);
+    benchDashboard();
+    benchQueue();
+    return 0;
+}
