@@ -4,6 +4,8 @@
 //   1. frame -> WsNotification emitted by WebSocketService
 //   2. AlertService::startOcorrenciaLoop -> AudioPlayer::play requested
 //   3. both joined by a stand-in for the AppServices reaction ("ocorrencia" -> start the loop)
+//   4. the whole console path: frame -> WebSocketService -> AppServices::onWsNotification ->
+//      AlertService -> player.play
 
 #include "config/credential_store.h"
 #include "config/settings_store.h"
@@ -15,6 +17,7 @@
 #include "services/api_client.h"
 #include "services/async.h"
 #include "services/websocket_service.h"
+#include "services_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -145,9 +148,40 @@ int main(int argc, char** argv) {
         test::runTask(alerts.stopOcorrenciaLoop());
     }
 
+    // 4. frame -> play through AppServices, as in the console
+    std::vector<qint64> consolePath;
+    {
+        test::ServicesFixture f;
+        // A console login: it opens the real-time channel.
+        qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
+        const demo::DemoLogin admin = f.demo.server.demoLogins().at(1);
+        test::runTask(f.services->login(admin.login, admin.senha, admin.empresaSlug));
+        if (!waitUntil([&f] { return f.services->ws().socketOpen(); }))
+            qFatal("the console's channel did not open");
+        f.clock.advance(WebSocketService::upCheckDelay);
+        int consolePlays = 0;
+        f.fake.audio->onPlay = [&](const test::FakeAudio::Play&) {
+            if (++consolePlays > kWarmup)
+                consolePath.push_back(clock.nsecsElapsed() - sentAt);
+        };
+        for (int i = 0; i < kWarmup + kSamples; ++i) {
+            nlohmann::json next = payload;
+            next["ocorrencia_id"] = 50000 + i;
+            sentAt = clock.nsecsElapsed();
+            f.demo.server.pushWs(QStringLiteral("ocorrencia"), next);
+            if (!waitUntil([&] { return consolePlays == i + 1; }))
+                qFatal("the console did not start the siren");
+            // Taken: the reloads the message started finish without sounding again.
+            f.services->atenderOcorrenciaAlarm();
+            if (!waitUntil([&] { return !f.alerts->loopActive() && f.services->api().pendingRequests() == 0; }))
+                qFatal("the siren did not stop");
+        }
+    }
+
     std::printf("Alarm path latency, in-process demo back end over loopback (budget: < 2000 us median)\n");
     report("1. frame -> WsNotification emitted", frameToNotification);
     report("2. startOcorrenciaLoop -> player.play", startToPlay);
     report("3. frame -> player.play (stand-in reaction)", frameToPlay);
+    report("4. frame -> player.play through AppServices", consolePath);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "run_task.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
+#include "services/async.h"
 #include "services/websocket_service.h"
 #include "services_fixture.h"
 #include "test_env.h"
@@ -36,6 +37,12 @@ int requestsTo(ServicesFixture& f, const QString& path)
 void receive(ServicesFixture& f, const char* kind, json payload)
 {
     f.services->onWsNotification(WsNotification{QString::fromLatin1(kind), std::move(payload)});
+}
+
+QCoro::Task<> reloadOpen(AppServices* services, bool* done)
+{
+    co_await services->fetchOcorrencias(QStringLiteral("aberta"));
+    *done = true;
 }
 
 bool sirenLooping(ServicesFixture& f)
@@ -94,6 +101,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.services->alertaAtual());
         QVERIFY(!f.services->alertaAtivo());
         QTRY_VERIFY(!f.alerts->loopActive());
+    }
+
+    void reloadStartedBeforeTheAlertKeepsIt()
+    {
+        ServicesFixture f;
+        f.signIn();
+        // A reload of the open list is on its way when the occurrence is pushed; it answers
+        // without it. The reloads the message starts answer later, with it.
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, "[]");
+        f.demo.server.delayNext("GET", QStringLiteral("/ocorrencias"), 1, 200);
+        f.demo.server.delayNext("GET", QStringLiteral("/ocorrencias"), 2, 600);
+        answerReloads(f, R"([{"id":7,"status":"aberta"}])");
+        bool olderDone = false;
+        detach(reloadOpen(f.services.get(), &olderDone), "older reload");
+        QTRY_COMPARE(requestsTo(f, QStringLiteral("/ocorrencias")), 1);
+        receive(f, "ocorrencia", {{"ocorrencia_id", 7}, {"cliente_nome", "Padaria Sol"}});
+        QTRY_VERIFY(sirenLooping(f));
+
+        // The older answer lands first: the alert and the siren stay.
+        QTRY_VERIFY(olderDone);
+        QVERIFY(f.services->ocorrencias().isEmpty());
+        QVERIFY(f.services->alertaAtual() && f.services->alertaAtual()->id == 7);
+        QVERIFY(f.alerts->loopActive());
+        QVERIFY(sirenLooping(f));
+        // The newer reload lists it: still sounding.
+        QTRY_COMPARE(f.services->ocorrencias().size(), 1);
+        QVERIFY(f.alerts->loopActive());
     }
 
     void soundOffNotificationsOnGivesNoLoop()

@@ -16,6 +16,8 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QtTest>
 
 using namespace korva;
@@ -77,6 +79,11 @@ void TestConsoleFlow::pushedOccurrenceFromPromptToConclusion() {
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/ocorrenciaDetalhe?id=%1").arg(id));
     QTRY_VERIFY(!sirenLooping(shell));
     QTRY_VERIFY(requested(shell, "POST", QStringLiteral("/ocorrencias/%1/travar").arg(id)));
+    // The operator turns to the "Conclusão" tab.
+    auto* tabs = shell.find<QTabWidget>(QStringLiteral("detalheTabs"));
+    QTRY_VERIFY(tabs && tabs->isEnabled() && tabs->count() == 4);
+    QCOMPARE(tabs->tabText(3), QStringLiteral("Conclusão"));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(3).center());
     auto* concluir = shell.find<QPushButton>(QStringLiteral("detalheConcluir"));
     QTRY_VERIFY(concluir && concluir->isVisible() && concluir->isEnabled());
     QCOMPARE(runTask(app.fetchOcorrencia(int(id))).operador_travado_id, std::optional<qint64>(app.me()->id));

@@ -10,6 +10,11 @@
 
 namespace korva::test {
 
+bool FakeUrlLauncher::open(const QUrl& url) {
+    opened.append(url);
+    return canOpen;
+}
+
 void initUiTestCase() {
     isolateUserDirs();
     registerUiAssets();
@@ -20,7 +25,7 @@ ShellFixture::ShellFixture() {
     // The session operations point the client at the built-in default: here, this demo back end.
     qputenv("KORVA_BASE_URL", services.demo.server.baseUrl().toUtf8());
     DialogAnswers::reset();
-    window = std::make_unique<MainWindow>(app(), services.clock);
+    window = std::make_unique<MainWindow>(app(), services.clock, urlLauncher);
     window->resize(1024, 720);
     window->show();
 }

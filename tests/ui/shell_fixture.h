@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/url_launcher.h"
 #include "services_fixture.h"
 #include "shell/main_window.h"
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -13,6 +16,14 @@ class Page;
 
 namespace korva::test {
 
+// Records every address a screen hands to the system; answers `canOpen`.
+class FakeUrlLauncher : public UrlLauncher {
+public:
+    bool open(const QUrl& url) override;
+    QList<QUrl> opened;
+    bool canOpen = true;
+};
+
 // The console's window around a ServicesFixture: every screen through the real router, the
 // in-process demo back end, the fake platform and the fake clock (also the snack bar's).
 struct ShellFixture {
@@ -20,6 +31,7 @@ struct ShellFixture {
     ~ShellFixture();
 
     ServicesFixture services;
+    std::shared_ptr<FakeUrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
     std::unique_ptr<MainWindow> window;
 
     AppServices& app() { return *services.services; }

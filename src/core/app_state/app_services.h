@@ -267,6 +267,8 @@ private:
     QList<IpBloqueadoModel> m_ipsBloqueados;
     QList<ClienteModel> m_clientes;
     std::optional<OcorrenciaModel> m_alertaAtual;
+    // Counts the alerts received, so that a reload started before the latest one cannot forget it.
+    quint64 m_alertaGeracao = 0;
     bool m_alertaAtivo = false;
     bool m_alarmeAtendido = false;
     bool m_fcmServidorConfigurado = false;

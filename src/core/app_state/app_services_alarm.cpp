@@ -70,6 +70,7 @@ void AppServices::onWsNotification(const WsNotification& notification)
             alerta.status = QStringLiteral("aberta");
             alerta.nivel = nivel.value.value_or(QStringLiteral("atencao"));
             m_alertaAtual = alerta;
+            ++m_alertaGeracao;
             m_alertaAtivo = true;
         }
         // Marks the loop active before its first wait, so nothing below starts a second one.

@@ -35,6 +35,7 @@ QCoro::Task<EstatisticasModel> AppServices::fetchEstatisticas()
 
 QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status)
 {
+    const quint64 geracao = m_alertaGeracao;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
     QList<OcorrenciaModel> lista = recordsOf<OcorrenciaModel>(response);
     if (status == QLatin1String("espera")) {
@@ -45,7 +46,9 @@ QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status
         const bool alertaNaLista = m_alertaAtual && std::any_of(lista.cbegin(), lista.cend(), [this](const auto& o) {
                                        return o.id == m_alertaAtual->id;
                                    });
-        if (m_alertaAtual && !alertaNaLista) {
+        // A list asked for before the alert arrived cannot know it: the alert stays (and sounds)
+        // until a reload started after it answers.
+        if (m_alertaAtual && !alertaNaLista && geracao == m_alertaGeracao) {
             m_alertaAtual.reset();
             m_alertaAtivo = false;
         }

@@ -21,6 +21,8 @@ QToolButton* iconButton(const QString& icon, const QString& toolTip, const QStri
     button->setToolTip(toolTip);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoRaise(true);
+    // Kept for re-tinting when the bar changes colours.
+    button->setProperty("iconName", icon);
     return button;
 }
 } // namespace
@@ -68,6 +70,8 @@ QString TopBar::title() const {
 
 QToolButton* TopBar::addAction(const QString& iconName, const QString& toolTip, const QString& objectName) {
     QToolButton* button = iconButton(iconName, toolTip, objectName, this);
+    if (m_foreground)
+        button->setIcon(Icons::icon(iconName, *m_foreground));
     m_actions->addWidget(button);
     return button;
 }
@@ -76,10 +80,27 @@ void TopBar::addWidget(QWidget* widget) {
     m_actions->addWidget(widget);
 }
 
+void TopBar::setColors(std::optional<QColor> background, std::optional<QColor> foreground) {
+    m_background = background;
+    m_foreground = foreground;
+    const QColor text = foreground.value_or(AppTheme::current().primaryText);
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::WindowText, text);
+    m_title->setPalette(palette);
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QString icon = button->property("iconName").toString();
+        if (!icon.isEmpty())
+            button->setIcon(Icons::icon(icon, text));
+    }
+    update();
+}
+
 void TopBar::paintEvent(QPaintEvent*) {
     const AppColors& colors = AppTheme::current();
     QPainter painter(this);
     painter.fillRect(rect(), colors.secondaryBackground);
+    if (m_background)
+        painter.fillRect(rect(), *m_background);
     painter.fillRect(QRect(0, height() - 1, width(), 1), colors.outlineVariant);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -23,6 +26,11 @@ public:
     QToolButton* addAction(const QString& iconName, const QString& toolTip, const QString& objectName);
     // Any widget at the end of the bar (a chip, a switch).
     void addWidget(QWidget* widget);
+    // Another background and foreground (title, icons) than the theme's, e.g. a red bar for an
+    // urgent item; none restores the theme's.
+    void setColors(std::optional<QColor> background, std::optional<QColor> foreground);
+    std::optional<QColor> background() const { return m_background; }
+    std::optional<QColor> foreground() const { return m_foreground; }
 
 Q_SIGNALS:
     void menuClicked();
@@ -34,6 +42,8 @@ protected:
 private:
     QHBoxLayout* m_actions;
     QLabel* m_title;
+    std::optional<QColor> m_background;
+    std::optional<QColor> m_foreground;
 };
 
 } // namespace korva

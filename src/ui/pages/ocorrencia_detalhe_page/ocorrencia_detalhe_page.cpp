@@ -1,12 +1,604 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
 
+#include "app_state/app_services.h"
+#include "components/progress_ring.h"
+#include "components/snack_bar.h"
+#include "components/text_area_field.h"
+#include "components/text_field.h"
+#include "components/top_bar.h"
+#include "errors.h"
+#include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
+#include "pages/ocorrencia_detalhe_page/ocorrencia_cliente_tab.h"
+#include "pages/ocorrencia_detalhe_page/ocorrencia_conclusao_tab.h"
+#include "pages/ocorrencia_detalhe_page/ocorrencia_eventos_tab.h"
+#include "pages/ocorrencia_detalhe_page/ocorrencia_header_card.h"
+#include "pages/ocorrencia_detalhe_page/ocorrencia_historico_tab.h"
+#include "platform/url_launcher.h"
+#include "services/async.h"
+#include "shell/icons.h"
+#include "shell/router.h"
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
 namespace korva {
 
-OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RouteParams&, QWidget* parent)
-    : Page(context, parent) {
-    setObjectName(QStringLiteral("OcorrenciaDetalhePage"));
+namespace {
+Q_LOGGING_CATEGORY(lcDetalhe, "korva.ocorrencia")
+
+constexpr int kMinutosMinimo = 1;
+constexpr int kMinutosMaximo = 1440;
+const QColor kBarraAtencao(0xD3, 0x2F, 0x2F);
+const QColor kBannerFundo(0xFF, 0xF3, 0xE0);
+const QColor kBannerIcone(0xFF, 0x98, 0x00);
+const QColor kBannerTexto(0x5D, 0x40, 0x37);
+
+enum Aba { AbaCliente, AbaEventos, AbaHistorico, AbaConclusao };
+enum Tela { TelaCarregando, TelaNaoEncontrada, TelaConteudo };
+
+QWidget* centred(QWidget* content, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->addStretch(1);
+    if (qobject_cast<QLabel*>(content))
+        layout->addWidget(content);
+    else
+        layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
 }
 
-OcorrenciaDetalhePage::~OcorrenciaDetalhePage() = default;
+QString tabStyle(const AppColors& c) {
+    QColor hover = c.primaryText;
+    hover.setAlphaF(0.06f);
+    return QStringLiteral("QTabWidget::pane { border: none; }"
+                          "QTabBar { background: %1; }"
+                          "QTabBar::tab { background: transparent; color: %2; border: none;"
+                          " border-bottom: 2px solid transparent; padding: 12px 18px; font-weight: 600; }"
+                          "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"
+                          "QTabBar::tab:hover:!selected { background: %4; }"
+                          "QTabBar::scroller { width: 32px; }")
+        .arg(AppTheme::css(c.secondaryBackground), AppTheme::css(c.secondaryText), AppTheme::css(c.accent),
+             AppTheme::css(hover));
+}
+} // namespace
+
+OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RouteParams& params, QWidget* parent)
+    : Page(context, parent)
+    , m_id(params.intParam(QStringLiteral("id"))) {
+    setObjectName(QStringLiteral("OcorrenciaDetalhePage"));
+    const AppColors& colors = AppTheme::current();
+    TopBar* bar = setupFrame(tr("Ocorrência #") + (m_id ? QString::number(*m_id) : QString()));
+    m_liberarAction = bar->addAction(QStringLiteral("lock_open"), tr("Liberar atendimento"),
+                                     QStringLiteral("detalheLiberar"));
+    m_assumirAction = bar->addAction(QStringLiteral("admin_panel_settings"), tr("Assumir atendimento"),
+                                     QStringLiteral("detalheAssumir"));
+    m_refreshAction =
+        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("detalheRefresh"));
+
+    m_stack = new QStackedLayout(body());
+    auto* spinner = new ProgressRing(36, body());
+    spinner->setObjectName(QStringLiteral("detalheCarregando"));
+    m_stack->addWidget(centred(spinner, body()));
+    m_naoEncontrada = detalhe::label(tr("Ocorrência não encontrada"), AppTheme::font(TypeStyle::bodyLarge),
+                                     colors.secondaryText, body());
+    m_naoEncontrada->setObjectName(QStringLiteral("detalheNaoEncontrada"));
+    m_naoEncontrada->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(centred(m_naoEncontrada, body()));
+
+    auto* content = new QWidget(body());
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+
+    // Read-only banner: another operator holds the lock.
+    m_banner = new QFrame(content);
+    m_banner->setObjectName(QStringLiteral("detalheBanner"));
+    m_banner->setStyleSheet(QStringLiteral("QFrame#detalheBanner { background: %1; border: none; }")
+                                .arg(AppTheme::css(kBannerFundo)));
+    auto* bannerLayout = new QHBoxLayout(m_banner);
+    bannerLayout->setContentsMargins(20, 8, 12, 8);
+    bannerLayout->setSpacing(12);
+    auto* lock = new QLabel(m_banner);
+    lock->setPixmap(Icons::pixmap(QStringLiteral("lock"), kBannerIcone, 22));
+    bannerLayout->addWidget(lock);
+    m_bannerText =
+        detalhe::label(QString(), AppTheme::font(TypeStyle::bodyMedium, 500), kBannerTexto, m_banner);
+    m_bannerText->setObjectName(QStringLiteral("detalheBannerTexto"));
+    m_bannerText->setWordWrap(true);
+    bannerLayout->addWidget(m_bannerText, 1);
+    m_bannerAtualizar = new QPushButton(tr("Atualizar"), m_banner);
+    m_bannerAtualizar->setObjectName(QStringLiteral("detalheAtualizar"));
+    m_bannerAtualizar->setProperty("variant", QStringLiteral("text"));
+    m_bannerAtualizar->setCursor(Qt::PointingHandCursor);
+    bannerLayout->addWidget(m_bannerAtualizar);
+    m_banner->hide();
+    contentLayout->addWidget(m_banner);
+
+    m_tabs = new QTabWidget(content);
+    m_tabs->setObjectName(QStringLiteral("detalheTabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->setStyleSheet(tabStyle(colors));
+    m_tabs->tabBar()->setUsesScrollButtons(true);
+    m_tabs->tabBar()->setExpanding(false);
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
+    m_tabs->setIconSize(QSize(20, 20));
+    m_tabCliente = new OcorrenciaClienteTab(m_tabs);
+    m_tabEventos = new OcorrenciaEventosTab(m_tabs);
+    m_tabHistorico = new OcorrenciaHistoricoTab(m_tabs);
+    m_tabConclusao = new OcorrenciaConclusaoTab(m_tabs);
+    m_tabs->addTab(m_tabCliente, Icons::icon(QStringLiteral("person"), colors.secondaryText, 20),
+                   tr("Cliente"));
+    m_tabs->addTab(m_tabEventos, Icons::icon(QStringLiteral("list"), colors.secondaryText, 20),
+                   tr("Eventos (0)"));
+    m_tabs->addTab(m_tabHistorico, Icons::icon(QStringLiteral("history"), colors.secondaryText, 20),
+                   tr("Histórico (0)"));
+    m_tabs->addTab(m_tabConclusao, Icons::icon(QStringLiteral("check_circle"), colors.secondaryText, 20),
+                   tr("Conclusão"));
+    contentLayout->addWidget(m_tabs, 1);
+    m_stack->addWidget(content);
+
+    connect(m_refreshAction, &QToolButton::clicked, this, [this] { detach(_load(), "occurrence: reload"); });
+    connect(m_bannerAtualizar, &QPushButton::clicked, this,
+            [this] { detach(_load(), "occurrence: reload"); });
+    connect(m_liberarAction, &QToolButton::clicked, this,
+            [this] { detach(_liberar(), "occurrence: release"); });
+    connect(m_assumirAction, &QToolButton::clicked, this,
+            [this] { detach(_assumir(), "occurrence: take over"); });
+    connect(m_tabCliente, &OcorrenciaClienteTab::enviarSolicitado, this,
+            [this](int contato, const QString& canal) {
+                if (!m_ocorrencia || contato < 0 || contato >= m_contatos.size())
+                    return;
+                detach(_enviarComunicacao(*m_ocorrencia, m_contatos.at(contato), canal),
+                       "occurrence: communication");
+            });
+    connect(m_tabConclusao, &OcorrenciaConclusaoTab::salvarObservacaoSolicitado, this,
+            [this] { detach(_salvarObservacao(), "occurrence: observation"); });
+    connect(m_tabConclusao, &OcorrenciaConclusaoTab::motivoEscolhido, this, [this](const QString& motivo) {
+        m_motivo = motivo;
+        render();
+    });
+    connect(m_tabConclusao, &OcorrenciaConclusaoTab::duracaoEscolhida, this, [this](int minutos) {
+        if (minutos == OcorrenciaConclusaoTab::kOutro) {
+            m_modoPersonalizado = true;
+            m_tabConclusao->minutosPersonalizados()->lineEdit()->setText(
+                QString::number(m_minutosEscolhidos));
+        } else {
+            m_minutosEscolhidos = minutos;
+        }
+        render();
+    });
+    connect(m_tabConclusao, &OcorrenciaConclusaoTab::voltarOpcoesRapidasSolicitado, this, [this] {
+        m_modoPersonalizado = false;
+        render();
+    });
+    connect(m_tabConclusao, &OcorrenciaConclusaoTab::colocarEmEsperaSolicitado, this, [this] {
+        if (m_ocorrencia && !m_busy)
+            detach(_colocarEmEspera(*m_ocorrencia), "occurrence: hold");
+    });
+    connect(m_tabConclusao, &OcorrenciaConclusaoTab::reabrirSolicitado, this, [this] {
+        if (m_ocorrencia && !m_busy)
+            detach(_reabrir(*m_ocorrencia), "occurrence: reopen");
+    });
+    connect(m_tabConclusao, &OcorrenciaConclusaoTab::concluirSolicitado, this, [this] {
+        if (m_ocorrencia && !m_busy)
+            detach(_concluir(*m_ocorrencia), "occurrence: conclude");
+    });
+
+    // Taking the occurrence silences the siren.
+    services().atenderOcorrenciaAlarm();
+    // Whether "Assumir atendimento" is offered follows the operator's admin flag.
+    connect(&services(), &AppServices::changed, this, &OcorrenciaDetalhePage::render);
+    render();
+    detach(_load(), "occurrence: load");
+}
+
+OcorrenciaDetalhePage::~OcorrenciaDetalhePage() {
+    // The router deletes the screen on every navigation: leaving it gives the lock back.
+    if (m_lockHeld && m_id)
+        detach(services().liberarOcorrencia(*m_id), "occurrence: release on leaving");
+}
+
+void OcorrenciaDetalhePage::refresh() {
+    detach(_load(), "occurrence: reload");
+}
+
+std::optional<int> OcorrenciaDetalhePage::_minutosEsperaEfetivos() const {
+    if (!m_modoPersonalizado)
+        return m_minutosEscolhidos;
+    bool ok = false;
+    const int minutos = m_tabConclusao->minutosPersonalizados()->text().trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return minutos;
+}
+
+void OcorrenciaDetalhePage::render() {
+    m_stack->setCurrentIndex(m_loading ? TelaCarregando : m_ocorrencia ? TelaConteudo : TelaNaoEncontrada);
+
+    const bool atencao = m_ocorrencia && m_ocorrencia->nivel == QLatin1String("atencao");
+    if (topBar()->background().has_value() != atencao) {
+        if (atencao)
+            topBar()->setColors(kBarraAtencao, QColor(Qt::white));
+        else
+            topBar()->setColors(std::nullopt, std::nullopt);
+    }
+    const std::optional<OperadorModel>& me = services().me();
+    m_liberarAction->setVisible(!m_loading && m_lockHeld);
+    m_assumirAction->setVisible(!m_loading && m_lockedByOther && me && me->admin);
+
+    m_banner->setVisible(m_lockedByOther);
+    if (m_ocorrencia) {
+        m_bannerText->setText(tr("Em atendimento por ") +
+                              m_ocorrencia->operador_travado_nome.value_or(tr("outro operador")) +
+                              tr(". Somente visualização."));
+    }
+    m_tabs->setTabText(AbaEventos, tr("Eventos (") + QString::number(m_eventos.size()) + u')');
+    m_tabs->setTabText(AbaHistorico, tr("Histórico (") + QString::number(m_logs.size()) + u')');
+    if (!m_ocorrencia)
+        return;
+
+    m_tabCliente->headerCard()->setOcorrencia(*m_ocorrencia);
+    OcorrenciaClienteTab::Dados dados;
+    dados.info = m_clienteInfo;
+    dados.conexao = m_conexao;
+    dados.contatos = m_contatos;
+    dados.comunicacoes = m_comunicacoes;
+    dados.somenteLeitura = m_lockedByOther;
+    dados.enviando = m_enviando;
+    m_tabCliente->setDados(dados);
+    m_tabEventos->setEventos(m_eventos);
+    m_tabHistorico->setLogs(m_logs);
+    OcorrenciaConclusaoTab::Estado estado;
+    estado.ocorrencia = *m_ocorrencia;
+    estado.somenteLeitura = m_lockedByOther;
+    estado.ocupado = m_busy;
+    estado.minutosServidor = m_minutosServidor;
+    estado.minutosEscolhidos = m_minutosEscolhidos;
+    estado.modoPersonalizado = m_modoPersonalizado;
+    estado.motivo = m_motivo;
+    m_tabConclusao->setEstado(estado);
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_load() {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    if (!m_id)
+        co_return;
+    const int id = *m_id;
+    const quint64 geracao = ++m_loadGeneration;
+    m_loading = true;
+    render();
+    try {
+        co_await _carregar(id, geracao);
+    } catch (const std::exception& e) {
+        // Not shown: the screen shows what was loaded up to the failure.
+        qCInfo(lcDetalhe) << "occurrence" << id << "load stopped:" << e.what();
+    } catch (...) {
+        qCInfo(lcDetalhe) << "occurrence" << id << "load stopped";
+    }
+    if (!stillShown(self) || !loadCurrent(geracao))
+        co_return;
+    m_loading = false;
+    render();
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    AppServices& app = services();
+    const auto current = [&self, geracao] { return stillShown(self) && self->loadCurrent(geracao); };
+
+    const int minutos = co_await app.fetchEsperaMinutosPadrao();
+    if (!current())
+        co_return;
+    m_minutosServidor = minutos;
+    m_minutosEscolhidos = minutos;
+
+    const OcorrenciaModel ocorrencia = co_await app.fetchOcorrencia(id);
+    if (!current())
+        co_return;
+    m_ocorrencia = ocorrencia;
+    m_lockHeld = false;
+    m_lockedByOther = false;
+
+    if (ocorrencia.status != QLatin1String("resolvida")) {
+        std::optional<OcorrenciaModel> travada;
+        bool conflito = false;
+        std::exception_ptr falha;
+        try {
+            travada = co_await app.travarOcorrencia(id, false);
+        } catch (const ApiException& e) {
+            if (e.statusCode() == 409)
+                conflito = true;
+            else
+                falha = std::current_exception();
+        }
+        if (falha)
+            std::rethrow_exception(falha);
+        if (travada && !stillShown(self)) {
+            // Left while the lock was being taken: nobody else will give it back.
+            detach(app.liberarOcorrencia(id), "occurrence: release after leaving");
+            co_return;
+        }
+        if (!current())
+            co_return;
+        if (travada) {
+            m_ocorrencia = *travada;
+            m_lockHeld = true;
+        } else if (conflito) {
+            m_lockedByOther = true;
+            const OcorrenciaModel atual = co_await app.fetchOcorrencia(id);
+            if (!current())
+                co_return;
+            m_ocorrencia = atual;
+        }
+    }
+    m_tabConclusao->observacao()->setText(m_ocorrencia->observacao_operador.value_or(QString()));
+
+    const nlohmann::json eventos = co_await app.fetchOcorrenciaEventos(id);
+    if (!current())
+        co_return;
+    m_eventos = detalhe::objectsOf(eventos);
+    const nlohmann::json logs = co_await app.fetchOcorrenciaLogs(id);
+    if (!current())
+        co_return;
+    m_logs = detalhe::objectsOf(logs);
+    const nlohmann::json comunicacoes = co_await app.fetchOcorrenciaComunicacaoLogs(id);
+    if (!current())
+        co_return;
+    m_comunicacoes = detalhe::objectsOf(comunicacoes);
+
+    if (!m_ocorrencia->cliente_id)
+        co_return;
+    const int clienteId = int(*m_ocorrencia->cliente_id);
+    const nlohmann::json info = co_await app.fetchClienteInfo(clienteId);
+    if (!current())
+        co_return;
+    m_clienteInfo = info.is_object() ? std::optional<nlohmann::json>(info) : std::nullopt;
+    const nlohmann::json contatos = co_await app.fetchClienteContatos(clienteId);
+    if (!current())
+        co_return;
+    m_contatos = detalhe::objectsOf(contatos);
+    const nlohmann::json conexao = co_await app.fetchClienteConexao(clienteId);
+    if (!current())
+        co_return;
+    m_conexao = conexao.is_object() ? std::optional<nlohmann::json>(conexao) : std::nullopt;
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_salvarObservacao() {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    if (!m_ocorrencia || m_lockedByOther)
+        co_return;
+    const int id = int(m_ocorrencia->id);
+    const QString texto = m_tabConclusao->observacao()->text();
+    AppServices& app = services();
+    std::exception_ptr falha;
+    try {
+        co_await app.salvarObservacao(id, texto);
+        const nlohmann::json logs = co_await app.fetchOcorrenciaLogs(id);
+        if (stillShown(self)) {
+            m_logs = detalhe::objectsOf(logs);
+            render();
+            snackBar().showMessage(tr("Observação salva."));
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha && stillShown(self))
+        _mostrarErro(falha);
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_colocarEmEspera(OcorrenciaModel ocorrencia) {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    const std::optional<int> minutos = _minutosEsperaEfetivos();
+    if (!minutos || *minutos < kMinutosMinimo || *minutos > kMinutosMaximo) {
+        snackBar().showMessage(tr("Informe um tempo entre 1 e 1440 minutos."));
+        co_return;
+    }
+    const QString observacao = m_tabConclusao->observacao()->text();
+    AppServices& app = services();
+    m_busy = true;
+    render();
+    std::exception_ptr falha;
+    try {
+        co_await app.esperaOcorrencia(int(ocorrencia.id), *minutos, observacao);
+        if (stillShown(self))
+            _voltarAposAcao();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!stillShown(self))
+        co_return;
+    if (falha)
+        _mostrarErro(falha);
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_reabrir(OcorrenciaModel ocorrencia) {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    AppServices& app = services();
+    m_busy = true;
+    render();
+    std::exception_ptr falha;
+    try {
+        co_await app.reabrirOcorrencia(int(ocorrencia.id));
+        if (stillShown(self))
+            _voltarAposAcao();
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!stillShown(self))
+        co_return;
+    if (falha)
+        _mostrarErro(falha);
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_concluir(OcorrenciaModel ocorrencia) {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    const QString descricao = m_tabConclusao->conclusao()->text();
+    if (descricao.trimmed().isEmpty()) {
+        snackBar().showMessage(tr("Informe a descrição da conclusão."));
+        co_return;
+    }
+    const QString motivo = m_motivo;
+    AppServices& app = services();
+    m_busy = true;
+    render();
+    std::exception_ptr falha;
+    try {
+        co_await app.resolverOcorrencia(int(ocorrencia.id), descricao, motivo);
+        app.clearAlerta();
+        if (stillShown(self)) {
+            snackBar().showMessage(tr("Ocorrência concluída."));
+            _voltarAposAcao();
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!stillShown(self))
+        co_return;
+    if (falha)
+        _mostrarErro(falha);
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_liberar() {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    if (!m_id)
+        co_return;
+    const int id = m_ocorrencia ? int(m_ocorrencia->id) : *m_id;
+    AppServices& app = services();
+    std::exception_ptr falha;
+    try {
+        co_await app.liberarOcorrencia(id);
+        if (stillShown(self)) {
+            m_lockHeld = false;
+            render();
+            snackBar().showMessage(tr("Atendimento liberado."));
+            _voltarAposAcao();
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    // The lock stays held: the operator can try again or leave (which releases it too).
+    if (falha && stillShown(self))
+        _mostrarErro(falha);
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_assumir() {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    if (!m_id)
+        co_return;
+    const int id = m_ocorrencia ? int(m_ocorrencia->id) : *m_id;
+    AppServices& app = services();
+    std::exception_ptr falha;
+    std::optional<OcorrenciaModel> assumida;
+    try {
+        assumida = co_await app.travarOcorrencia(id, true);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!stillShown(self)) {
+        if (assumida)
+            detach(app.liberarOcorrencia(id), "occurrence: release after leaving");
+        co_return;
+    }
+    if (falha) {
+        _mostrarErro(falha);
+        co_return;
+    }
+    m_ocorrencia = *assumida;
+    m_lockedByOther = false;
+    m_lockHeld = true;
+    render();
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_enviarComunicacao(OcorrenciaModel ocorrencia, nlohmann::json contato,
+                                                        QString canal) {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    if (m_lockedByOther)
+        co_return;
+    const QString nome = detalhe::textOf(contato, "nome");
+    const int id = int(ocorrencia.id);
+    AppServices& app = services();
+    const std::shared_ptr<UrlLauncher> launcher = context().urlLauncher;
+    m_enviando = canal + u'-' + nome;
+    render();
+    std::exception_ptr falha;
+    try {
+        const nlohmann::json resultado = co_await app.enviarComunicacaoOcorrencia(id, nome, canal);
+        if (canal == QLatin1String("ligacao")) {
+            const QString telUri = detalhe::textOf(resultado, "tel_uri").trimmed();
+            const QUrl url(telUri, QUrl::StrictMode);
+            // Only a telephone address is handed to the system, whatever the back end sent.
+            if (!telUri.isEmpty() && url.isValid() &&
+                url.scheme().compare(u"tel", Qt::CaseInsensitive) == 0 && launcher)
+                launcher->open(url);
+        }
+        const nlohmann::json comunicacoes = co_await app.fetchOcorrenciaComunicacaoLogs(id);
+        const nlohmann::json logs = co_await app.fetchOcorrenciaLogs(id);
+        if (stillShown(self)) {
+            m_comunicacoes = detalhe::objectsOf(comunicacoes);
+            m_logs = detalhe::objectsOf(logs);
+            const auto ok = resultado.find("ok");
+            if (ok != resultado.end() && ok->is_boolean() && ok->get<bool>()) {
+                const QString destino = detalhe::textOf(resultado, "destino");
+                snackBar().showMessage(canal.toUpper() + tr(" enviado para ") +
+                                       (destino.isEmpty() ? nome : destino) + u'.');
+            } else {
+                const QString motivo = detalhe::textOf(resultado, "detalhe");
+                snackBar().showMessage(tr("Falha: ") + (motivo.isEmpty() ? tr("erro desconhecido") : motivo));
+            }
+        }
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!stillShown(self))
+        co_return;
+    if (falha)
+        _mostrarErro(falha);
+    m_enviando.reset();
+    render();
+}
+
+void OcorrenciaDetalhePage::_mostrarErro(std::exception_ptr error) {
+    if (!isShownPage() || !error)
+        return;
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        text = e.message();
+    } catch (const KorvaError& e) {
+        text = tr("Falha na operação: ") + e.message();
+    } catch (const std::exception& e) {
+        text = tr("Falha na operação: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        text = tr("Falha na operação: ") + tr("erro desconhecido");
+    }
+    snackBar().showMessage(text);
+}
+
+void OcorrenciaDetalhePage::_voltarAposAcao() {
+    if (!isShownPage())
+        return;
+    // Navigation replaces the screen: there is nothing to go back to.
+    router().go(QStringLiteral("/liveFila"));
+}
 
 } // namespace korva

@@ -1,0 +1,114 @@
+#include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
+
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korva::detalhe {
+
+QString textOf(const nlohmann::json& object, const char* key) {
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number_integer())
+        return QString::number(it->get<qint64>());
+    if (it->is_number_unsigned())
+        return QString::number(it->get<quint64>());
+    if (it->is_number_float())
+        return QString::number(it->get<double>());
+    if (it->is_boolean())
+        return it->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    return QString::fromStdString(it->dump());
+}
+
+QList<nlohmann::json> objectsOf(const nlohmann::json& list) {
+    QList<nlohmann::json> out;
+    if (!list.is_array())
+        return out;
+    for (const nlohmann::json& item : list) {
+        if (item.is_object())
+            out.append(item);
+    }
+    return out;
+}
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setTextFormat(Qt::PlainText);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
+    return l;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setProperty("divider", true);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+    return label(text, AppTheme::font(TypeStyle::titleMedium), AppTheme::current().primaryText, parent);
+}
+
+QWidget* infoTile(const QString& labelText, const QString& value, QWidget* parent) {
+    const AppColors& colors = AppTheme::current();
+    auto* tile = new QWidget(parent);
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(2);
+    QLabel* title = label(labelText, AppTheme::font(TypeStyle::bodyMedium, 600), colors.primaryText, tile);
+    title->setObjectName(QStringLiteral("infoRotulo"));
+    layout->addWidget(title);
+    QLabel* text = label(value.isEmpty() ? QStringLiteral("—") : value, AppTheme::font(TypeStyle::bodyMedium),
+                         colors.secondaryText, tile);
+    text->setObjectName(QStringLiteral("infoValor"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(text);
+    return tile;
+}
+
+QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* canvas = new QWidget(area);
+    canvas->setProperty("transparent", true);
+    area->setWidget(canvas);
+    auto* row = new QHBoxLayout(canvas);
+    row->setContentsMargins(20, 20, 20, 24);
+    auto* column = new QWidget(canvas);
+    column->setMaximumWidth(maxWidth);
+    row->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    return layout;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        if (QWidget* widget = item->widget()) {
+            // The button that asked for the redraw may be among them, still inside its click:
+            // out of the screen now, deleted once the event loop is back.
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace korva::detalhe

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+class QFrame;
+class QLabel;
+class QLayout;
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace korva::detalhe {
+
+// A value of a back-end object as text: texts as they are, numbers and booleans written out,
+// anything missing or null empty.
+QString textOf(const nlohmann::json& object, const char* key);
+// The objects of a list answer (anything else is skipped).
+QList<nlohmann::json> objectsOf(const nlohmann::json& list);
+
+QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// A thin horizontal line.
+QFrame* divider(QWidget* parent);
+// A section heading ("Conexão", "Contatos").
+QLabel* heading(const QString& text, QWidget* parent);
+// A dense line: the label in semi-bold over the value ("—" when empty).
+QWidget* infoTile(const QString& label, const QString& value, QWidget* parent);
+
+// A tab's scrolling column: returns the column's layout; the column is at most `maxWidth` wide and
+// centred in the area.
+QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth);
+
+// Removes every item of a layout (widgets and nested layouts); the widgets leave the screen at
+// once and are deleted later.
+void clearLayout(QLayout* layout);
+
+} // namespace korva::detalhe
