@@ -356,6 +356,27 @@ private Q_SLOTS:
         QVERIFY(transport);
     }
 
+    void abortPendingFailsTheRequestsUnderWay()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.server.delayNext("GET", QStringLiteral("/dashboard"), 2, 60000);
+        auto first = client->get(QStringLiteral("/dashboard"));
+        auto second = client->get(QStringLiteral("/dashboard"));
+        QTRY_COMPARE(client->pendingRequests(), 2);
+        client->abortPending();
+        QCOMPARE(client->pendingRequests(), 0);
+        for (auto* task : {&first, &second}) {
+            bool transport = false;
+            try {
+                test::runTask(std::move(*task));
+            } catch (const TransportError&) {
+                transport = true;
+            }
+            QVERIFY(transport);
+        }
+    }
+
     void tokensAreLoadedAtCreationAndClearedFromTheStore()
     {
         DemoFixture fixture;

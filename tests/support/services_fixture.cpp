@@ -22,12 +22,20 @@ ServicesFixture::ServicesFixture()
 
 ServicesFixture::~ServicesFixture()
 {
-    // Work started without waiting must end before the services it belongs to go away.
-    QDeadlineTimer deadline(5000);
-    int quietRounds = 0;
-    while (quietRounds < 3 && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        quietRounds = services->api().pendingRequests() == 0 ? quietRounds + 1 : 0;
+    // Work started without waiting must end before the services it belongs to go away: answers
+    // still due after a short wait (a test's long delays) are cut off while everything still exists.
+    const auto settle = [this](int ms) {
+        QDeadlineTimer deadline(ms);
+        int quietRounds = 0;
+        while (quietRounds < 3 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            quietRounds = services->api().pendingRequests() == 0 ? quietRounds + 1 : 0;
+        }
+        return quietRounds >= 3;
+    };
+    if (!settle(2000)) {
+        services->api().abortPending();
+        settle(2000);
     }
 }
 

@@ -139,6 +139,16 @@ QCoro::Task<> ApiClient::clearTokens()
     co_await m_credentials->remove(QString::fromLatin1(CredentialKeys::refreshToken));
 }
 
+void ApiClient::abortPending()
+{
+    // Aborting finishes the reply at once, and its waiting request resumes (and fails) right here.
+    const QList<QPointer<QNetworkReply>> replies = m_inFlight;
+    for (const QPointer<QNetworkReply>& reply : replies) {
+        if (reply && reply->isRunning())
+            reply->abort();
+    }
+}
+
 QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasBody) const
 {
     QNetworkRequest request(QUrl(baseUrl() + path));
@@ -151,9 +161,9 @@ QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasB
 QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply)
 {
     ReplyPtr reply(rawReply);
-    ++m_pending;
+    m_inFlight.append(rawReply);
     co_await reply.get();
-    --m_pending;
+    m_inFlight.removeAll(rawReply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TransportError(reply->errorString(), int(reply->error()));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QObject>
 #include <QString>
 
@@ -58,7 +59,10 @@ public:
     QCoro::Task<bool> refreshAccessToken();
 
     // Requests sent and not yet answered.
-    int pendingRequests() const { return m_pending; }
+    int pendingRequests() const { return int(m_inFlight.size()); }
+    // Ends every request under way at once: each fails with TransportError. For an owner that goes
+    // away while answers are still due (their waiting work must not outlive it).
+    void abortPending();
 
     QString baseUrl() const;
     void setBaseUrl(const QString& url);
@@ -92,7 +96,7 @@ private:
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
     bool m_refreshInProgress = false;
-    int m_pending = 0;
+    QList<QPointer<QNetworkReply>> m_inFlight;
 };
 
 } // namespace korva
