@@ -1,7 +1,7 @@
 // Occurrence detail: loading, lock, conclusion and the client, events and history tabs.
 #include "app_state/app_services.h"
 #include "components/app_drawer.h"
-#include "components/busy_icon_button.h"
+#include "components/busy_button.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
@@ -548,7 +548,7 @@ void TestOcorrenciaDetalhePage::conclusion() {
     if (!motivoLabel.isEmpty())
         choose(combo, motivoLabel);
 
-    auto* concluir = child<BusyIconButton>(page, QStringLiteral("detalheConcluir"));
+    auto* concluir = child<BusyButton>(page, QStringLiteral("detalheConcluir"));
     QCOMPARE(concluir->text(), QStringLiteral("Concluir Ocorrência"));
     auto* descricao = child<QPlainTextEdit>(page, QStringLiteral("detalheConclusao"));
     QTest::keyClicks(descricao, QStringLiteral("   "));

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QThread>
 #include <QVBoxLayout>
@@ -246,6 +247,34 @@ void renderTheme(bool dark) {
         s.go(QStringLiteral("/liveEspera"));
         settle(500);
         save(s.window, QStringLiteral("21-espera"));
+
+        // One occurrence worked by this operator: its four tabs; one held by a colleague: read-only.
+        std::optional<qint64> livre;
+        std::optional<qint64> deOutro;
+        for (const OcorrenciaModel& aberta : test::runTask(app.fetchOcorrencias(QStringLiteral("aberta")))) {
+            if (!aberta.operador_travado_id && !livre)
+                livre = aberta.id;
+            else if (aberta.operador_travado_id && *aberta.operador_travado_id != app.me()->id && !deOutro)
+                deOutro = aberta.id;
+        }
+        const QStringList tabs = {QStringLiteral("22-ocorrencia-cliente"), QStringLiteral("23-ocorrencia-eventos"),
+                                  QStringLiteral("24-ocorrencia-historico"), QStringLiteral("25-ocorrencia-conclusao")};
+        if (livre) {
+            Page* detalhe = s.go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(*livre));
+            auto* tabWidget = find<QTabWidget>(*detalhe, QStringLiteral("detalheTabs"));
+            waitUntil([&] { return tabWidget->isVisible(); });
+            for (int i = 0; i < tabs.size(); ++i) {
+                tabWidget->setCurrentIndex(i);
+                save(s.window, tabs.at(i));
+            }
+        }
+        if (deOutro) {
+            Page* detalhe = s.go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(*deOutro));
+            auto* tabWidget = find<QTabWidget>(*detalhe, QStringLiteral("detalheTabs"));
+            waitUntil([&] { return tabWidget->isVisible(); });
+            tabWidget->setCurrentIndex(3);
+            save(s.window, QStringLiteral("26-ocorrencia-somente-leitura"));
+        }
     }
 }
 

@@ -79,8 +79,8 @@ QPushButton* NoticeCard::addButton(const QString& text, const QString& objectNam
 
 void NoticeCard::setCompact(bool compact) {
     m_compact = compact;
-    layout()->setContentsMargins(compact ? 12 : 16, compact ? 6 : 12, compact ? 12 : 16, compact ? 6 : 12);
-    m_icon->setPixmap(Icons::pixmap(m_iconName, m_accent, compact ? 18 : 28));
+    layout()->setContentsMargins(16, compact ? 8 : 12, compact ? 12 : 16, compact ? 8 : 12);
+    m_icon->setPixmap(Icons::pixmap(m_iconName, m_accent, compact ? 22 : 28));
     m_title->setFont(AppTheme::font(compact ? TypeStyle::bodyMedium : TypeStyle::titleMedium, compact ? 500 : 600));
     m_subtitle->setVisible(!compact && !m_subtitle->text().isEmpty());
     update();

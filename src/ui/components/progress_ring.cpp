@@ -31,19 +31,22 @@ QSize ProgressRing::sizeHint() const {
     return {m_diameter, m_diameter};
 }
 
+void ProgressRing::paintArc(QPainter& painter, const QRectF& outer, int angle, const QColor& arc,
+                            const QColor& track) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = qMax(2.0, outer.width() / 10.0);
+    const QRectF box = outer.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    painter.setPen(QPen(track, stroke));
+    painter.drawEllipse(box);
+    painter.setPen(QPen(arc, stroke, Qt::SolidLine, Qt::RoundCap));
+    // Qt angles are in 1/16 degree, counter-clockwise: turn clockwise.
+    painter.drawArc(box, -angle * 16, 100 * 16);
+}
+
 void ProgressRing::paintEvent(QPaintEvent*) {
     const AppColors& colors = AppTheme::current();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = qMax(2.0, m_diameter / 10.0);
-    const QRectF box = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    QPen track(m_track.value_or(colors.alternate), stroke);
-    painter.setPen(track);
-    painter.drawEllipse(box);
-    QPen arc(m_arc.value_or(colors.primary), stroke, Qt::SolidLine, Qt::RoundCap);
-    painter.setPen(arc);
-    // Qt angles are in 1/16 degree, counter-clockwise: turn clockwise.
-    painter.drawArc(box, -m_angle * 16, 100 * 16);
+    paintArc(painter, QRectF(rect()), m_angle, m_arc.value_or(colors.primary), m_track.value_or(colors.alternate));
 }
 
 void ProgressRing::showEvent(QShowEvent* event) {

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 #include <optional>
 
 namespace korva {
@@ -19,6 +21,9 @@ public:
     void setColors(std::optional<QColor> arc, std::optional<QColor> track);
 
     QSize sizeHint() const override;
+
+    // One frame of the ring in `box`: the track, then the arc turned by `angle` degrees.
+    static void paintArc(QPainter& painter, const QRectF& box, int angle, const QColor& arc, const QColor& track);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

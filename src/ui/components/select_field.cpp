@@ -1,5 +1,7 @@
 #include "components/select_field.h"
 
+#include "components/labels.h"
+
 #include "shell/theme.h"
 
 #include <QComboBox>
@@ -41,15 +43,7 @@ SelectField::SelectField(const QString& label, QWidget* parent)
     , m_label(new QLabel(label, this))
     , m_combo(new ArrowComboBox(this)) {
     const AppColors& colors = AppTheme::current();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    m_label->setFont(AppTheme::font(TypeStyle::labelMedium));
-    QPalette labelPalette = m_label->palette();
-    labelPalette.setColor(QPalette::WindowText, colors.primaryText);
-    m_label->setPalette(labelPalette);
-    m_label->setBuddy(m_combo);
-    layout->addWidget(m_label);
+    QVBoxLayout* layout = labelledFieldLayout(this, m_label, m_combo);
 
     m_combo->setFont(AppTheme::font(TypeStyle::bodyLarge));
     m_combo->setFixedHeight(46);

@@ -1,5 +1,7 @@
 #include "components/text_area_field.h"
 
+#include "components/labels.h"
+
 #include "shell/theme.h"
 
 #include <QFontMetrics>
@@ -15,15 +17,7 @@ TextAreaField::TextAreaField(const QString& label, int lines, QWidget* parent)
     , m_label(new QLabel(label, this))
     , m_edit(new QPlainTextEdit(this)) {
     const AppColors& colors = AppTheme::current();
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    m_label->setFont(AppTheme::font(TypeStyle::labelMedium));
-    QPalette labelPalette = m_label->palette();
-    labelPalette.setColor(QPalette::WindowText, colors.primaryText);
-    m_label->setPalette(labelPalette);
-    m_label->setBuddy(m_edit);
-    layout->addWidget(m_label);
+    QVBoxLayout* layout = labelledFieldLayout(this, m_label, m_edit);
 
     const QFont font = AppTheme::font(TypeStyle::bodyLarge);
     m_edit->setFont(font);

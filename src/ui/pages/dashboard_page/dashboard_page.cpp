@@ -2,6 +2,7 @@
 
 #include "app_state/app_services.h"
 #include "components/confirm_dialog.h"
+#include "components/labels.h"
 #include "components/notice_card.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/snack_bar.h"
@@ -30,15 +31,6 @@ constexpr int kFilaLimite = 10;
 constexpr int kEventosLimite = 8;
 constexpr int kEventosBuscados = 20;
 constexpr std::chrono::seconds kReload{10};
-
-QLabel* textLabel(TypeStyle style, const QColor& color, QWidget* parent, std::optional<int> weight = std::nullopt) {
-    auto* label = new QLabel(parent);
-    label->setFont(AppTheme::font(style, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // QLabel repaints on every setText; a reload usually changes nothing.
 void setText(QLabel* label, const QString& text) {
@@ -117,8 +109,7 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     content->addLayout(counters);
 
     const auto heading = [&](const QString& text) {
-        QLabel* label = textLabel(TypeStyle::titleMedium, colors.primaryText, column, 600);
-        label->setText(text);
+        QLabel* label = makeLabel(text, AppTheme::font(TypeStyle::titleMedium, 600), colors.primaryText, column);
         content->addSpacing(8);
         content->addWidget(label);
     };
@@ -131,9 +122,9 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
             router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
     });
     content->addWidget(m_fila);
-    m_filaVazia = textLabel(TypeStyle::bodyMedium, colors.secondaryText, column);
+    m_filaVazia =
+        makeLabel(tr("Nenhuma ocorrência aberta."), AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, column);
     m_filaVazia->setObjectName(QStringLiteral("dashboardFilaVazia"));
-    m_filaVazia->setText(tr("Nenhuma ocorrência aberta."));
     content->addWidget(m_filaVazia);
 
     auto* links = new QHBoxLayout;
@@ -163,18 +154,18 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 6, 0, 6);
         rowLayout->setSpacing(2);
-        QLabel* title = textLabel(TypeStyle::bodyMedium, colors.primaryText, row, 500);
+        QLabel* title = makeLabel(QString(), AppTheme::font(TypeStyle::bodyMedium, 500), colors.primaryText, row);
         title->setObjectName(QStringLiteral("eventoTitulo"));
-        QLabel* subtitle = textLabel(TypeStyle::labelSmall, colors.secondaryText, row);
+        QLabel* subtitle = makeLabel(QString(), AppTheme::font(TypeStyle::labelSmall), colors.secondaryText, row);
         subtitle->setObjectName(QStringLiteral("eventoSubtitulo"));
         rowLayout->addWidget(title);
         rowLayout->addWidget(subtitle);
         eventosLayout->addWidget(row);
         m_eventos.append({row, title, subtitle});
     }
-    m_eventosVazios = textLabel(TypeStyle::bodyMedium, colors.secondaryText, eventos);
+    m_eventosVazios =
+        makeLabel(tr("Nenhum evento recente."), AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, eventos);
     m_eventosVazios->setObjectName(QStringLiteral("dashboardEventosVazios"));
-    m_eventosVazios->setText(tr("Nenhum evento recente."));
     eventosLayout->addWidget(m_eventosVazios);
     content->addWidget(eventos);
     content->addStretch(1);

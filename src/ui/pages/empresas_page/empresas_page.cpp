@@ -1,6 +1,7 @@
 #include "pages/empresas_page/empresas_page.h"
 
 #include "app_state/app_services.h"
+#include "components/labels.h"
 #include "components/progress_ring.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
@@ -40,29 +41,6 @@ std::optional<qint64> idOf(const nlohmann::json& object) {
     return it->get<qint64>();
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
-// In the middle of the screen. A wrapping text spans the whole width (and centres its lines): an
-// aligned item would be measured for the full width but drawn narrower, and cut.
-QWidget* centred(QWidget* content, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->addStretch(1);
-    if (qobject_cast<QLabel*>(content))
-        layout->addWidget(content);
-    else
-        layout->addWidget(content, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
 } // namespace
 
 EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* parent)
@@ -74,7 +52,7 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     connect(m_refresh, &QToolButton::clicked, this, [this] { detach(_load(), "companies: reload"); });
 
     m_stack = new QStackedLayout(body());
-    m_restrito = label(tr("Acesso restrito ao administrador da plataforma."),
+    m_restrito = makeLabel(tr("Acesso restrito ao administrador da plataforma."),
                        AppTheme::font(TypeStyle::bodyLarge), colors.secondaryText, body());
     m_restrito->setObjectName(QStringLiteral("empresasRestrito"));
     m_restrito->setAlignment(Qt::AlignCenter);
@@ -85,7 +63,7 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     m_spinner->setObjectName(QStringLiteral("empresasLoading"));
     m_stack->addWidget(centred(m_spinner, body()));
 
-    m_erroLabel = label(QString(), AppTheme::font(TypeStyle::bodyLarge), colors.error, body());
+    m_erroLabel = makeLabel(QString(), AppTheme::font(TypeStyle::bodyLarge), colors.error, body());
     m_erroLabel->setObjectName(QStringLiteral("empresasErro"));
     m_erroLabel->setAlignment(Qt::AlignCenter);
     m_erroLabel->setWordWrap(true);
@@ -117,10 +95,10 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     infoLayout->addWidget(infoIcon, 0, Qt::AlignTop);
     auto* infoText = new QVBoxLayout;
     infoText->setSpacing(4);
-    infoText->addWidget(label(tr("Entrar como empresa"), AppTheme::font(TypeStyle::titleMedium),
+    infoText->addWidget(makeLabel(tr("Entrar como empresa"), AppTheme::font(TypeStyle::titleMedium),
                               colors.onInfoContainer, info));
     QLabel* infoBody =
-        label(tr("Você continua com o mesmo login. Fila, clientes e WS passam a refletir a empresa "
+        makeLabel(tr("Você continua com o mesmo login. Fila, clientes e WS passam a refletir a empresa "
                  "escolhida."),
               AppTheme::font(TypeStyle::bodyMedium), colors.onInfoContainer, info);
     infoBody->setWordWrap(true);
@@ -200,11 +178,11 @@ void EmpresasPage::rebuildList() {
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* title = label(nome.isEmpty() ? QStringLiteral("—") : nome,
+        QLabel* title = makeLabel(nome.isEmpty() ? QStringLiteral("—") : nome,
                               AppTheme::font(TypeStyle::titleMedium), colors.primaryText, card);
         title->setObjectName(QStringLiteral("empresaNome"));
         texts->addWidget(title);
-        texts->addWidget(label(textOf(empresa, "slug"), AppTheme::font(TypeStyle::bodyMedium),
+        texts->addWidget(makeLabel(textOf(empresa, "slug"), AppTheme::font(TypeStyle::bodyMedium),
                                colors.secondaryText, card));
         row->addLayout(texts, 1);
 

@@ -1,6 +1,7 @@
 #include "pages/live_espera_page/live_espera_page.h"
 
 #include "app_state/app_services.h"
+#include "components/labels.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
@@ -49,13 +50,9 @@ LiveEsperaPage::LiveEsperaPage(UiContext& context, const RouteParams&, QWidget* 
     });
     layout->addWidget(m_lista, 1);
 
-    m_vazia = new QLabel(tr("Nenhuma ocorrência em espera."), body());
+    m_vazia = makeLabel(tr("Nenhuma ocorrência em espera."), AppTheme::font(TypeStyle::bodyLarge), AppTheme::current().secondaryText, body());
     m_vazia->setObjectName(QStringLiteral("esperaVazia"));
     m_vazia->setAlignment(Qt::AlignCenter);
-    m_vazia->setFont(AppTheme::font(TypeStyle::bodyLarge));
-    QPalette palette = m_vazia->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::current().secondaryText);
-    m_vazia->setPalette(palette);
     layout->addWidget(m_vazia, 1);
 
     connect(&services(), &AppServices::changed, this, &LiveEsperaPage::render);

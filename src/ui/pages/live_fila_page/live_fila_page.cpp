@@ -2,6 +2,7 @@
 
 #include "app_state/app_services.h"
 #include "components/notice_card.h"
+#include "components/labels.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/top_bar.h"
 #include "platform/clock.h"
@@ -41,13 +42,9 @@ LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* pare
     });
     layout->addWidget(m_lista, 1);
 
-    m_vazia = new QLabel(tr("Fila vazia."), body());
+    m_vazia = makeLabel(tr("Fila vazia."), AppTheme::font(TypeStyle::bodyLarge), AppTheme::current().secondaryText, body());
     m_vazia->setObjectName(QStringLiteral("filaVazia"));
     m_vazia->setAlignment(Qt::AlignCenter);
-    m_vazia->setFont(AppTheme::font(TypeStyle::bodyLarge));
-    QPalette palette = m_vazia->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::current().secondaryText);
-    m_vazia->setPalette(palette);
     layout->addWidget(m_vazia, 1);
 
     AppServices& app = services();

@@ -40,16 +40,6 @@ QList<nlohmann::json> objectsOf(const nlohmann::json& list) {
     return out;
 }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->setTextFormat(Qt::PlainText);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setProperty("divider", true);
@@ -58,7 +48,7 @@ QFrame* divider(QWidget* parent) {
 }
 
 QLabel* heading(const QString& text, QWidget* parent) {
-    return label(text, AppTheme::font(TypeStyle::titleMedium), AppTheme::current().primaryText, parent);
+    return makeLabel(text, AppTheme::font(TypeStyle::titleMedium), AppTheme::current().primaryText, parent);
 }
 
 QWidget* infoTile(const QString& labelText, const QString& value, QWidget* parent) {
@@ -67,10 +57,10 @@ QWidget* infoTile(const QString& labelText, const QString& value, QWidget* paren
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(2);
-    QLabel* title = label(labelText, AppTheme::font(TypeStyle::bodyMedium, 600), colors.primaryText, tile);
+    QLabel* title = makeLabel(labelText, AppTheme::font(TypeStyle::bodyMedium, 600), colors.primaryText, tile);
     title->setObjectName(QStringLiteral("infoRotulo"));
     layout->addWidget(title);
-    QLabel* text = label(value.isEmpty() ? QStringLiteral("—") : value, AppTheme::font(TypeStyle::bodyMedium),
+    QLabel* text = makeLabel(value.isEmpty() ? QStringLiteral("—") : value, AppTheme::font(TypeStyle::bodyMedium),
                          colors.secondaryText, tile);
     text->setObjectName(QStringLiteral("infoValor"));
     text->setWordWrap(true);
@@ -94,6 +84,24 @@ QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     return layout;
+}
+
+QString signatureOf(const QList<nlohmann::json>& items) {
+    // Never empty, so that an empty list is told apart from "nothing built yet".
+    QString signature = QStringLiteral("list");
+    for (const nlohmann::json& item : items)
+        signature += u'|' + QString::fromStdString(item.dump());
+    return signature;
+}
+
+void addEmptyText(QVBoxLayout* column, const QString& text, const QString& objectName, QWidget* parent) {
+    QLabel* vazio = makeLabel(text, AppTheme::font(TypeStyle::bodyLarge), AppTheme::current().secondaryText, parent);
+    vazio->setObjectName(objectName);
+    vazio->setAlignment(Qt::AlignCenter);
+    vazio->setWordWrap(true);
+    column->addStretch(1);
+    column->addWidget(vazio);
+    column->addStretch(1);
 }
 
 void clearLayout(QLayout* layout) {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "components/labels.h"
+
 class QFrame;
 class QLabel;
 class QLayout;
@@ -22,7 +24,6 @@ QString textOf(const nlohmann::json& object, const char* key);
 // The objects of a list answer (anything else is skipped).
 QList<nlohmann::json> objectsOf(const nlohmann::json& list);
 
-QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 // A thin horizontal line.
 QFrame* divider(QWidget* parent);
 // A section heading ("Conexão", "Contatos").
@@ -33,6 +34,11 @@ QWidget* infoTile(const QString& label, const QString& value, QWidget* parent);
 // A tab's scrolling column: returns the column's layout; the column is at most `maxWidth` wide and
 // centred in the area.
 QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth);
+
+// The text of a list of back-end objects, to tell whether a tab's list changed since it was built.
+QString signatureOf(const QList<nlohmann::json>& items);
+// The centred "nothing here" text of a tab's column.
+void addEmptyText(QVBoxLayout* column, const QString& text, const QString& objectName, QWidget* parent);
 
 // Removes every item of a layout (widgets and nested layouts); the widgets leave the screen at
 // once and are deleted later.

@@ -140,12 +140,12 @@ void OcorrenciaClienteTab::addFlags(const nlohmann::json& info) {
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel* titulo = detalhe::label(tr("Flags ativas: ") + detalhe::textOf(info, "flags_label"),
+    QLabel* titulo = makeLabel(tr("Flags ativas: ") + detalhe::textOf(info, "flags_label"),
                                     AppTheme::font(TypeStyle::bodyLarge, 600), kFlagTexto, card);
     titulo->setObjectName(QStringLiteral("clienteFlagsTitulo"));
     titulo->setWordWrap(true);
     texts->addWidget(titulo);
-    QLabel* sub = detalhe::label(tr("Disparos podem estar suprimidos conforme a flag do cliente."),
+    QLabel* sub = makeLabel(tr("Disparos podem estar suprimidos conforme a flag do cliente."),
                                  AppTheme::font(TypeStyle::bodyMedium), kFlagSubtexto, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
@@ -168,11 +168,11 @@ void OcorrenciaClienteTab::addContato(int index, const nlohmann::json& contato, 
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(2);
     QLabel* titulo =
-        detalhe::label(nome, AppTheme::font(TypeStyle::bodyLarge, 700), colors.primaryText, card);
+        makeLabel(nome, AppTheme::font(TypeStyle::bodyLarge, 700), colors.primaryText, card);
     titulo->setObjectName(QStringLiteral("contatoNome"));
     layout->addWidget(titulo);
     const auto linha = [&](const char* name, const QString& text) {
-        QLabel* l = detalhe::label(text, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, card);
+        QLabel* l = makeLabel(text, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, card);
         l->setObjectName(QLatin1String(name));
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -233,7 +233,7 @@ void OcorrenciaClienteTab::addComunicacao(int index, const nlohmann::json& regis
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel* titulo = detalhe::label(tipo + QStringLiteral(" → ") + detalhe::textOf(registro, "destino") +
+    QLabel* titulo = makeLabel(tipo + QStringLiteral(" → ") + detalhe::textOf(registro, "destino") +
                                         QStringLiteral(" (") + detalhe::textOf(registro, "status") + u')',
                                     AppTheme::font(TypeStyle::bodyMedium, 500), colors.primaryText, row);
     titulo->setObjectName(QStringLiteral("comunicacaoTitulo"));
@@ -245,7 +245,7 @@ void OcorrenciaClienteTab::addComunicacao(int index, const nlohmann::json& regis
         if (!parte.isEmpty())
             partes << parte;
     }
-    QLabel* sub = detalhe::label(partes.join(QStringLiteral(" · ")), AppTheme::font(TypeStyle::bodySmall),
+    QLabel* sub = makeLabel(partes.join(QStringLiteral(" · ")), AppTheme::font(TypeStyle::bodySmall),
                                  colors.secondaryText, row);
     sub->setObjectName(QStringLiteral("comunicacaoDetalhe"));
     sub->setWordWrap(true);

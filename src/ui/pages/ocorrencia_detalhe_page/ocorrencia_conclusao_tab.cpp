@@ -1,6 +1,6 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_conclusao_tab.h"
 
-#include "components/busy_icon_button.h"
+#include "components/busy_button.h"
 #include "components/select_field.h"
 #include "components/text_area_field.h"
 #include "components/text_field.h"
@@ -107,7 +107,7 @@ OcorrenciaConclusaoTab::OcorrenciaConclusaoTab(QWidget* parent)
     espera->addWidget(titulo);
     espera->addSpacing(2);
     m_padraoServidor =
-        detalhe::label(QString(), AppTheme::font(TypeStyle::bodySmall), colors.secondaryText, m_secaoEspera);
+        makeLabel(QString(), AppTheme::font(TypeStyle::bodySmall), colors.secondaryText, m_secaoEspera);
     m_padraoServidor->setObjectName(QStringLiteral("detalheEsperaPadrao"));
     espera->addWidget(m_padraoServidor);
     espera->addSpacing(10);
@@ -138,8 +138,8 @@ OcorrenciaConclusaoTab::OcorrenciaConclusaoTab(QWidget* parent)
     column->addWidget(m_reabrir);
     column->addSpacing(16);
 
-    m_concluir = new BusyIconButton(tr("Concluir Ocorrência"), QStringLiteral("check"),
-                                    QStringLiteral("filled"), canvas);
+    m_concluir = new BusyButton(tr("Concluir Ocorrência"), QStringLiteral("filled"), canvas);
+    m_concluir->setLeadingIcon(QStringLiteral("check"));
     m_concluir->setObjectName(QStringLiteral("detalheConcluir"));
     m_concluir->setFixedHeight(48);
     column->addWidget(m_concluir);

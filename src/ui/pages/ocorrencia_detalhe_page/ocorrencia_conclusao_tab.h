@@ -11,7 +11,7 @@ class QWidget;
 
 namespace korva {
 
-class BusyIconButton;
+class BusyButton;
 class OcorrenciaHeaderCard;
 class SelectField;
 class TextAreaField;
@@ -70,7 +70,7 @@ private:
     QPushButton* m_voltarOpcoes;
     QPushButton* m_colocarEspera;
     QPushButton* m_reabrir;
-    BusyIconButton* m_concluir;
+    BusyButton* m_concluir;
     std::optional<int> m_duracaoServidor; // the server default the duration list was built for
 };
 

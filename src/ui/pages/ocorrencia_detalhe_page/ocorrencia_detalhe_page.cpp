@@ -2,6 +2,7 @@
 
 #include "app_state/app_services.h"
 #include "components/progress_ring.h"
+#include "components/notice_card.h"
 #include "components/snack_bar.h"
 #include "components/text_area_field.h"
 #include "components/text_field.h"
@@ -40,25 +41,9 @@ Q_LOGGING_CATEGORY(lcDetalhe, "korva.ocorrencia")
 constexpr int kMinutosMinimo = 1;
 constexpr int kMinutosMaximo = 1440;
 const QColor kBarraAtencao(0xD3, 0x2F, 0x2F);
-const QColor kBannerFundo(0xFF, 0xF3, 0xE0);
-const QColor kBannerIcone(0xFF, 0x98, 0x00);
-const QColor kBannerTexto(0x5D, 0x40, 0x37);
 
 enum Aba { AbaCliente, AbaEventos, AbaHistorico, AbaConclusao };
 enum Tela { TelaCarregando, TelaNaoEncontrada, TelaConteudo };
-
-QWidget* centred(QWidget* content, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->addStretch(1);
-    if (qobject_cast<QLabel*>(content))
-        layout->addWidget(content);
-    else
-        layout->addWidget(content, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return box;
-}
 
 QString tabStyle(const AppColors& c) {
     QColor hover = c.primaryText;
@@ -73,6 +58,13 @@ QString tabStyle(const AppColors& c) {
         .arg(AppTheme::css(c.secondaryBackground), AppTheme::css(c.secondaryText), AppTheme::css(c.accent),
              AppTheme::css(hover));
 }
+// The conclusion as the screen asks for it: resolved, then the latest alert forgotten (also when
+// the screen went away meanwhile).
+QCoro::Task<> resolverEEsquecerAlerta(AppServices* app, int id, QString descricao, QString motivo) {
+    co_await app->resolverOcorrencia(id, descricao, motivo);
+    app->clearAlerta();
+}
+
 } // namespace
 
 OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RouteParams& params, QWidget* parent)
@@ -92,7 +84,7 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     auto* spinner = new ProgressRing(36, body());
     spinner->setObjectName(QStringLiteral("detalheCarregando"));
     m_stack->addWidget(centred(spinner, body()));
-    m_naoEncontrada = detalhe::label(tr("Ocorrência não encontrada"), AppTheme::font(TypeStyle::bodyLarge),
+    m_naoEncontrada = makeLabel(tr("Ocorrência não encontrada"), AppTheme::font(TypeStyle::bodyLarge),
                                      colors.secondaryText, body());
     m_naoEncontrada->setObjectName(QStringLiteral("detalheNaoEncontrada"));
     m_naoEncontrada->setAlignment(Qt::AlignCenter);
@@ -104,26 +96,13 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     contentLayout->setSpacing(0);
 
     // Read-only banner: another operator holds the lock.
-    m_banner = new QFrame(content);
-    m_banner->setObjectName(QStringLiteral("detalheBanner"));
-    m_banner->setStyleSheet(QStringLiteral("QFrame#detalheBanner { background: %1; border: none; }")
-                                .arg(AppTheme::css(kBannerFundo)));
-    auto* bannerLayout = new QHBoxLayout(m_banner);
-    bannerLayout->setContentsMargins(20, 8, 12, 8);
-    bannerLayout->setSpacing(12);
-    auto* lock = new QLabel(m_banner);
-    lock->setPixmap(Icons::pixmap(QStringLiteral("lock"), kBannerIcone, 22));
-    bannerLayout->addWidget(lock);
-    m_bannerText =
-        detalhe::label(QString(), AppTheme::font(TypeStyle::bodyMedium, 500), kBannerTexto, m_banner);
+    auto* banner = new NoticeCard(QStringLiteral("lock"), StateColors::lightOrange, StateColors::orange, content);
+    banner->setObjectName(QStringLiteral("detalheBanner"));
+    banner->setCompact(true);
+    m_banner = banner;
+    m_bannerText = banner->titleLabel();
     m_bannerText->setObjectName(QStringLiteral("detalheBannerTexto"));
-    m_bannerText->setWordWrap(true);
-    bannerLayout->addWidget(m_bannerText, 1);
-    m_bannerAtualizar = new QPushButton(tr("Atualizar"), m_banner);
-    m_bannerAtualizar->setObjectName(QStringLiteral("detalheAtualizar"));
-    m_bannerAtualizar->setProperty("variant", QStringLiteral("text"));
-    m_bannerAtualizar->setCursor(Qt::PointingHandCursor);
-    bannerLayout->addWidget(m_bannerAtualizar);
+    m_bannerAtualizar = banner->addButton(tr("Atualizar"), QStringLiteral("detalheAtualizar"));
     m_banner->hide();
     contentLayout->addWidget(m_banner);
 
@@ -400,79 +379,52 @@ QCoro::Task<> OcorrenciaDetalhePage::_salvarObservacao() {
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_colocarEmEspera(OcorrenciaModel ocorrencia) {
-    QPointer<OcorrenciaDetalhePage> self(this);
     const std::optional<int> minutos = _minutosEsperaEfetivos();
     if (!minutos || *minutos < kMinutosMinimo || *minutos > kMinutosMaximo) {
         snackBar().showMessage(tr("Informe um tempo entre 1 e 1440 minutos."));
         co_return;
     }
-    const QString observacao = m_tabConclusao->observacao()->text();
-    AppServices& app = services();
-    m_busy = true;
-    render();
-    std::exception_ptr falha;
-    try {
-        co_await app.esperaOcorrencia(int(ocorrencia.id), *minutos, observacao);
-        if (stillShown(self))
-            _voltarAposAcao();
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!stillShown(self))
-        co_return;
-    if (falha)
-        _mostrarErro(falha);
-    m_busy = false;
-    render();
+    QCoro::Task<> pedido =
+        services().esperaOcorrencia(int(ocorrencia.id), *minutos, m_tabConclusao->observacao()->text());
+    co_await _executarAcao(std::move(pedido), QString());
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_reabrir(OcorrenciaModel ocorrencia) {
-    QPointer<OcorrenciaDetalhePage> self(this);
-    AppServices& app = services();
-    m_busy = true;
-    render();
-    std::exception_ptr falha;
-    try {
-        co_await app.reabrirOcorrencia(int(ocorrencia.id));
-        if (stillShown(self))
-            _voltarAposAcao();
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!stillShown(self))
-        co_return;
-    if (falha)
-        _mostrarErro(falha);
-    m_busy = false;
-    render();
+    QCoro::Task<> pedido = services().reabrirOcorrencia(int(ocorrencia.id));
+    co_await _executarAcao(std::move(pedido), QString());
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_concluir(OcorrenciaModel ocorrencia) {
-    QPointer<OcorrenciaDetalhePage> self(this);
     const QString descricao = m_tabConclusao->conclusao()->text();
     if (descricao.trimmed().isEmpty()) {
         snackBar().showMessage(tr("Informe a descrição da conclusão."));
         co_return;
     }
-    const QString motivo = m_motivo;
-    AppServices& app = services();
+    QCoro::Task<> pedido = resolverEEsquecerAlerta(&services(), int(ocorrencia.id), descricao, m_motivo);
+    co_await _executarAcao(std::move(pedido), tr("Ocorrência concluída."));
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_executarAcao(QCoro::Task<> pedido, QString sucesso) {
+    QPointer<OcorrenciaDetalhePage> self(this);
     m_busy = true;
     render();
     std::exception_ptr falha;
     try {
-        co_await app.resolverOcorrencia(int(ocorrencia.id), descricao, motivo);
-        app.clearAlerta();
-        if (stillShown(self)) {
-            snackBar().showMessage(tr("Ocorrência concluída."));
-            _voltarAposAcao();
-        }
+        co_await pedido;
     } catch (...) {
         falha = std::current_exception();
     }
     if (!stillShown(self))
         co_return;
-    if (falha)
+    if (!falha) {
+        if (!sucesso.isEmpty())
+            snackBar().showMessage(sucesso);
+        _voltarAposAcao();
+        if (!stillShown(self))
+            co_return;
+    } else {
         _mostrarErro(falha);
+    }
     m_busy = false;
     render();
 }

@@ -53,6 +53,9 @@ private:
     QCoro::Task<> _colocarEmEspera(OcorrenciaModel ocorrencia);
     QCoro::Task<> _reabrir(OcorrenciaModel ocorrencia);
     QCoro::Task<> _concluir(OcorrenciaModel ocorrencia);
+    // Hold, reopen and conclude: busy while `pedido` runs; then `sucesso` (when not empty) and the
+    // way out, or the error.
+    QCoro::Task<> _executarAcao(QCoro::Task<> pedido, QString sucesso);
     QCoro::Task<> _liberar();
     QCoro::Task<> _assumir();
     QCoro::Task<> _enviarComunicacao(OcorrenciaModel ocorrencia, nlohmann::json contato, QString canal);

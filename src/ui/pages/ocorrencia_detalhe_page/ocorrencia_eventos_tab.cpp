@@ -12,8 +12,6 @@ namespace korva {
 
 namespace {
 constexpr int kMaxWidth = 960;
-const QColor kDisparo(0xF4, 0x43, 0x36);
-const QColor kInformacao(0x21, 0x96, 0xF3);
 } // namespace
 
 OcorrenciaEventosTab::OcorrenciaEventosTab(QWidget* parent)
@@ -25,9 +23,7 @@ OcorrenciaEventosTab::OcorrenciaEventosTab(QWidget* parent)
 }
 
 void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
-    QString signature = QStringLiteral("eventos");
-    for (const nlohmann::json& evento : eventos)
-        signature += u'|' + QString::fromStdString(evento.dump());
+    const QString signature = detalhe::signatureOf(eventos);
     if (signature == m_signature)
         return;
     m_signature = signature;
@@ -35,14 +31,7 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
 
     const AppColors& colors = AppTheme::current();
     if (eventos.isEmpty()) {
-        QLabel* vazio = detalhe::label(tr("Nenhum evento nesta ocorrência."),
-                                       AppTheme::font(TypeStyle::bodyLarge), colors.secondaryText, widget());
-        vazio->setObjectName(QStringLiteral("eventosVazio"));
-        vazio->setAlignment(Qt::AlignCenter);
-        vazio->setWordWrap(true);
-        m_column->addStretch(1);
-        m_column->addWidget(vazio);
-        m_column->addStretch(1);
+        detalhe::addEmptyText(m_column, tr("Nenhum evento nesta ocorrência."), QStringLiteral("eventosVazio"), widget());
         return;
     }
     for (qsizetype i = 0; i < eventos.size(); ++i) {
@@ -58,12 +47,12 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
         layout->setSpacing(16);
         auto* icon = new QLabel(row);
         icon->setObjectName(QStringLiteral("eventoIcone"));
-        icon->setPixmap(isDisparo ? Icons::pixmap(QStringLiteral("warning"), kDisparo, 24)
-                                  : Icons::pixmap(QStringLiteral("info"), kInformacao, 24));
+        icon->setPixmap(isDisparo ? Icons::pixmap(QStringLiteral("warning"), StateColors::red, 24)
+                                  : Icons::pixmap(QStringLiteral("info"), StateColors::blue, 24));
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* titulo = detalhe::label(detalhe::textOf(evento, "descricao"),
+        QLabel* titulo = makeLabel(detalhe::textOf(evento, "descricao"),
                                         AppTheme::font(TypeStyle::bodyLarge), colors.primaryText, row);
         titulo->setObjectName(QStringLiteral("eventoTitulo"));
         titulo->setWordWrap(true);
@@ -73,7 +62,7 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
                                   detalhe::textOf(evento, "zona") + QStringLiteral(" | ") +
                                   detalhe::textOf(evento, "via");
         QLabel* sub =
-            detalhe::label(subtitulo, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, row);
+            makeLabel(subtitulo, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, row);
         sub->setObjectName(QStringLiteral("eventoSubtitulo"));
         sub->setWordWrap(true);
         texts->addWidget(sub);

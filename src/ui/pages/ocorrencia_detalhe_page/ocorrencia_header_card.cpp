@@ -9,7 +9,6 @@
 namespace korva {
 
 namespace {
-const QColor kAtencaoFundo(0xFF, 0xEB, 0xEE);
 const QColor kAtencaoBorda(0xFF, 0xCD, 0xD2);
 
 void setColor(QLabel* label, const QColor& color) {
@@ -28,7 +27,7 @@ OcorrenciaHeaderCard::OcorrenciaHeaderCard(QWidget* parent)
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(4);
     const auto line = [this, layout, &colors](const char* name, const QFont& font) {
-        QLabel* l = detalhe::label(QString(), font, colors.primaryText, this);
+        QLabel* l = makeLabel(QString(), font, colors.primaryText, this);
         l->setObjectName(QLatin1String(name));
         l->setWordWrap(true);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -65,7 +64,7 @@ void OcorrenciaHeaderCard::setOcorrencia(const OcorrenciaModel& o) {
     setStyleSheet(
         atencao ? QStringLiteral(
                       "QFrame#headerCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(AppTheme::css(kAtencaoFundo), AppTheme::css(kAtencaoBorda))
+                      .arg(AppTheme::css(StateColors::lightRed), AppTheme::css(kAtencaoBorda))
                 : QString());
     setColor(m_nome, colors.primaryText);
     for (QLabel* l : {m_conta, m_status, m_setores, m_espera, m_aberta})

@@ -99,9 +99,7 @@ OcorrenciaHistoricoTab::OcorrenciaHistoricoTab(QWidget* parent)
 }
 
 void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
-    QString signature = QStringLiteral("logs");
-    for (const nlohmann::json& log : logs)
-        signature += u'|' + QString::fromStdString(log.dump());
+    const QString signature = detalhe::signatureOf(logs);
     if (signature == m_signature)
         return;
     m_signature = signature;
@@ -109,14 +107,7 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
 
     const AppColors& colors = AppTheme::current();
     if (logs.isEmpty()) {
-        QLabel* vazio = detalhe::label(tr("Nenhum registro no histórico."),
-                                       AppTheme::font(TypeStyle::bodyLarge), colors.secondaryText, widget());
-        vazio->setObjectName(QStringLiteral("historicoVazio"));
-        vazio->setAlignment(Qt::AlignCenter);
-        vazio->setWordWrap(true);
-        m_column->addStretch(1);
-        m_column->addWidget(vazio);
-        m_column->addStretch(1);
+        detalhe::addEmptyText(m_column, tr("Nenhum registro no histórico."), QStringLiteral("historicoVazio"), widget());
         return;
     }
     const qreal dpr = devicePixelRatioF();
@@ -140,12 +131,12 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* titulo = detalhe::label(_rotuloAcao(acao), AppTheme::font(TypeStyle::bodyLarge, 500),
+        QLabel* titulo = makeLabel(_rotuloAcao(acao), AppTheme::font(TypeStyle::bodyLarge, 500),
                                         colors.primaryText, row);
         titulo->setObjectName(QStringLiteral("historicoTitulo"));
         texts->addWidget(titulo);
         if (!detalheTexto.isEmpty()) {
-            QLabel* d = detalhe::label(detalheTexto, AppTheme::font(TypeStyle::bodyMedium),
+            QLabel* d = makeLabel(detalheTexto, AppTheme::font(TypeStyle::bodyMedium),
                                        colors.secondaryText, row);
             d->setObjectName(QStringLiteral("historicoDetalhe"));
             d->setWordWrap(true);
@@ -153,7 +144,7 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
         }
         if (!criadoEm.isEmpty()) {
             QLabel* quando =
-                detalhe::label(criadoEm, AppTheme::font(TypeStyle::bodySmall), colors.outline, row);
+                makeLabel(criadoEm, AppTheme::font(TypeStyle::bodySmall), colors.outline, row);
             quando->setObjectName(QStringLiteral("historicoData"));
             texts->addWidget(quando);
         }

@@ -1,0 +1,46 @@
+#include "components/labels.h"
+
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace korva {
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QVBoxLayout* labelledFieldLayout(QWidget* field, QLabel* label, QWidget* input) {
+    auto* layout = new QVBoxLayout(field);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    label->setFont(AppTheme::font(TypeStyle::labelMedium));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AppTheme::current().primaryText);
+    label->setPalette(palette);
+    label->setBuddy(input);
+    layout->addWidget(label);
+    return layout;
+}
+
+QWidget* centred(QWidget* content, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->addStretch(1);
+    if (qobject_cast<QLabel*>(content))
+        layout->addWidget(content);
+    else
+        layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
+}
+
+} // namespace korva

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QVBoxLayout;
+class QWidget;
+
+namespace korva {
+
+// A plain-text label in a font and a colour.
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+
+// The frame of a labelled form field: the label above, styled and the buddy of `input`. Returns the
+// field's layout with the label in it; the input comes next.
+QVBoxLayout* labelledFieldLayout(QWidget* field, QLabel* label, QWidget* input);
+
+// `content` in the middle of a box (loading rings, "nothing here" texts). A wrapping label spans
+// the whole width and centres its lines: an aligned one would be measured for the full width but
+// drawn narrower, and cut.
+QWidget* centred(QWidget* content, QWidget* parent);
+
+} // namespace korva
