@@ -157,10 +157,8 @@ QCoro::Task<> AppServices::_startOcorrenciaSirene()
 {
     if (!alertSoundEnabled() || m_alarmeAtendido)
         co_return;
-    // A blank stored path means the built-in siren.
-    std::optional<QString> file = alertSoundFilePath();
-    if (file && file->trimmed().isEmpty())
-        file.reset();
+    // AlertService plays the built-in siren for a blank or missing file.
+    const std::optional<QString> file = alertSoundFilePath();
     co_await m_alerts->startOcorrenciaLoop(file);
 }
 

@@ -1,7 +1,7 @@
 #include "shell/router.h"
 
 #include "app_state/app_services.h"
-#include "shell/legacy_routes.h"
+#include "config/legacy_routes.h"
 #include "shell/page.h"
 
 #include <QLoggingCategory>

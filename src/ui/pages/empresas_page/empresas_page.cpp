@@ -256,14 +256,11 @@ QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
     rebuildList();
     AppServices& appServices = services();
     QString erro;
+    bool trocou = false;
     try {
         const std::optional<int> target = int(*id);
         co_await appServices.switchEmpresa(target);
-        if (!stillShown(self))
-            co_return;
-        const QString nome = textOf(empresa, "nome");
-        snackBar().showMessage(tr("Operando como ") + (nome.isEmpty() ? textOf(empresa, "slug") : nome));
-        router().go(QStringLiteral("/dashboard"));
+        trocou = true;
     } catch (const KorvaError& e) {
         erro = e.message();
     } catch (const std::exception& e) {
@@ -271,6 +268,12 @@ QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
     }
     if (!stillShown(self))
         co_return;
+    if (trocou) {
+        const QString nome = textOf(empresa, "nome");
+        snackBar().showMessage(tr("Operando como ") + (nome.isEmpty() ? textOf(empresa, "slug") : nome));
+        router().go(QStringLiteral("/dashboard"));
+        co_return;
+    }
     if (!erro.isEmpty())
         snackBar().showMessage(erro);
     m_switchingTo.reset();

@@ -199,11 +199,10 @@ QCoro::Task<> LoginUsuRioPage::_login() {
     const QString empresa = m_empresa->text().trimmed();
     AppServices& appServices = services();
     QString error;
+    bool entrou = false;
     try {
         co_await appServices.login(login, senha, empresa);
-        if (!stillShown(self))
-            co_return;
-        router().go(QStringLiteral("/dashboard"));
+        entrou = true;
     } catch (const KorvaError& e) {
         error = e.message();
     } catch (const std::exception& e) {
@@ -211,6 +210,10 @@ QCoro::Task<> LoginUsuRioPage::_login() {
     }
     if (!stillShown(self))
         co_return;
+    if (entrou) {
+        router().go(QStringLiteral("/dashboard"));
+        co_return;
+    }
     if (!error.isEmpty())
         setError(error);
     setBusy(false);

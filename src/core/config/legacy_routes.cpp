@@ -1,4 +1,4 @@
-#include "shell/legacy_routes.h"
+#include "config/legacy_routes.h"
 
 #include <QHash>
 #include <QUrl>
