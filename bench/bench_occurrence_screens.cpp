@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kSamples = 200;
 
+
 void report(const char* what, std::vector<qint64> ns) {
     std::sort(ns.begin(), ns.end());
     const auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
@@ -66,9 +67,10 @@ void benchDashboard() {
     const QDateTime now = f.clock.now();
     json first = json::array();
     json second = json::array();
+    // The same occurrences in another order (a model reset); the head stays, so no new prompt opens.
     for (int i = 1; i <= 10; ++i) {
         first.push_back(ocorrencia(i, now));
-        second.push_back(ocorrencia(11 - i, now)); // same occurrences, other order: a model reset
+        second.push_back(ocorrencia(i == 1 ? 1 : 12 - i, now));
     }
     json eventos = json::array();
     for (int i = 1; i <= 8; ++i)
@@ -86,13 +88,17 @@ void benchDashboard() {
     clock.start();
     test::runTask(f.services->fetchEventos(20));
 
-    std::vector<qint64> same, changed, paint;
+    std::vector<qint64> same, changed, dirty, paint;
     for (int i = 0; i < kSamples; ++i) {
         const bool swap = i % 2;
         f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200,
                                   QByteArray::fromStdString((swap ? second : first).dump()));
         test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
         (i < 2 ? same : changed).push_back(handled);
+        // What Qt repaints for it: the dirty widgets, on the next event-loop turn.
+        const qint64 dirtyStart = clock.nsecsElapsed();
+        QCoreApplication::processEvents();
+        dirty.push_back(clock.nsecsElapsed() - dirtyStart);
         f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200,
                                   QByteArray::fromStdString((swap ? second : first).dump()));
         test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
@@ -102,12 +108,13 @@ void benchDashboard() {
         paint.push_back(clock.nsecsElapsed() - before);
     }
     report("dashboard: changed() handled, lists unchanged", same);
-    report("dashboard: changed() handled, queue head reordered", changed);
-    report("dashboard: one paint of the 1280x800 window", paint);
+    report("dashboard: changed() handled, queue reordered", changed);
+    report("dashboard: repaint of what changed (the queue rows)", dirty);
     std::vector<qint64> total;
-    for (size_t i = 0; i < changed.size() && i < paint.size(); ++i)
-        total.push_back(changed[i] + paint[i]);
-    report("dashboard: redraw after a notification (handled + paint)", total);
+    for (size_t i = 0; i < changed.size() && i < dirty.size(); ++i)
+        total.push_back(changed[i] + dirty[i]);
+    report("dashboard: redraw after a notification (handled + repaint)", total);
+    report("dashboard: full paint of the 1280x800 window (worst case)", paint);
 }
 
 void benchQueue() {

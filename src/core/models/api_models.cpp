@@ -136,11 +136,12 @@ int OcorrenciaModel::idadeSegundos(const QDateTime& now) const
 {
     if (!criado_em || criado_em->isEmpty())
         return 0;
-    const QDateTime criado = parseTimestamp(*criado_em);
+    // Compared as instants: no conversion to local time (costly, and lists compute this per row).
+    const QDateTime criado = QDateTime::fromString(*criado_em, Qt::ISODateWithMs);
     if (!criado.isValid())
         return 0;
-    // secsTo truncates toward zero, as the age does.
-    const qint64 age = criado.secsTo(now);
+    // Truncated toward zero, as secsTo does.
+    const qint64 age = (now.toMSecsSinceEpoch() - criado.toMSecsSinceEpoch()) / 1000;
     return int(std::clamp<qint64>(age, 0, kIdadeMaximaSegundos));
 }
 

@@ -34,25 +34,28 @@ QString iconOf(Badge badge) {
     return {};
 }
 
-// The small light red "SLA" chip; returns its width.
-int drawSlaChip(QPainter* painter, QPoint topLeft) {
-    const QFont font = AppTheme::font(TypeStyle::labelSmall, 700);
-    const QFontMetrics metrics(font);
-    const QString text = QStringLiteral("SLA");
-    const QRect chip(topLeft, QSize(metrics.horizontalAdvance(text) + 16, 20));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(StateColors::slaChip);
-    painter->drawRoundedRect(chip, 10, 10);
-    painter->setFont(font);
-    painter->setPen(StateColors::inkOnLight);
-    painter->drawText(chip, Qt::AlignCenter, text);
-    return chip.width();
-}
 } // namespace
 
 OcorrenciaDelegate::OcorrenciaDelegate(Style style, QObject* parent)
     : QStyledItemDelegate(parent)
-    , m_style(style) {}
+    , m_style(style)
+    , m_titleFont(AppTheme::font(TypeStyle::titleMedium))
+    , m_subtitleFont(AppTheme::font(TypeStyle::bodyMedium))
+    , m_chipFont(AppTheme::font(TypeStyle::labelSmall, 700))
+    , m_badgeFont(AppTheme::font(TypeStyle::titleMedium, 700))
+    , m_titleMetrics(m_titleFont)
+    , m_subtitleMetrics(m_subtitleFont)
+    , m_chipWidth(QFontMetrics(m_chipFont).horizontalAdvance(QStringLiteral("SLA")) + 16) {}
+
+void OcorrenciaDelegate::drawSlaChip(QPainter* painter, QPoint topLeft) const {
+    const QRect chip(topLeft, QSize(m_chipWidth, 20));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(StateColors::slaChip);
+    painter->drawRoundedRect(chip, 10, 10);
+    painter->setFont(m_chipFont);
+    painter->setPen(StateColors::inkOnLight);
+    painter->drawText(chip, Qt::AlignCenter, QStringLiteral("SLA"));
+}
 
 int OcorrenciaDelegate::rowHeight(Style style) {
     return style == Style::Fila ? 76 : 68;
@@ -104,7 +107,7 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(row.badgeColor);
         painter->drawEllipse(badge);
         if (row.badge == Badge::Priority) {
-            painter->setFont(AppTheme::font(TypeStyle::titleMedium, 700));
+            painter->setFont(m_badgeFont);
             painter->setPen(Qt::white);
             painter->drawText(badge, Qt::AlignCenter, row.badgeText);
         } else {
@@ -117,10 +120,8 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     int textRight = inner.right();
     if (m_style == Style::Dashboard) {
         if (row.overSla) {
-            const QFontMetrics metrics(AppTheme::font(TypeStyle::labelSmall, 700));
-            const int width = metrics.horizontalAdvance(QStringLiteral("SLA")) + 16;
-            drawSlaChip(painter, QPoint(inner.right() - width, centreY - 10));
-            textRight -= width + 12;
+            drawSlaChip(painter, QPoint(inner.right() - m_chipWidth, centreY - 10));
+            textRight -= m_chipWidth + 12;
         } else {
             painter->drawPixmap(inner.right() - 24, centreY - 12,
                                 Icons::pixmap(QStringLiteral("chevron_right"), inkSecondary, 24));
@@ -135,27 +136,24 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     // Title (+ chip in the queue) over the subtitle.
     const int textLeft = inner.left() + kBadge + kPadding;
-    const QFont titleFont = AppTheme::font(TypeStyle::titleMedium);
-    const QFont subtitleFont = AppTheme::font(TypeStyle::bodyMedium);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics subtitleMetrics(subtitleFont);
+    const QFontMetrics& titleMetrics = m_titleMetrics;
+    const QFontMetrics& subtitleMetrics = m_subtitleMetrics;
     const int gap = 4;
     const int block = titleMetrics.height() + gap + subtitleMetrics.height();
     const int top = centreY - block / 2;
     int titleRoom = textRight - textLeft;
     const bool chipInTitle = m_style == Style::Fila && row.overSla;
-    const int chipWidth = QFontMetrics(AppTheme::font(TypeStyle::labelSmall, 700)).horizontalAdvance(QStringLiteral("SLA")) + 16;
     if (chipInTitle)
-        titleRoom -= chipWidth + 8;
+        titleRoom -= m_chipWidth + 8;
     const QString title = titleMetrics.elidedText(row.title, Qt::ElideRight, std::max(0, titleRoom));
-    painter->setFont(titleFont);
+    painter->setFont(m_titleFont);
     painter->setPen(ink);
     painter->drawText(QRect(textLeft, top, std::max(0, titleRoom), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       title);
     if (chipInTitle)
         drawSlaChip(painter, QPoint(textLeft + titleMetrics.horizontalAdvance(title) + 8,
                                     top + (titleMetrics.height() - 20) / 2));
-    painter->setFont(subtitleFont);
+    painter->setFont(m_subtitleFont);
     painter->setPen(inkSecondary);
     const int subtitleRoom = std::max(0, textRight - textLeft);
     painter->drawText(QRect(textLeft, top + titleMetrics.height() + gap, subtitleRoom, subtitleMetrics.height()),

@@ -2,6 +2,8 @@
 
 #include "components/ocorrencia_list_model.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 namespace korva {
@@ -21,7 +23,18 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // The small light red "SLA" chip at `topLeft`.
+    void drawSlaChip(QPainter* painter, QPoint topLeft) const;
+
     OcorrenciaListModel::Style m_style;
+    // Fonts and their metrics once: rows are painted often, and a storm brings many.
+    QFont m_titleFont;
+    QFont m_subtitleFont;
+    QFont m_chipFont;
+    QFont m_badgeFont;
+    QFontMetrics m_titleMetrics;
+    QFontMetrics m_subtitleMetrics;
+    int m_chipWidth;
 };
 
 } // namespace korva
