@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kSamples = 200;
 
-
 void report(const char* what, std::vector<qint64> ns) {
     std::sort(ns.begin(), ns.end());
     const auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
@@ -74,9 +73,14 @@ void benchDashboard() {
     }
     json eventos = json::array();
     for (int i = 1; i <= 8; ++i)
-        eventos.push_back({{"id", i}, {"codigo_conta", "1234"}, {"cliente_nome", "Loja"}, {"timestamp", "2026-12-16T08:50:00"},
-                           {"descricao", "Disparo de alarme"}, {"zona", "00" + std::to_string(i)}});
-    f.demo.server.respondNext("GET", QStringLiteral("/eventos"), 100000, 200, QByteArray::fromStdString(eventos.dump()));
+        eventos.push_back({{"id", i},
+                           {"codigo_conta", "1234"},
+                           {"cliente_nome", "Loja"},
+                           {"timestamp", "2026-12-16T08:50:00"},
+                           {"descricao", "Disparo de alarme"},
+                           {"zona", "00" + std::to_string(i)}});
+    f.demo.server.respondNext("GET", QStringLiteral("/eventos"), 100000, 200,
+                              QByteArray::fromStdString(eventos.dump()));
 
     // The screen's own reaction to changed() lies between these two connections.
     QElapsedTimer clock;
@@ -84,7 +88,8 @@ void benchDashboard() {
     qint64 handled = 0;
     QObject::connect(f.services.get(), &AppServices::changed, [&] { start = clock.nsecsElapsed(); });
     window.router().go(QStringLiteral("/dashboard"));
-    QObject::connect(f.services.get(), &AppServices::changed, [&] { handled = clock.nsecsElapsed() - start; });
+    QObject::connect(f.services.get(), &AppServices::changed,
+                     [&] { handled = clock.nsecsElapsed() - start; });
     clock.start();
     test::runTask(f.services->fetchEventos(20));
 

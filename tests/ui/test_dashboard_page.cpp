@@ -25,7 +25,8 @@ using json = nlohmann::json;
 namespace {
 // Serves `list` for every occurrence list request from now on.
 void serveOcorrencias(ShellFixture& shell, const json& list) {
-    shell.server().respondNext("GET", QStringLiteral("/ocorrencias"), 10000, 200, QByteArray::fromStdString(list.dump()));
+    shell.server().respondNext("GET", QStringLiteral("/ocorrencias"), 10000, 200,
+                               QByteArray::fromStdString(list.dump()));
 }
 
 int requests(ShellFixture& shell, const QString& path) {
@@ -72,8 +73,8 @@ void TestDashboardPage::countersWithAndWithoutDashboard() {
     shell.server().respondNext("GET", QStringLiteral("/dashboard"), 10000, 500, R"({"detail":"falhou"})");
     openDashboard(shell);
     QVERIFY(!shell.app().dashboard());
-    for (const char* name : {"contadorPendentes", "contadorEmEspera", "contadorOnline", "contadorOffline",
-                             "contadorArmadas"})
+    for (const char* name :
+         {"contadorPendentes", "contadorEmEspera", "contadorOnline", "contadorOffline", "contadorArmadas"})
         QCOMPARE(counter(shell, name), QStringLiteral("0"));
     QCOMPARE(counter(shell, "contadorTma"), QStringLiteral("—"));
 
@@ -106,11 +107,13 @@ void TestDashboardPage::headOfQueueWithSlaAndLatestEvents() {
     json list = json::array();
     list.push_back(ocorrenciaJson(1, QStringLiteral("Padaria Pão Quente"), 121, now));
     list.push_back(ocorrenciaJson(2, QStringLiteral("Farmácia"), 120, now, {{"nivel", "atencao"}}));
-    list.push_back(ocorrenciaJson(3, QString(), 30, now, {{"cliente_nome", nullptr}, {"setores", json::array()}}));
+    list.push_back(
+        ocorrenciaJson(3, QString(), 30, now, {{"cliente_nome", nullptr}, {"setores", json::array()}}));
     for (int id = 4; id <= 25; ++id)
         list.push_back(ocorrenciaJson(id, QStringLiteral("Cliente %1").arg(id), 10, now));
     serveOcorrencias(shell, list);
-    shell.server().respondNext("GET", QStringLiteral("/dashboard"), 10000, 200, R"({"sla_segundos_atencao":120})");
+    shell.server().respondNext("GET", QStringLiteral("/dashboard"), 10000, 200,
+                               R"({"sla_segundos_atencao":120})");
     json eventos = json::array();
     for (int i = 0; i < 20; ++i)
         eventos.push_back({{"id", i + 1},
@@ -120,7 +123,8 @@ void TestDashboardPage::headOfQueueWithSlaAndLatestEvents() {
                            {"codigo_cid", "1130"},
                            {"descricao", "Disparo de alarme"},
                            {"zona", std::to_string(i + 1)}});
-    shell.server().respondNext("GET", QStringLiteral("/eventos"), 10000, 200, QByteArray::fromStdString(eventos.dump()));
+    shell.server().respondNext("GET", QStringLiteral("/eventos"), 10000, 200,
+                               QByteArray::fromStdString(eventos.dump()));
     openDashboard(shell);
 
     auto* fila = shell.find<OcorrenciaListView>(QStringLiteral("dashboardFila"));
@@ -169,7 +173,8 @@ void TestDashboardPage::headOfQueueWithSlaAndLatestEvents() {
     shell.server().respondNext("GET", QStringLiteral("/eventos"), 10000, 200, "[]");
     openDashboard(shell);
     QTRY_VERIFY(shell.find<QLabel>(QStringLiteral("dashboardFilaVazia"))->isVisible());
-    QCOMPARE(shell.find<QLabel>(QStringLiteral("dashboardFilaVazia"))->text(), QStringLiteral("Nenhuma ocorrência aberta."));
+    QCOMPARE(shell.find<QLabel>(QStringLiteral("dashboardFilaVazia"))->text(),
+             QStringLiteral("Nenhuma ocorrência aberta."));
     QVERIFY(!shell.find<OcorrenciaListView>(QStringLiteral("dashboardFila"))->isVisible());
     QTRY_VERIFY(shell.find<QLabel>(QStringLiteral("dashboardEventosVazios"))->isVisible());
 }
@@ -208,9 +213,11 @@ void TestDashboardPage::counterNeedsPermission() {
     ShellFixture shell;
     shell.login(2); // an operator: administrators may open every module
     // The same operator, now without the queue.
-    json me = json::parse(QByteArray(runTask(shell.app().api().get(QStringLiteral("/auth/me"))).body).toStdString());
+    json me = json::parse(
+        QByteArray(runTask(shell.app().api().get(QStringLiteral("/auth/me"))).body).toStdString());
     me["permissoes"]["fila"] = false;
-    shell.server().respondNext("GET", QStringLiteral("/auth/me"), 1, 200, QByteArray::fromStdString(me.dump()));
+    shell.server().respondNext("GET", QStringLiteral("/auth/me"), 1, 200,
+                               QByteArray::fromStdString(me.dump()));
     runTask(shell.app().fetchMe());
     QVERIFY(!shell.app().canAccess(QStringLiteral("fila")));
     openDashboard(shell);
@@ -219,7 +226,8 @@ void TestDashboardPage::counterNeedsPermission() {
 
     QTest::mouseClick(shell.find<CounterCard>(QStringLiteral("contadorPendentes")), Qt::LeftButton);
     QCOMPARE(shell.router().routeName(), QStringLiteral("DashboardPage"));
-    QCOMPARE(shell.window->snackBar().history().last().text, QStringLiteral("Sem permissão para acessar este módulo."));
+    QCOMPARE(shell.window->snackBar().history().last().text,
+             QStringLiteral("Sem permissão para acessar este módulo."));
 
     QTest::mouseClick(shell.find<CounterCard>(QStringLiteral("contadorEmEspera")), Qt::LeftButton);
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/liveEspera"));

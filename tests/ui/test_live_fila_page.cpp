@@ -25,7 +25,8 @@ using Badge = OcorrenciaListModel::Badge;
 namespace {
 void serveOcorrencias(ShellFixture& shell, const json& list) {
     shell.server().clearPrepared();
-    shell.server().respondNext("GET", QStringLiteral("/ocorrencias"), 10000, 200, QByteArray::fromStdString(list.dump()));
+    shell.server().respondNext("GET", QStringLiteral("/ocorrencias"), 10000, 200,
+                               QByteArray::fromStdString(list.dump()));
 }
 
 void waitIdle(ShellFixture& shell) {
@@ -52,18 +53,20 @@ void TestLiveFilaPage::queueMarksLockOwnersAndSla() {
     const qint64 me = shell.app().me()->id;
     const QDateTime now = shell.services.clock.now();
     serveOcorrencias(
-        shell, json::array({
-                   ocorrenciaJson(1, QStringLiteral("Minha"), 10, now, {{"operador_travado_id", me}}),
-                   ocorrenciaJson(2, QStringLiteral("Outro"), 10, now,
-                                  {{"operador_travado_id", me + 100}, {"operador_travado_nome", "Juliana Ramos"}}),
-                   ocorrenciaJson(3, QStringLiteral("Sem nome"), 10, now, {{"operador_travado_id", me + 100}}),
-                   ocorrenciaJson(4, QStringLiteral("Livre"), 130, now, {{"prioridade", 0}, {"nivel", "atencao"}}),
-                   ocorrenciaJson(5, QStringLiteral("Atenção"), 10, now, {{"nivel", "atencao"}, {"prioridade", 7}}),
-               }));
+        shell,
+        json::array({
+            ocorrenciaJson(1, QStringLiteral("Minha"), 10, now, {{"operador_travado_id", me}}),
+            ocorrenciaJson(2, QStringLiteral("Outro"), 10, now,
+                           {{"operador_travado_id", me + 100}, {"operador_travado_nome", "Juliana Ramos"}}),
+            ocorrenciaJson(3, QStringLiteral("Sem nome"), 10, now, {{"operador_travado_id", me + 100}}),
+            ocorrenciaJson(4, QStringLiteral("Livre"), 130, now, {{"prioridade", 0}, {"nivel", "atencao"}}),
+            ocorrenciaJson(5, QStringLiteral("Atenção"), 10, now, {{"nivel", "atencao"}, {"prioridade", 7}}),
+        }));
     Page* page = shell.go(QStringLiteral("/liveFila"));
     auto* lista = page->findChild<OcorrenciaListView*>(QStringLiteral("filaLista"));
     QTRY_COMPARE(lista->listModel()->rowCount(), 5);
-    QAbstractItemModelTester tester(lista->listModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(lista->listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     const OcorrenciaListModel* model = lista->listModel();
 
     QCOMPARE(model->row(0).badge, Badge::Person);
@@ -115,6 +118,8 @@ void TestLiveFilaPage::reloadKeepsSelectionAndScroll() {
     Page* page = shell.go(QStringLiteral("/liveFila"));
     auto* lista = page->findChild<OcorrenciaListView*>(QStringLiteral("filaLista"));
     QTRY_COMPARE(lista->listModel()->rowCount(), 60);
+    QAbstractItemModelTester tester(lista->listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     lista->setCurrentIndex(lista->listModel()->index(40));
     lista->verticalScrollBar()->setValue(1500);
     const int scroll = lista->verticalScrollBar()->value();
@@ -128,6 +133,17 @@ void TestLiveFilaPage::reloadKeepsSelectionAndScroll() {
     QTRY_COMPARE(lista->listModel()->row(0).id, qint64(99));
     QCOMPARE(lista->selectedId(), std::optional<qint64>(41));
     QCOMPARE(lista->verticalScrollBar()->value(), scroll);
+
+    // Same occurrences, one of them changed: updated in place, nothing reset.
+    QSignalSpy resets(lista->listModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(lista->listModel(), &QAbstractItemModel::dataChanged);
+    list[3]["tipo"] = "panico";
+    serveOcorrencias(shell, list);
+    page->refresh();
+    QTRY_COMPARE(changes.size(), 1);
+    QCOMPARE(resets.size(), 0);
+    QVERIFY(lista->listModel()->row(3).subtitle.startsWith(QStringLiteral("panico | ")));
+    QCOMPARE(lista->selectedId(), std::optional<qint64>(41));
 
     // Enter opens the selected occurrence.
     lista->setFocus();
@@ -156,8 +172,9 @@ void TestLiveFilaPage::holdListAndItsMenu() {
 
     // "Reabrir" moves it to the queue.
     shell.server().clearRequestLog();
-    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
-                      OcorrenciaDelegate::menuRect(lista->visualRect(lista->listModel()->index(row))).center());
+    QTest::mouseClick(
+        lista->viewport(), Qt::LeftButton, {},
+        OcorrenciaDelegate::menuRect(lista->visualRect(lista->listModel()->index(row))).center());
     QTRY_VERIFY(page->findChild<QMenu*>(QStringLiteral("esperaMenu")));
     auto* menu = page->findChild<QMenu*>(QStringLiteral("esperaMenu"));
     QCOMPARE(menu->actions().size(), 2);
@@ -170,13 +187,15 @@ void TestLiveFilaPage::holdListAndItsMenu() {
     QVERIFY(lists(app.ocorrencias(), primeira));
     bool reaberta = false;
     for (const demo::LoggedRequest& request : shell.server().requestLog())
-        reaberta |= request.method == "POST" && request.path == QStringLiteral("/ocorrencias/%1/reabrir").arg(primeira);
+        reaberta |= request.method == "POST" &&
+                    request.path == QStringLiteral("/ocorrencias/%1/reabrir").arg(primeira);
     QVERIFY(reaberta);
 
     // "Atender" opens the other one.
     const int other = *lista->listModel()->rowOf(segunda);
-    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {},
-                      OcorrenciaDelegate::menuRect(lista->visualRect(lista->listModel()->index(other))).center());
+    QTest::mouseClick(
+        lista->viewport(), Qt::LeftButton, {},
+        OcorrenciaDelegate::menuRect(lista->visualRect(lista->listModel()->index(other))).center());
     QMenu* second = nullptr;
     QTRY_VERIFY((second = [&]() -> QMenu* {
         for (QMenu* m : page->findChildren<QMenu*>(QStringLiteral("esperaMenu")))

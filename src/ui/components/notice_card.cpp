@@ -24,7 +24,8 @@ void setColor(QLabel* label, const QColor& color) {
 }
 } // namespace
 
-NoticeCard::NoticeCard(const QString& iconName, const QColor& background, const QColor& accent, QWidget* parent)
+NoticeCard::NoticeCard(const QString& iconName, const QColor& background, const QColor& accent,
+                       QWidget* parent)
     : QFrame(parent)
     , m_background(background)
     , m_accent(accent)
@@ -69,7 +70,8 @@ QPushButton* NoticeCard::addButton(const QString& text, const QString& objectNam
         m_button->setProperty("variant", QStringLiteral("text"));
         m_button->setCursor(Qt::PointingHandCursor);
         // The card's accent, not the theme's link colour: the card keeps its colours in both themes.
-        m_button->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(m_accent.darker(130))));
+        m_button->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(m_accent.darker(130))));
         static_cast<QHBoxLayout*>(layout())->addWidget(m_button, 0, Qt::AlignVCenter);
     }
     m_button->setText(text);
@@ -81,7 +83,8 @@ void NoticeCard::setCompact(bool compact) {
     m_compact = compact;
     layout()->setContentsMargins(16, compact ? 8 : 12, compact ? 12 : 16, compact ? 8 : 12);
     m_icon->setPixmap(Icons::pixmap(m_iconName, m_accent, compact ? 22 : 28));
-    m_title->setFont(AppTheme::font(compact ? TypeStyle::bodyMedium : TypeStyle::titleMedium, compact ? 500 : 600));
+    m_title->setFont(
+        AppTheme::font(compact ? TypeStyle::bodyMedium : TypeStyle::titleMedium, compact ? 500 : 600));
     m_subtitle->setVisible(!compact && !m_subtitle->text().isEmpty());
     update();
 }

@@ -14,7 +14,8 @@ namespace korva {
 class NoticeCard : public QFrame {
     Q_OBJECT
 public:
-    NoticeCard(const QString& iconName, const QColor& background, const QColor& accent, QWidget* parent = nullptr);
+    NoticeCard(const QString& iconName, const QColor& background, const QColor& accent,
+               QWidget* parent = nullptr);
 
     void setTitle(const QString& text);
     void setSubtitle(const QString& text);

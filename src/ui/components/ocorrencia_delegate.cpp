@@ -12,7 +12,7 @@ namespace {
 using Style = OcorrenciaListModel::Style;
 using Badge = OcorrenciaListModel::Badge;
 
-constexpr int kInset = 4;   // space between two cards
+constexpr int kInset = 4; // space between two cards
 constexpr int kPadding = 16;
 constexpr int kBadge = 40;
 
@@ -69,7 +69,8 @@ QSize OcorrenciaDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return QSize(option.rect.width(), rowHeight(m_style));
 }
 
-void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     const auto* model = qobject_cast<const OcorrenciaListModel*>(index.model());
     if (!model)
         return;
@@ -83,7 +84,9 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     painter->setBrush(row.overSla ? StateColors::lightRed : colors.secondaryBackground);
-    painter->setPen(QPen(selected ? colors.primary : row.overSla ? StateColors::slaChip : colors.outlineVariant,
+    painter->setPen(QPen(selected      ? colors.primary
+                         : row.overSla ? StateColors::slaChip
+                                       : colors.outlineVariant,
                          selected ? 2 : 1));
     painter->drawRoundedRect(card, 12, 12);
     if (hovered) {
@@ -100,7 +103,8 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     // Leading: the level icon on the dashboard, a round badge in the lists.
     if (m_style == Style::Dashboard) {
-        painter->drawPixmap(inner.left() + 6, centreY - 14, Icons::pixmap(iconOf(row.badge), row.badgeColor, 28));
+        painter->drawPixmap(inner.left() + 6, centreY - 14,
+                            Icons::pixmap(iconOf(row.badge), row.badgeColor, 28));
     } else {
         const QRect badge(inner.left(), centreY - kBadge / 2, kBadge, kBadge);
         painter->setPen(Qt::NoPen);
@@ -148,17 +152,18 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString title = titleMetrics.elidedText(row.title, Qt::ElideRight, std::max(0, titleRoom));
     painter->setFont(m_titleFont);
     painter->setPen(ink);
-    painter->drawText(QRect(textLeft, top, std::max(0, titleRoom), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      title);
+    painter->drawText(QRect(textLeft, top, std::max(0, titleRoom), titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, title);
     if (chipInTitle)
         drawSlaChip(painter, QPoint(textLeft + titleMetrics.horizontalAdvance(title) + 8,
                                     top + (titleMetrics.height() - 20) / 2));
     painter->setFont(m_subtitleFont);
     painter->setPen(inkSecondary);
     const int subtitleRoom = std::max(0, textRight - textLeft);
-    painter->drawText(QRect(textLeft, top + titleMetrics.height() + gap, subtitleRoom, subtitleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, subtitleRoom));
+    painter->drawText(
+        QRect(textLeft, top + titleMetrics.height() + gap, subtitleRoom, subtitleMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, subtitleRoom));
 
     if (option.state & QStyle::State_HasFocus && !selected) {
         painter->setPen(QPen(colors.primary, 1, Qt::DashLine));

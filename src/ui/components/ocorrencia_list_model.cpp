@@ -14,7 +14,8 @@ OcorrenciaListModel::OcorrenciaListModel(Style style, QObject* parent)
     : QAbstractListModel(parent)
     , m_style(style) {}
 
-OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const OcorrenciaModel& o, const Context& context) {
+OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const OcorrenciaModel& o,
+                                                     const Context& context) {
     Row row;
     row.id = o.id;
     row.title = nomeOuConta(o);
@@ -23,8 +24,8 @@ OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const Ocorrenc
     case Style::Dashboard:
         row.overSla = o.idadeSegundos(context.now) > context.slaSegundos;
         row.badge = atencao ? Badge::Warning : Badge::Info;
-        row.subtitle = o.tipo + QStringLiteral(" | ") + o.setores.join(QStringLiteral(", ")) + QStringLiteral(" | ") +
-                       o.criado_em.value_or(QString());
+        row.subtitle = o.tipo + QStringLiteral(" | ") + o.setores.join(QStringLiteral(", ")) +
+                       QStringLiteral(" | ") + o.criado_em.value_or(QString());
         break;
     case Style::Fila: {
         row.overSla = o.idadeSegundos(context.now) > context.slaSegundos;
@@ -43,7 +44,8 @@ OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const Ocorrenc
     case Style::Espera:
         row.badge = Badge::Pause;
         row.badgeColor = StateColors::orange;
-        row.subtitle = o.tipo + QStringLiteral(" | Retorno: ") + o.em_espera_ate.value_or(QStringLiteral("—"));
+        row.subtitle =
+            o.tipo + QStringLiteral(" | Retorno: ") + o.em_espera_ate.value_or(QStringLiteral("—"));
         return row;
     }
     row.badgeColor = row.overSla ? StateColors::darkRed : atencao ? StateColors::red : StateColors::orange;

@@ -22,11 +22,11 @@ public:
     enum class Badge { Warning, Info, Priority, Person, Lock, Pause };
     enum Role {
         IdRole = Qt::UserRole + 1,
-        SubtitleRole,  // QString
-        OverSlaRole,   // bool
-        BadgeRole,     // int (Badge)
+        SubtitleRole,   // QString
+        OverSlaRole,    // bool
+        BadgeRole,      // int (Badge)
         BadgeColorRole, // QColor
-        BadgeTextRole, // QString: the priority of a free occurrence in the queue
+        BadgeTextRole,  // QString: the priority of a free occurrence in the queue
     };
 
     // What the marks depend on besides the occurrence itself.

@@ -26,7 +26,8 @@ OcorrenciaListView::OcorrenciaListView(OcorrenciaListModel::Style style, QWidget
 }
 
 void OcorrenciaListView::setOcorrencias(const QList<OcorrenciaModel>& ocorrencias,
-                                        const OcorrenciaListModel::Context& context, std::optional<int> limit) {
+                                        const OcorrenciaListModel::Context& context,
+                                        std::optional<int> limit) {
     // A reset forgets the selection and jumps to the top: put both back, by occurrence.
     const std::optional<qint64> selected = selectedId();
     const int scroll = verticalScrollBar()->value();
@@ -70,7 +71,8 @@ std::optional<qint64> OcorrenciaListView::selectedId() const {
 QSize OcorrenciaListView::sizeHint() const {
     if (!m_fit)
         return QListView::sizeHint();
-    return {QListView::sizeHint().width(), m_model->rowCount() * OcorrenciaDelegate::rowHeight(m_model->style())};
+    return {QListView::sizeHint().width(),
+            m_model->rowCount() * OcorrenciaDelegate::rowHeight(m_model->style())};
 }
 
 QSize OcorrenciaListView::minimumSizeHint() const {

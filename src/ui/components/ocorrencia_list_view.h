@@ -15,12 +15,14 @@ public:
     explicit OcorrenciaListView(OcorrenciaListModel::Style style, QWidget* parent = nullptr);
 
     OcorrenciaListModel* listModel() const { return m_model; }
-    void setOcorrencias(const QList<OcorrenciaModel>& ocorrencias, const OcorrenciaListModel::Context& context,
-                        std::optional<int> limit = std::nullopt);
+    void setOcorrencias(const QList<OcorrenciaModel>& ocorrencias,
+                        const OcorrenciaListModel::Context& context, std::optional<int> limit = std::nullopt);
     // Grows with its rows instead of scrolling (inside a scrolling screen).
     void setFitToContents(bool fit);
     // Space around the cards inside the scrolling area.
-    void setPadding(int horizontal, int vertical) { setViewportMargins(horizontal, vertical, horizontal, vertical); }
+    void setPadding(int horizontal, int vertical) {
+        setViewportMargins(horizontal, vertical, horizontal, vertical);
+    }
     // The id of the selected occurrence, if any.
     std::optional<qint64> selectedId() const;
 

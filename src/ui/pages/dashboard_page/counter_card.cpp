@@ -70,13 +70,15 @@ void CounterCard::paintEvent(QPaintEvent*) {
     painter.setPen(ink);
     const QFontMetrics numberMetrics(number);
     painter.drawText(QRect(inner.left(), inner.top(), inner.width(), numberMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, numberMetrics.elidedText(text(), Qt::ElideRight, inner.width()));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     numberMetrics.elidedText(text(), Qt::ElideRight, inner.width()));
     const QFont labelFont = AppTheme::font(TypeStyle::labelMedium);
     painter.setFont(labelFont);
     painter.setPen(colors.secondaryText);
     const QFontMetrics labelMetrics(labelFont);
-    painter.drawText(QRect(inner.left(), inner.bottom() - labelMetrics.height(), inner.width(), labelMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, labelMetrics.elidedText(m_label, Qt::ElideRight, inner.width()));
+    painter.drawText(
+        QRect(inner.left(), inner.bottom() - labelMetrics.height(), inner.width(), labelMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, labelMetrics.elidedText(m_label, Qt::ElideRight, inner.width()));
 }
 
 } // namespace korva

@@ -76,8 +76,8 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     m_offline->setSubtitle(tr("As atualizações podem atrasar até a conexão voltar."));
     content->addWidget(m_offline);
 
-    m_outraEmpresa =
-        new NoticeCard(QStringLiteral("swap_horiz"), QColor(0xFF, 0xEC, 0xB3), QColor(0xFF, 0x8F, 0x00), column);
+    m_outraEmpresa = new NoticeCard(QStringLiteral("swap_horiz"), QColor(0xFF, 0xEC, 0xB3),
+                                    QColor(0xFF, 0x8F, 0x00), column);
     m_outraEmpresa->setObjectName(QStringLiteral("dashboardOutraEmpresa"));
     m_outraEmpresa->setSubtitle(tr("Super-admin: contexto de outra empresa"));
     QPushButton* trocar = m_outraEmpresa->addButton(tr("Trocar"), QStringLiteral("dashboardTrocarEmpresa"));
@@ -86,12 +86,13 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
 
     auto* counters = new QGridLayout;
     counters->setSpacing(12);
-    const auto counter = [&](const QString& name, const QString& label, const QColor& color, const QString& route,
-                             const QString& moduleKey) {
+    const auto counter = [&](const QString& name, const QString& label, const QColor& color,
+                             const QString& route, const QString& moduleKey) {
         auto* card = new CounterCard(label, color, !route.isEmpty(), column);
         card->setObjectName(name);
         if (!route.isEmpty())
-            connect(card, &CounterCard::clicked, this, [this, route, moduleKey] { _irPara(route, moduleKey); });
+            connect(card, &CounterCard::clicked, this,
+                    [this, route, moduleKey] { _irPara(route, moduleKey); });
         counters->addWidget(card, 0, counters->count());
         return card;
     };
@@ -109,7 +110,8 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     content->addLayout(counters);
 
     const auto heading = [&](const QString& text) {
-        QLabel* label = makeLabel(text, AppTheme::font(TypeStyle::titleMedium, 600), colors.primaryText, column);
+        QLabel* label =
+            makeLabel(text, AppTheme::font(TypeStyle::titleMedium, 600), colors.primaryText, column);
         content->addSpacing(8);
         content->addWidget(label);
     };
@@ -122,8 +124,8 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
             router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
     });
     content->addWidget(m_fila);
-    m_filaVazia =
-        makeLabel(tr("Nenhuma ocorrência aberta."), AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, column);
+    m_filaVazia = makeLabel(tr("Nenhuma ocorrência aberta."), AppTheme::font(TypeStyle::bodyMedium),
+                            colors.secondaryText, column);
     m_filaVazia->setObjectName(QStringLiteral("dashboardFilaVazia"));
     content->addWidget(m_filaVazia);
 
@@ -154,17 +156,19 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
         auto* rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 6, 0, 6);
         rowLayout->setSpacing(2);
-        QLabel* title = makeLabel(QString(), AppTheme::font(TypeStyle::bodyMedium, 500), colors.primaryText, row);
+        QLabel* title =
+            makeLabel(QString(), AppTheme::font(TypeStyle::bodyMedium, 500), colors.primaryText, row);
         title->setObjectName(QStringLiteral("eventoTitulo"));
-        QLabel* subtitle = makeLabel(QString(), AppTheme::font(TypeStyle::labelSmall), colors.secondaryText, row);
+        QLabel* subtitle =
+            makeLabel(QString(), AppTheme::font(TypeStyle::labelSmall), colors.secondaryText, row);
         subtitle->setObjectName(QStringLiteral("eventoSubtitulo"));
         rowLayout->addWidget(title);
         rowLayout->addWidget(subtitle);
         eventosLayout->addWidget(row);
         m_eventos.append({row, title, subtitle});
     }
-    m_eventosVazios =
-        makeLabel(tr("Nenhum evento recente."), AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, eventos);
+    m_eventosVazios = makeLabel(tr("Nenhum evento recente."), AppTheme::font(TypeStyle::bodyMedium),
+                                colors.secondaryText, eventos);
     m_eventosVazios->setObjectName(QStringLiteral("dashboardEventosVazios"));
     eventosLayout->addWidget(m_eventosVazios);
     content->addWidget(eventos);

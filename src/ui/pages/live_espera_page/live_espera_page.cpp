@@ -50,7 +50,8 @@ LiveEsperaPage::LiveEsperaPage(UiContext& context, const RouteParams&, QWidget* 
     });
     layout->addWidget(m_lista, 1);
 
-    m_vazia = makeLabel(tr("Nenhuma ocorrência em espera."), AppTheme::font(TypeStyle::bodyLarge), AppTheme::current().secondaryText, body());
+    m_vazia = makeLabel(tr("Nenhuma ocorrência em espera."), AppTheme::font(TypeStyle::bodyLarge),
+                        AppTheme::current().secondaryText, body());
     m_vazia->setObjectName(QStringLiteral("esperaVazia"));
     m_vazia->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_vazia, 1);
@@ -89,7 +90,8 @@ void LiveEsperaPage::openMenu(qint64 id, const QPoint& globalPos) {
     QAction* reabrirAction = menu->addAction(tr("Reabrir"));
     reabrirAction->setObjectName(QStringLiteral("esperaReabrir"));
     reabrirAction->setData(QStringLiteral("reabrir"));
-    connect(reabrirAction, &QAction::triggered, this, [this, id] { detach(reabrir(id), "hold list: reopen"); });
+    connect(reabrirAction, &QAction::triggered, this,
+            [this, id] { detach(reabrir(id), "hold list: reopen"); });
     menu->popup(globalPos);
 }
 

@@ -1,8 +1,8 @@
 #include "pages/live_fila_page/live_fila_page.h"
 
 #include "app_state/app_services.h"
-#include "components/notice_card.h"
 #include "components/labels.h"
+#include "components/notice_card.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/top_bar.h"
 #include "platform/clock.h"
@@ -21,7 +21,8 @@ LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* pare
     : Page(context, parent) {
     setObjectName(QStringLiteral("LiveFilaPage"));
     TopBar* bar = setupFrame(tr("Fila de Atendimento"));
-    QToolButton* refreshButton = bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("filaRefresh"));
+    QToolButton* refreshButton =
+        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("filaRefresh"));
     connect(refreshButton, &QToolButton::clicked, this, &LiveFilaPage::refresh);
 
     auto* layout = new QVBoxLayout(body());
@@ -42,7 +43,8 @@ LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* pare
     });
     layout->addWidget(m_lista, 1);
 
-    m_vazia = makeLabel(tr("Fila vazia."), AppTheme::font(TypeStyle::bodyLarge), AppTheme::current().secondaryText, body());
+    m_vazia = makeLabel(tr("Fila vazia."), AppTheme::font(TypeStyle::bodyLarge),
+                        AppTheme::current().secondaryText, body());
     m_vazia->setObjectName(QStringLiteral("filaVazia"));
     m_vazia->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_vazia, 1);
@@ -74,7 +76,8 @@ void LiveFilaPage::render() {
     m_semSync->setVisible(!app.ws().connected());
     const std::optional<DashboardModel>& dashboard = app.dashboard();
     const std::optional<OperadorModel>& me = app.me();
-    const OcorrenciaListModel::Context marks{context().clock.now(), dashboard ? dashboard->sla_segundos_atencao : 120,
+    const OcorrenciaListModel::Context marks{context().clock.now(),
+                                             dashboard ? dashboard->sla_segundos_atencao : 120,
                                              me ? std::optional<qint64>(me->id) : std::nullopt};
     m_lista->setOcorrencias(app.ocorrencias(), marks);
     const bool vazia = app.ocorrencias().isEmpty();

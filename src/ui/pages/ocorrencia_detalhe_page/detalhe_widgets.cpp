@@ -57,11 +57,12 @@ QWidget* infoTile(const QString& labelText, const QString& value, QWidget* paren
     auto* layout = new QVBoxLayout(tile);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(2);
-    QLabel* title = makeLabel(labelText, AppTheme::font(TypeStyle::bodyMedium, 600), colors.primaryText, tile);
+    QLabel* title =
+        makeLabel(labelText, AppTheme::font(TypeStyle::bodyMedium, 600), colors.primaryText, tile);
     title->setObjectName(QStringLiteral("infoRotulo"));
     layout->addWidget(title);
-    QLabel* text = makeLabel(value.isEmpty() ? QStringLiteral("—") : value, AppTheme::font(TypeStyle::bodyMedium),
-                         colors.secondaryText, tile);
+    QLabel* text = makeLabel(value.isEmpty() ? QStringLiteral("—") : value,
+                             AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, tile);
     text->setObjectName(QStringLiteral("infoValor"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -95,7 +96,8 @@ QString signatureOf(const QList<nlohmann::json>& items) {
 }
 
 void addEmptyText(QVBoxLayout* column, const QString& text, const QString& objectName, QWidget* parent) {
-    QLabel* vazio = makeLabel(text, AppTheme::font(TypeStyle::bodyLarge), AppTheme::current().secondaryText, parent);
+    QLabel* vazio =
+        makeLabel(text, AppTheme::font(TypeStyle::bodyLarge), AppTheme::current().secondaryText, parent);
     vazio->setObjectName(objectName);
     vazio->setAlignment(Qt::AlignCenter);
     vazio->setWordWrap(true);

@@ -58,11 +58,8 @@ void OcorrenciaClienteTab::setDados(const Dados& dados) {
     signature += u'|' + dados.enviando.value_or(QStringLiteral("-none-"));
     signature += u'|' + (dados.info ? QString::fromStdString(dados.info->dump()) : QString());
     signature += u'|' + (dados.conexao ? QString::fromStdString(dados.conexao->dump()) : QString());
-    for (const nlohmann::json& contato : dados.contatos)
-        signature += u'|' + QString::fromStdString(contato.dump());
-    signature += QStringLiteral("|comunicacoes");
-    for (const nlohmann::json& registro : dados.comunicacoes)
-        signature += u'|' + QString::fromStdString(registro.dump());
+    signature += detalhe::signatureOf(dados.contatos) + QStringLiteral("|comunicacoes") +
+                 detalhe::signatureOf(dados.comunicacoes);
     if (signature == m_signature)
         return;
     m_signature = signature;
@@ -141,12 +138,12 @@ void OcorrenciaClienteTab::addFlags(const nlohmann::json& info) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel* titulo = makeLabel(tr("Flags ativas: ") + detalhe::textOf(info, "flags_label"),
-                                    AppTheme::font(TypeStyle::bodyLarge, 600), kFlagTexto, card);
+                               AppTheme::font(TypeStyle::bodyLarge, 600), kFlagTexto, card);
     titulo->setObjectName(QStringLiteral("clienteFlagsTitulo"));
     titulo->setWordWrap(true);
     texts->addWidget(titulo);
     QLabel* sub = makeLabel(tr("Disparos podem estar suprimidos conforme a flag do cliente."),
-                                 AppTheme::font(TypeStyle::bodyMedium), kFlagSubtexto, card);
+                            AppTheme::font(TypeStyle::bodyMedium), kFlagSubtexto, card);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -167,8 +164,7 @@ void OcorrenciaClienteTab::addContato(int index, const nlohmann::json& contato, 
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(2);
-    QLabel* titulo =
-        makeLabel(nome, AppTheme::font(TypeStyle::bodyLarge, 700), colors.primaryText, card);
+    QLabel* titulo = makeLabel(nome, AppTheme::font(TypeStyle::bodyLarge, 700), colors.primaryText, card);
     titulo->setObjectName(QStringLiteral("contatoNome"));
     layout->addWidget(titulo);
     const auto linha = [&](const char* name, const QString& text) {
@@ -234,8 +230,8 @@ void OcorrenciaClienteTab::addComunicacao(int index, const nlohmann::json& regis
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     QLabel* titulo = makeLabel(tipo + QStringLiteral(" → ") + detalhe::textOf(registro, "destino") +
-                                        QStringLiteral(" (") + detalhe::textOf(registro, "status") + u')',
-                                    AppTheme::font(TypeStyle::bodyMedium, 500), colors.primaryText, row);
+                                   QStringLiteral(" (") + detalhe::textOf(registro, "status") + u')',
+                               AppTheme::font(TypeStyle::bodyMedium, 500), colors.primaryText, row);
     titulo->setObjectName(QStringLiteral("comunicacaoTitulo"));
     titulo->setWordWrap(true);
     texts->addWidget(titulo);
@@ -246,7 +242,7 @@ void OcorrenciaClienteTab::addComunicacao(int index, const nlohmann::json& regis
             partes << parte;
     }
     QLabel* sub = makeLabel(partes.join(QStringLiteral(" · ")), AppTheme::font(TypeStyle::bodySmall),
-                                 colors.secondaryText, row);
+                            colors.secondaryText, row);
     sub->setObjectName(QStringLiteral("comunicacaoDetalhe"));
     sub->setWordWrap(true);
     texts->addWidget(sub);

@@ -1,8 +1,8 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
 
 #include "app_state/app_services.h"
-#include "components/progress_ring.h"
 #include "components/notice_card.h"
+#include "components/progress_ring.h"
 #include "components/snack_bar.h"
 #include "components/text_area_field.h"
 #include "components/text_field.h"
@@ -85,7 +85,7 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     spinner->setObjectName(QStringLiteral("detalheCarregando"));
     m_stack->addWidget(centred(spinner, body()));
     m_naoEncontrada = makeLabel(tr("Ocorrência não encontrada"), AppTheme::font(TypeStyle::bodyLarge),
-                                     colors.secondaryText, body());
+                                colors.secondaryText, body());
     m_naoEncontrada->setObjectName(QStringLiteral("detalheNaoEncontrada"));
     m_naoEncontrada->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(centred(m_naoEncontrada, body()));
@@ -96,7 +96,8 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     contentLayout->setSpacing(0);
 
     // Read-only banner: another operator holds the lock.
-    auto* banner = new NoticeCard(QStringLiteral("lock"), StateColors::lightOrange, StateColors::orange, content);
+    auto* banner =
+        new NoticeCard(QStringLiteral("lock"), StateColors::lightOrange, StateColors::orange, content);
     banner->setObjectName(QStringLiteral("detalheBanner"));
     banner->setCompact(true);
     m_banner = banner;

@@ -31,7 +31,8 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
 
     const AppColors& colors = AppTheme::current();
     if (eventos.isEmpty()) {
-        detalhe::addEmptyText(m_column, tr("Nenhum evento nesta ocorrência."), QStringLiteral("eventosVazio"), widget());
+        detalhe::addEmptyText(m_column, tr("Nenhum evento nesta ocorrência."), QStringLiteral("eventosVazio"),
+                              widget());
         return;
     }
     for (qsizetype i = 0; i < eventos.size(); ++i) {
@@ -52,8 +53,8 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* titulo = makeLabel(detalhe::textOf(evento, "descricao"),
-                                        AppTheme::font(TypeStyle::bodyLarge), colors.primaryText, row);
+        QLabel* titulo = makeLabel(detalhe::textOf(evento, "descricao"), AppTheme::font(TypeStyle::bodyLarge),
+                                   colors.primaryText, row);
         titulo->setObjectName(QStringLiteral("eventoTitulo"));
         titulo->setWordWrap(true);
         texts->addWidget(titulo);
@@ -61,8 +62,7 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
                                   detalhe::textOf(evento, "cid") + tr(" | Zona ") +
                                   detalhe::textOf(evento, "zona") + QStringLiteral(" | ") +
                                   detalhe::textOf(evento, "via");
-        QLabel* sub =
-            makeLabel(subtitulo, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, row);
+        QLabel* sub = makeLabel(subtitulo, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, row);
         sub->setObjectName(QStringLiteral("eventoSubtitulo"));
         sub->setWordWrap(true);
         texts->addWidget(sub);

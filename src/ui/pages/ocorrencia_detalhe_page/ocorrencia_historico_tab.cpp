@@ -107,7 +107,8 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
 
     const AppColors& colors = AppTheme::current();
     if (logs.isEmpty()) {
-        detalhe::addEmptyText(m_column, tr("Nenhum registro no histórico."), QStringLiteral("historicoVazio"), widget());
+        detalhe::addEmptyText(m_column, tr("Nenhum registro no histórico."), QStringLiteral("historicoVazio"),
+                              widget());
         return;
     }
     const qreal dpr = devicePixelRatioF();
@@ -131,20 +132,19 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* titulo = makeLabel(_rotuloAcao(acao), AppTheme::font(TypeStyle::bodyLarge, 500),
-                                        colors.primaryText, row);
+        QLabel* titulo =
+            makeLabel(_rotuloAcao(acao), AppTheme::font(TypeStyle::bodyLarge, 500), colors.primaryText, row);
         titulo->setObjectName(QStringLiteral("historicoTitulo"));
         texts->addWidget(titulo);
         if (!detalheTexto.isEmpty()) {
-            QLabel* d = makeLabel(detalheTexto, AppTheme::font(TypeStyle::bodyMedium),
-                                       colors.secondaryText, row);
+            QLabel* d =
+                makeLabel(detalheTexto, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, row);
             d->setObjectName(QStringLiteral("historicoDetalhe"));
             d->setWordWrap(true);
             texts->addWidget(d);
         }
         if (!criadoEm.isEmpty()) {
-            QLabel* quando =
-                makeLabel(criadoEm, AppTheme::font(TypeStyle::bodySmall), colors.outline, row);
+            QLabel* quando = makeLabel(criadoEm, AppTheme::font(TypeStyle::bodySmall), colors.outline, row);
             quando->setObjectName(QStringLiteral("historicoData"));
             texts->addWidget(quando);
         }
