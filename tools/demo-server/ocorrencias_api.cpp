@@ -393,42 +393,39 @@ ApiReply OcorrenciasApi::comunicacao(ApiRequest& req) {
          {"status", registro.status.toStdString()}});
 }
 
-ApiReply OcorrenciasApi::eventos(ApiRequest& req) {
+ApiReply OcorrenciasApi::subLista(ApiRequest& req,
+                                  const std::function<void(const Ocorrencia&, JsonWriter&)>& escrever) {
     const Ocorrencia* o = buscar(req);
     if (!o)
         return naoEncontrado(QStringLiteral("Ocorrência não encontrada."));
     JsonWriter w;
     w.beginArray();
-    for (const qint64 id : o->eventoIds) {
-        if (const Evento* e = req.empresa->eventoPorId(id))
-            e->writeDaOcorrencia(w, m_ctx.clock());
-    }
+    escrever(*o, w);
     w.endArray();
     return ApiReply::jsonText(w.take());
+}
+
+ApiReply OcorrenciasApi::eventos(ApiRequest& req) {
+    return subLista(req, [&](const Ocorrencia& o, JsonWriter& w) {
+        for (const qint64 id : o.eventoIds) {
+            if (const Evento* e = req.empresa->eventoPorId(id))
+                e->writeDaOcorrencia(w, m_ctx.clock());
+        }
+    });
 }
 
 ApiReply OcorrenciasApi::logs(ApiRequest& req) {
-    const Ocorrencia* o = buscar(req);
-    if (!o)
-        return naoEncontrado(QStringLiteral("Ocorrência não encontrada."));
-    JsonWriter w;
-    w.beginArray();
-    for (const Ocorrencia::Log& l : o->logs)
-        l.write(w, m_ctx.clock());
-    w.endArray();
-    return ApiReply::jsonText(w.take());
+    return subLista(req, [&](const Ocorrencia& o, JsonWriter& w) {
+        for (const Ocorrencia::Log& l : o.logs)
+            l.write(w, m_ctx.clock());
+    });
 }
 
 ApiReply OcorrenciasApi::comunicacaoLogs(ApiRequest& req) {
-    const Ocorrencia* o = buscar(req);
-    if (!o)
-        return naoEncontrado(QStringLiteral("Ocorrência não encontrada."));
-    JsonWriter w;
-    w.beginArray();
-    for (const Ocorrencia::Comunicacao& c : o->comunicacoes)
-        c.write(w, m_ctx.clock());
-    w.endArray();
-    return ApiReply::jsonText(w.take());
+    return subLista(req, [&](const Ocorrencia& o, JsonWriter& w) {
+        for (const Ocorrencia::Comunicacao& c : o.comunicacoes)
+            c.write(w, m_ctx.clock());
+    });
 }
 
 } // namespace korva::demo

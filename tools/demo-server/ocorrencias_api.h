@@ -2,12 +2,14 @@
 
 #include "router.h"
 
+#include <functional>
 #include <optional>
 
 namespace korva::demo {
 
 class DemoContext;
 class Monitoramento;
+class JsonWriter;
 struct Ocorrencia;
 struct Operador;
 
@@ -32,6 +34,8 @@ private:
     ApiReply comunicacaoLogs(ApiRequest& req);
 
     Ocorrencia* buscar(const ApiRequest& req);
+    // One of the occurrence's sub-lists as a JSON array; 404 for an unknown occurrence.
+    ApiReply subLista(ApiRequest& req, const std::function<void(const Ocorrencia&, JsonWriter&)>& escrever);
     // 409 when another operator holds the lock, or when the occurrence is already concluded.
     static std::optional<ApiReply> recusaPorTrava(const Ocorrencia& o, const Operador& op);
     static std::optional<ApiReply> recusaSeConcluida(const Ocorrencia& o);

@@ -1,6 +1,6 @@
 #include "components/text_area_field.h"
 
-#include "components/labels.h"
+#include "components/ui_helpers.h"
 
 #include "shell/theme.h"
 

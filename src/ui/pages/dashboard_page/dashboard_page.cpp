@@ -2,11 +2,11 @@
 
 #include "app_state/app_services.h"
 #include "components/confirm_dialog.h"
-#include "components/labels.h"
 #include "components/notice_card.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
+#include "components/ui_helpers.h"
 #include "pages/dashboard_page/counter_card.h"
 #include "platform/clock.h"
 #include "services/async.h"
@@ -56,19 +56,9 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("dashboardScroll"));
-    scroll->setWidgetResizable(true);
     bodyLayout->addWidget(scroll);
-    auto* canvas = new QWidget(scroll);
-    canvas->setProperty("transparent", true);
-    scroll->setWidget(canvas);
-    auto* canvasLayout = new QHBoxLayout(canvas);
-    canvasLayout->setContentsMargins(24, 20, 24, 24);
-    auto* column = new QWidget(canvas);
-    column->setMaximumWidth(kMaxWidth);
-    canvasLayout->addWidget(column);
-    auto* content = new QVBoxLayout(column);
-    content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(12);
+    QVBoxLayout* content = scrollingColumn(scroll, kMaxWidth);
+    QWidget* column = content->parentWidget();
 
     m_offline = new NoticeCard(QStringLiteral("cloud_off"), StateColors::red, Qt::white, column);
     m_offline->setObjectName(QStringLiteral("dashboardSemSync"));

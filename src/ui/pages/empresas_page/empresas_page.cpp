@@ -1,7 +1,7 @@
 #include "pages/empresas_page/empresas_page.h"
 
 #include "app_state/app_services.h"
-#include "components/labels.h"
+#include "components/ui_helpers.h"
 #include "components/progress_ring.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
@@ -231,9 +231,6 @@ QCoro::Task<> EmpresasPage::_load() {
         std::stable_sort(list.begin(), list.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
             return QString::compare(textOf(a, "nome"), textOf(b, "nome"), Qt::CaseSensitive) < 0;
         });
-    } catch (const KorvaError& e) {
-        list.clear();
-        erro = e.message();
     } catch (const std::exception& e) {
         list.clear();
         erro = QString::fromUtf8(e.what());
@@ -261,8 +258,6 @@ QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
         const std::optional<int> target = int(*id);
         co_await appServices.switchEmpresa(target);
         trocou = true;
-    } catch (const KorvaError& e) {
-        erro = e.message();
     } catch (const std::exception& e) {
         erro = QString::fromUtf8(e.what());
     }

@@ -1,7 +1,7 @@
 #include "pages/live_espera_page/live_espera_page.h"
 
 #include "app_state/app_services.h"
-#include "components/labels.h"
+#include "components/ui_helpers.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
@@ -101,8 +101,6 @@ QCoro::Task<> LiveEsperaPage::reabrir(qint64 id) {
     QString erro;
     try {
         co_await app.reabrirOcorrencia(int(id));
-    } catch (const KorvaError& e) {
-        erro = e.message();
     } catch (const std::exception& e) {
         erro = QString::fromUtf8(e.what());
     }

@@ -1,7 +1,7 @@
 #include "pages/live_fila_page/live_fila_page.h"
 
 #include "app_state/app_services.h"
-#include "components/labels.h"
+#include "components/ui_helpers.h"
 #include "components/notice_card.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/top_bar.h"

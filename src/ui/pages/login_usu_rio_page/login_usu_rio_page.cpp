@@ -203,8 +203,6 @@ QCoro::Task<> LoginUsuRioPage::_login() {
     try {
         co_await appServices.login(login, senha, empresa);
         entrou = true;
-    } catch (const KorvaError& e) {
-        error = e.message();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

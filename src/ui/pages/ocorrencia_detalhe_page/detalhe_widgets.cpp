@@ -70,23 +70,6 @@ QWidget* infoTile(const QString& labelText, const QString& value, QWidget* paren
     return tile;
 }
 
-QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth) {
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* canvas = new QWidget(area);
-    canvas->setProperty("transparent", true);
-    area->setWidget(canvas);
-    auto* row = new QHBoxLayout(canvas);
-    row->setContentsMargins(20, 20, 20, 24);
-    auto* column = new QWidget(canvas);
-    column->setMaximumWidth(maxWidth);
-    row->addWidget(column);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    return layout;
-}
-
 QString signatureOf(const QList<nlohmann::json>& items) {
     // Never empty, so that an empty list is told apart from "nothing built yet".
     QString signature = QStringLiteral("list");

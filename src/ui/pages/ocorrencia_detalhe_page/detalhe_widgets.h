@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "components/labels.h"
+#include "components/ui_helpers.h"
 
 class QFrame;
 class QLabel;
@@ -30,10 +30,6 @@ QFrame* divider(QWidget* parent);
 QLabel* heading(const QString& text, QWidget* parent);
 // A dense line: the label in semi-bold over the value ("—" when empty).
 QWidget* infoTile(const QString& label, const QString& value, QWidget* parent);
-
-// A tab's scrolling column: returns the column's layout; the column is at most `maxWidth` wide and
-// centred in the area.
-QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth);
 
 // The text of a list of back-end objects, to tell whether a tab's list changed since it was built.
 QString signatureOf(const QList<nlohmann::json>& items);

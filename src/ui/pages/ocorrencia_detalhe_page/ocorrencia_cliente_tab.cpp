@@ -35,7 +35,7 @@ QPushButton* contatoButton(const QString& text, const QString& icon, const QStri
 OcorrenciaClienteTab::OcorrenciaClienteTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabCliente"));
-    QVBoxLayout* column = detalhe::scrollingColumn(this, kMaxWidth);
+    QVBoxLayout* column = scrollingColumn(this, kMaxWidth);
     m_header = new OcorrenciaHeaderCard(widget());
     column->addWidget(m_header);
     auto* sections = new QWidget(widget());

@@ -61,7 +61,7 @@ OcorrenciaConclusaoTab::OcorrenciaConclusaoTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabConclusao"));
     const AppColors& colors = AppTheme::current();
-    QVBoxLayout* column = detalhe::scrollingColumn(this, kMaxWidth);
+    QVBoxLayout* column = scrollingColumn(this, kMaxWidth);
     column->setSpacing(0);
     QWidget* canvas = widget();
 

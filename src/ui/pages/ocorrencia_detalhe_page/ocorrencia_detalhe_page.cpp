@@ -537,8 +537,6 @@ void OcorrenciaDetalhePage::_mostrarErro(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
         text = e.message();
-    } catch (const KorvaError& e) {
-        text = tr("Falha na operação: ") + e.message();
     } catch (const std::exception& e) {
         text = tr("Falha na operação: ") + QString::fromUtf8(e.what());
     } catch (...) {

@@ -17,7 +17,7 @@ constexpr int kMaxWidth = 960;
 OcorrenciaEventosTab::OcorrenciaEventosTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabEventos"));
-    m_column = detalhe::scrollingColumn(this, kMaxWidth);
+    m_column = scrollingColumn(this, kMaxWidth);
     m_column->setSpacing(0);
     setEventos({});
 }

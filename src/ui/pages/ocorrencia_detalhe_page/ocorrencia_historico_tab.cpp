@@ -93,7 +93,7 @@ QColor OcorrenciaHistoricoTab::_corAcao(const QString& acao) {
 OcorrenciaHistoricoTab::OcorrenciaHistoricoTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabHistorico"));
-    m_column = detalhe::scrollingColumn(this, kMaxWidth);
+    m_column = scrollingColumn(this, kMaxWidth);
     m_column->setSpacing(0);
     setLogs({});
 }

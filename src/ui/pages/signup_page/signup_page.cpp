@@ -368,8 +368,6 @@ QCoro::Task<> SignupPage::_criarConta() {
         co_await appServices.fetchMe();
         appServices.ws().connect();
         opened = true;
-    } catch (const KorvaError& e) {
-        error = e.message();
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

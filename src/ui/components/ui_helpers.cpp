@@ -1,8 +1,10 @@
-#include "components/labels.h"
+#include "components/ui_helpers.h"
 
 #include "shell/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korva {
@@ -27,6 +29,23 @@ QVBoxLayout* labelledFieldLayout(QWidget* field, QLabel* label, QWidget* input) 
     label->setPalette(palette);
     label->setBuddy(input);
     layout->addWidget(label);
+    return layout;
+}
+
+QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto* canvas = new QWidget(area);
+    canvas->setProperty("transparent", true);
+    area->setWidget(canvas);
+    auto* row = new QHBoxLayout(canvas);
+    row->setContentsMargins(20, 20, 20, 24);
+    auto* column = new QWidget(canvas);
+    column->setMaximumWidth(maxWidth);
+    row->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
     return layout;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -16,6 +17,10 @@ QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, Q
 // The frame of a labelled form field: the label above, styled and the buddy of `input`. Returns the
 // field's layout with the label in it; the input comes next.
 QVBoxLayout* labelledFieldLayout(QWidget* field, QLabel* label, QWidget* input);
+
+// Fills a scrolling area with one column, at most `maxWidth` wide and centred; returns the column's
+// layout (the column widget is its parent widget).
+QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth);
 
 // `content` in the middle of a box (loading rings, "nothing here" texts). A wrapping label spans
 // the whole width and centres its lines: an aligned one would be measured for the full width but
