@@ -48,6 +48,13 @@ public:
     using KorvaError::KorvaError;
 };
 
+// An answer that arrived after its session ended or its company was switched: it is dropped.
+class SessionChangedError : public KorvaError {
+public:
+    SessionChangedError()
+        : KorvaError(QStringLiteral("A sessão mudou antes da resposta chegar.")) {}
+};
+
 // A response body that is not JSON, or JSON of the wrong shape or types.
 class DecodeError : public KorvaError {
 public:

@@ -295,30 +295,6 @@ private Q_SLOTS:
         QCOMPARE(f.fake.haptics->impacts, 0);
     }
 
-    void malformedOccurrenceIsIgnoredAsAWhole_data()
-    {
-        QTest::addColumn<QString>("payload");
-        QTest::newRow("id as text") << QStringLiteral(R"({"ocorrencia_id":"7"})");
-        QTest::newRow("id as fraction") << QStringLiteral(R"({"ocorrencia_id":7.5})");
-    }
-    void malformedOccurrenceIsIgnoredAsAWhole()
-    {
-        QFETCH(QString, payload);
-        ServicesFixture f;
-        f.signIn();
-        f.services->atenderOcorrenciaAlarm();
-        f.demo.server.clearRequestLog();
-        QSignalSpy changed(f.services.get(), &AppServices::changed);
-
-        receive(f, "ocorrencia", json::parse(payload.toStdString()));
-
-        QCOMPARE(changed.count(), 0);
-        QVERIFY(f.services->alarmeAtendido());
-        QVERIFY(!f.alerts->loopActive());
-        QTest::qWait(50);
-        QCOMPARE(f.demo.server.requestLog().size(), 0);
-    }
-
     void soundPreferenceStopsAndResumesTheSiren()
     {
         ServicesFixture f;

@@ -267,13 +267,19 @@ private Q_SLOTS:
         QVERIFY(loop->playing());
 
         preview->end();
-        QTRY_COMPARE(t.fake.audio->alive().size(), 1); // released and deleted once played
+        QTRY_COMPARE(preview->releases(), 1); // the device is freed once played...
         QVERIFY(loop->playing());
 
-        // A preview that cannot play stays silent: no beep, no player left behind.
+        // ...and the player serves the next plays of that sound: a burst opens no new players.
+        for (int i = 0; i < 5; ++i)
+            test::runTask(t.alerts.previewSound(file));
+        QCOMPARE(t.fake.audio->lastPlayer(), preview);
+        QCOMPARE(t.fake.audio->alive().size(), 2);
+
+        // A preview that cannot play stays silent: no beep, no player left behind for it.
         t.fake.audio->unplayable.insert(QStringLiteral("builtin"));
         test::runTask(t.alerts.previewSound(std::nullopt));
-        QTRY_COMPARE(t.fake.audio->alive().size(), 1);
+        QTRY_COMPARE(t.fake.audio->alive().size(), 2);
         QCOMPARE(t.fake.beep->count, 0);
     }
 

@@ -4,11 +4,17 @@
 #include "config/app_config.h"
 #include "errors.h"
 #include "services/api_client.h"
+#include "fake_clock.h"
 #include "run_task.h"
 #include "test_env.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 using namespace korva;
 using korva::test::DemoFixture;
@@ -117,13 +123,15 @@ private Q_SLOTS:
         QCOMPARE(credential(fixture, CredentialKeys::accessToken), *access);
     }
 
-    void concurrent401sRefreshOnceAndTheOtherFailsAtOnce()
+    // Several requests get a 401 while the one refresh is in flight (the dashboard's parallel
+    // reloads): one refresh, and every one of them waits for it and repeats once.
+    void concurrent401sShareOneRefreshAndAllRepeat()
     {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
         fixture.server.expireAccessTokens();
-        // Keep the refresh outstanding while the second 401 arrives.
+        // Keep the refresh outstanding while the other 401s arrive.
         fixture.server.delayNext("POST", QStringLiteral("/auth/refresh"), 1, 300);
         fixture.server.clearRequestLog();
 
@@ -139,12 +147,49 @@ private Q_SLOTS:
         };
         auto first = attempt(QStringLiteral("/auth/me"));
         auto second = attempt(QStringLiteral("/auth/fcm-status"));
+        auto third = attempt(QStringLiteral("/dashboard"));
         test::runTask(std::move(first));
         test::runTask(std::move(second));
+        test::runTask(std::move(third));
 
-        QCOMPARE(succeeded, 1);
-        QCOMPARE(failures, QList<int>{401});
+        QCOMPARE(failures, QList<int>{});
+        QCOMPARE(succeeded, 3);
         QCOMPARE(countRequests(fixture.server, "POST", QStringLiteral("/auth/refresh")), 1);
+        for (const char* path : {"/auth/me", "/auth/fcm-status", "/dashboard"})
+            QCOMPARE(countRequests(fixture.server, "GET", QString::fromLatin1(path)), 2);
+    }
+
+    // The server refuses the refresh token itself: the session is over, and the client says so
+    // once (a refresh failing for want of an answer says nothing).
+    void refusedRefreshIsReported()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        QSignalSpy refused(client.get(), &ApiClient::sessionRefused);
+        fixture.server.revokeSessions();
+        QCOMPARE(apiErrorOf(client->get(QStringLiteral("/auth/me"))).statusCode(), 401);
+        QCOMPARE(refused.size(), 1);
+
+        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 502, "<html/>", "text/html");
+        QCOMPARE(test::runTask(client->refreshSession()), ApiClient::RefreshResult::Failed);
+        QCOMPARE(refused.size(), 1);
+    }
+
+    // A refresh that finishes after the session ended (logout) does not bring its tokens back.
+    void refreshFinishingAfterLogoutStoresNothing()
+    {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        fixture.server.delayNext("POST", QStringLiteral("/auth/refresh"), 1, 300);
+        auto refreshing = client->refreshSession();
+        QTRY_COMPARE(client->pendingRequests(), 1);
+        test::runTask(client->clearTokens());
+        QCOMPARE(test::runTask(std::move(refreshing)), ApiClient::RefreshResult::Failed);
+        QVERIFY(!client->token());
+        QVERIFY(credential(fixture, CredentialKeys::accessToken).isEmpty());
+        QVERIFY(credential(fixture, CredentialKeys::refreshToken).isEmpty());
     }
 
     void errorMessages_data()
@@ -354,6 +399,65 @@ private Q_SLOTS:
         } catch (const ApiException&) {
         }
         QVERIFY(transport);
+    }
+
+    // A reply the transport cut off (the connection closed before the announced length) is an
+    // error, never a short success: a report or an attachment would be saved truncated.
+    void truncatedBodyIsAnError()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: 1000\r\n\r\n%PDF-1.4 cut");
+                socket->flush();
+                socket->disconnectFromHost();
+            });
+        });
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        client->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        bool transport = false;
+        try {
+            test::runTask(client->get(QStringLiteral("/relatorios/ocorrencias?formato=pdf")));
+        } catch (const TransportError&) {
+            transport = true;
+        }
+        QVERIFY(transport);
+    }
+
+    // A request that never gets an answer fails after the transfer limit with a Portuguese
+    // message; progress restarts the limit, so only silence counts.
+    void requestWithoutAnswerTimesOut()
+    {
+        QTcpServer server; // accepts and never answers
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        DemoFixture fixture;
+        test::FakeClock clock;
+        auto client = test::runTask(
+            ApiClient::create(fixture.network.get(), fixture.settings.get(), fixture.credentials.get(), &clock));
+        client->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        std::optional<QString> timedOut;
+        bool finished = false;
+        auto request = [&]() -> QCoro::Task<> {
+            try {
+                co_await client->get(QStringLiteral("/dashboard"));
+            } catch (const TimeoutError& error) {
+                timedOut = error.message();
+            }
+            finished = true;
+        };
+        auto running = request();
+        QTRY_VERIFY(server.hasPendingConnections());
+        clock.advance(ApiClient::defaultTimeout - 1ms);
+        QVERIFY(!finished);
+        clock.advance(1ms);
+        QTRY_VERIFY(finished);
+        QVERIFY(timedOut);
+        QVERIFY(timedOut->startsWith(QStringLiteral("O servidor não respondeu a tempo")));
+        QCOMPARE(client->pendingRequests(), 0);
     }
 
     void abortPendingFailsTheRequestsUnderWay()

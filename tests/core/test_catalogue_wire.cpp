@@ -408,25 +408,27 @@ private Q_SLOTS:
         QCOMPARE(sentAfter, expectedAfter);
     }
 
+    // (Hold, reopen and conclude are the exception: their reloads are best effort.)
     void aFailingFollowUpFailsTheOperationAndStopsTheRest()
     {
         ServicesFixture fixture;
         fixture.signIn();
-        fixture.demo.server.respondNext("POST", QStringLiteral("/ocorrencias/12/espera"), 1, 200, "{}");
-        fixture.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 500, R"({"detail":"falhou"})");
+        fixture.demo.server.respondNext("POST", QStringLiteral("/conexoes/bloquear"), 1, 200, "{}");
+        fixture.demo.server.respondNext("GET", QStringLiteral("/conexoes"), 1, 500, R"({"detail":"falhou"})");
         fixture.demo.server.clearRequestLog();
 
         int status = 0;
         try {
-            test::runTask(fixture.services->esperaOcorrencia(12, 5, QString()));
+            test::runTask(fixture.services->bloquearConexao(QString(), QStringLiteral("intelbras"),
+                                                            QStringLiteral("10.0.0.9"), QString(), QString()));
         } catch (const ApiException& error) {
             status = error.statusCode();
         }
         QCOMPARE(status, 500);
-        QTest::qWait(50);
+        QTRY_COMPARE(fixture.services->api().pendingRequests(), 0);
         const QList<demo::LoggedRequest> log = fixture.demo.server.requestLog();
-        QCOMPARE(log.size(), 2); // the reload of the hold list never started
-        QCOMPARE(log[1].query, QStringLiteral("status=aberta"));
+        QCOMPARE(log.size(), 2); // the reload of the blocked addresses never started
+        QCOMPARE(log[1].path, QStringLiteral("/conexoes"));
     }
 
     void followUpsRunInOrderEachDoingItsWork()

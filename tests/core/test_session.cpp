@@ -106,7 +106,7 @@ private Q_SLOTS:
         restarted->api().setBaseUrl(f.demo.server.baseUrl());
         f.demo.server.clearRequestLog();
 
-        QVERIFY(test::runTask(restarted->tryRestoreSession()));
+        QCOMPARE(test::runTask(restarted->tryRestoreSession()), AppServices::RestoreResult::Restored);
         QVERIFY(restarted->me());
         QCOMPARE(f.demo.server.requestLog().first().path, QStringLiteral("/auth/refresh"));
     }
@@ -131,7 +131,7 @@ private Q_SLOTS:
         f.demo.server.expireAccessTokens();
         f.demo.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401, R"({"detail":"Sessão expirada"})");
 
-        QVERIFY(!test::runTask(restarted->tryRestoreSession()));
+        QCOMPARE(test::runTask(restarted->tryRestoreSession()), AppServices::RestoreResult::NoSession);
         QVERIFY(!restarted->me());
         QVERIFY(!restarted->isLoggedIn());
         QVERIFY(!stored(f, CredentialKeys::accessToken));
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void restoreWithoutTokensSendsNothing()
     {
         ServicesFixture f;
-        QVERIFY(!test::runTask(f.services->tryRestoreSession()));
+        QCOMPARE(test::runTask(f.services->tryRestoreSession()), AppServices::RestoreResult::NoSession);
         test::runTask(f.services->refreshFcmStatus());
         QVERIFY(f.demo.server.requestLog().isEmpty());
     }

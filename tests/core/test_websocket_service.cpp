@@ -252,6 +252,96 @@ private Q_SLOTS:
         QVERIFY(channel.ws.reconnectPending());
         QVERIFY(!channel.ws.connected());
     }
+
+    // A socket that stays open but goes silent (dead NAT, hung server) is noticed through pings
+    // within silenceLimit + pingInterval, replaced, and the lists reload once it is back; a socket
+    // whose server answers the pings stays up however long nothing else is sent.
+    void deadChannelIsNoticedAndReplaced_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("server answers pings") << false;
+        QTest::newRow("socket silent, not closed") << true;
+    }
+    void deadChannelIsNoticedAndReplaced() {
+        QFETCH(bool, silent);
+        Channel channel;
+        QVERIFY(channel.open());
+        QVERIFY(channel.comeUp());
+        if (silent)
+            channel.fixture.server.silenceSockets();
+
+        const auto bound = WebSocketService::silenceLimit + WebSocketService::pingInterval;
+        std::chrono::milliseconds elapsed{0};
+        while (elapsed < bound && channel.ws.connected()) {
+            const QDateTime heard = channel.ws.lastHeard();
+            channel.clock.advance(WebSocketService::pingInterval);
+            elapsed += WebSocketService::pingInterval;
+            if (!silent) // the pong comes back before the next ping is due
+                QTRY_VERIFY(channel.ws.lastHeard() > heard);
+        }
+        QCOMPARE(channel.ws.connected(), !silent);
+        if (!silent) {
+            QCOMPARE(attempts(channel.fixture.server), 1);
+            return;
+        }
+        QVERIFY(channel.ws.lostSince().has_value());
+        QVERIFY(channel.ws.nextAttemptAt());
+        QCOMPARE(*channel.ws.nextAttemptAt(), channel.ws.lostSince()->addSecs(3));
+        // Then the normal reconnection, and the reload that follows it.
+        channel.clock.advance(3s);
+        QVERIFY(channel.comeUp());
+        QCOMPARE(attempts(channel.fixture.server), 2);
+        QCOMPARE(channel.reconnections, 1);
+        QVERIFY(!channel.ws.lostSince().has_value());
+    }
+
+    // The server closes an attempt right after the upgrade (its token expired): the next attempt
+    // refreshes the token first, through the client's one refresh, and comes up with the new one.
+    void refusedAttemptRefreshesTheTokenFirst() {
+        Channel channel;
+        QVERIFY(channel.open());
+        QVERIFY(channel.comeUp());
+        const QString oldToken = *channel.client->token();
+        channel.fixture.server.expireAccessTokens();
+        channel.fixture.server.clearRequestLog();
+        channel.fixture.server.dropSockets();
+        QTRY_VERIFY(channel.ws.reconnectPending());
+
+        channel.clock.advance(3s); // refused: upgraded, then closed at once
+        QTRY_COMPARE(attempts(channel.fixture.server), 1);
+        QTRY_VERIFY(channel.ws.reconnectPending());
+        QCOMPARE(channel.fixture.server.requestLog().size(), 1); // no refresh yet
+
+        channel.clock.advance(6s);
+        QVERIFY(channel.comeUp());
+        QVERIFY(*channel.client->token() != oldToken);
+        QStringList paths;
+        for (const demo::LoggedRequest& r : channel.fixture.server.requestLog())
+            paths << r.path;
+        QCOMPARE(paths, (QStringList{QStringLiteral("/ws/notifications"), QStringLiteral("/auth/refresh"),
+                                     QStringLiteral("/ws/notifications")}));
+        QCOMPARE(upgradeRequests(channel.fixture.server).last().query,
+                 QStringLiteral("token=") + *channel.client->token());
+        QCOMPARE(channel.reconnections, 1);
+    }
+
+    // When the server refuses the refresh token too, the session is over: the client says so
+    // and the channel stops trying.
+    void refusedRefreshStopsTheChannel() {
+        Channel channel;
+        QSignalSpy refused(channel.client.get(), &ApiClient::sessionRefused);
+        QVERIFY(channel.open());
+        QVERIFY(channel.comeUp());
+        channel.fixture.server.revokeSessions();
+        channel.fixture.server.dropSockets();
+        QTRY_VERIFY(channel.ws.reconnectPending());
+        channel.clock.advance(3s);
+        QTRY_COMPARE(attempts(channel.fixture.server), 2);
+        QTRY_VERIFY(channel.ws.reconnectPending());
+        channel.clock.advance(6s);
+        QTRY_COMPARE(refused.size(), 1);
+        QVERIFY(!channel.ws.reconnectPending());
+        QCOMPARE(attempts(channel.fixture.server), 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWebSocketService)

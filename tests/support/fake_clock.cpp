@@ -1,6 +1,7 @@
 #include "fake_clock.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <limits>
 
@@ -54,8 +55,12 @@ void FakeClock::advance(std::chrono::milliseconds delta)
         else
             next->m_dueMs += std::max<qint64>(next->m_interval, 1);
         Q_EMIT next->timeout();
-        // Let queued slots and resumed coroutines run before the next timer fires.
-        QCoreApplication::processEvents();
+        // Let queued slots, resumed coroutines and loopback I/O (a ping and its pong take a few
+        // turns) run before the next timer fires, as they would while real time passes.
+        for (int turn = 0; turn < 6; ++turn) {
+            QCoreApplication::processEvents();
+            QThread::usleep(300);
+        }
     }
     m_now = m_now.addMSecs(target - m_elapsedMs);
     m_elapsedMs = target;

@@ -7,7 +7,9 @@ namespace korva::test {
 FakeAudioPlayer::~FakeAudioPlayer() = default;
 
 QCoro::Task<bool> FakeAudioPlayer::play(Source source, bool loop) {
-    const QString name = source.isBuiltInSiren() ? QStringLiteral("builtin") : source.filePath;
+    const QString name = source.isBuiltInSiren() ? QStringLiteral("builtin")
+                         : source.isBuiltIn()    ? source.resource
+                                                 : source.filePath;
     m_source = std::move(source);
     const FakeAudio::Play requested{m_number, name, loop};
     m_audio.plays.append(requested);

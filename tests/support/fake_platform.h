@@ -64,7 +64,7 @@ class FakeAudio : public AudioPlayerFactory {
 public:
     struct Play {
         int player;
-        QString source; // file path, or "builtin"
+        QString source; // file path, "builtin" (the siren), or another built-in's resource path
         bool loop;
     };
 

@@ -1,5 +1,6 @@
 // Splash, login and signup, driven like an operator would, against the demo back end.
 #include "app_state/app_services.h"
+#include "components/snack_bar.h"
 #include "config/settings_store.h"
 #include "run_task.h"
 #include "services/api_client.h"
@@ -56,6 +57,8 @@ private Q_SLOTS:
 
     void splash_data();
     void splash();
+    void splashWaitsForAServerOutOfReach();
+    void expiredSessionGoesToTheLogin();
     void loginPrefillsTheLastSession();
     void loginErrorsInRed_data();
     void loginErrorsInRed();
@@ -98,6 +101,55 @@ void TestAccountScreens::splash() {
     QTRY_COMPARE(shell.router().location(), endsOn);
     QCOMPARE(shell.app().isLoggedIn(), tokens == QLatin1String("valid"));
     QCOMPARE(shell.app().me().has_value(), tokens == QLatin1String("valid"));
+}
+
+// A restart while the server is away keeps the session: the splash says so, tries again with a
+// growing delay, and goes on once the server answers; the operator may give up and sign in again.
+void TestAccountScreens::splashWaitsForAServerOutOfReach() {
+    ShellFixture shell;
+    shell.services.signIn(1);
+    const QString base = shell.server().baseUrl();
+    shell.app().api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    Page* splash = shell.go(QStringLiteral("/"));
+    shell.services.clock.advance(2000ms);
+    auto* message = splash->findChild<QLabel*>(QStringLiteral("loadingIndicatorMessage"));
+    QTRY_COMPARE(message->text(), QStringLiteral("Servidor indisponível — tentando novamente…"));
+    auto* irParaLogin = splash->findChild<QPushButton*>(QStringLiteral("splashIrParaLogin"));
+    QVERIFY(irParaLogin->isVisible());
+    QCOMPARE(shell.router().location(), QStringLiteral("/"));
+    QVERIFY(shell.app().isLoggedIn()); // the tokens are kept
+
+    shell.app().api().setBaseUrl(base);
+    shell.services.clock.advance(3s);
+    QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
+    QVERIFY(shell.app().me());
+
+    // Giving up on a stored session leads to the login screen without it.
+    ShellFixture other;
+    other.services.signIn(1);
+    other.app().api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    Page* again = other.go(QStringLiteral("/"));
+    other.services.clock.advance(2000ms);
+    auto* button = again->findChild<QPushButton*>(QStringLiteral("splashIrParaLogin"));
+    QTRY_VERIFY(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE(other.router().location(), QStringLiteral("/loginUsuRioPage"));
+    QVERIFY(!other.app().isLoggedIn());
+}
+
+// The server refuses the session while the console runs: the login screen, prefilled, and why.
+void TestAccountScreens::expiredSessionGoesToTheLogin() {
+    ShellFixture shell;
+    shell.login(2);
+    shell.go(QStringLiteral("/dashboard"));
+    shell.server().revokeSessions();
+    shell.page()->refresh();
+    QTRY_COMPARE(shell.router().location(), QStringLiteral("/loginUsuRioPage"));
+    QTRY_VERIFY(!shell.window->snackBar().history().isEmpty());
+    QCOMPARE(shell.window->snackBar().history().last().text, QStringLiteral("Sua sessão expirou. Entre novamente."));
+    Page* login = shell.page();
+    QCOMPARE(login->findChild<QLineEdit*>(QStringLiteral("loginEmpresa"))->text(), QStringLiteral("central-sul"));
+    QCOMPARE(login->findChild<QLineEdit*>(QStringLiteral("loginUsuario"))->text(), QStringLiteral("operador"));
 }
 
 void TestAccountScreens::loginPrefillsTheLastSession() {

@@ -1,6 +1,7 @@
 // Dashboard: counters, the head of the queue with SLA marks, latest events, reloads by message
 // kind, permission checks and the "Ocorrência pendente" prompt.
 #include "app_state/app_services.h"
+#include "components/channel_status_indicator.h"
 #include "components/confirm_dialog.h"
 #include "components/notice_card.h"
 #include "components/ocorrencia_list_view.h"
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void promptOncePerHeadAndClosedWhenResolvedElsewhere();
     void promptKeyboard();
     void channelAndOtherCompanyNotices();
+    void promptOffersAnOccurrenceNobodyElseHolds();
 };
 
 void TestDashboardPage::countersWithAndWithoutDashboard() {
@@ -94,8 +96,9 @@ void TestDashboardPage::countersWithAndWithoutDashboard() {
     // A failing reload keeps what was shown.
     shell.server().clearPrepared();
     shell.server().respondNext("GET", QStringLiteral("/dashboard"), 10000, 500, R"({"detail":"falhou"})");
+    const int antes = requests(shell, QStringLiteral("/dashboard"));
     shell.services.clock.advance(std::chrono::seconds(10));
-    QTRY_VERIFY(shell.app().api().pendingRequests() > 0);
+    QTRY_VERIFY(requests(shell, QStringLiteral("/dashboard")) > antes);
     waitIdle(shell);
     QCOMPARE(counter(shell, "contadorPendentes"), QStringLiteral("3"));
 }
@@ -309,6 +312,11 @@ void TestDashboardPage::channelAndOtherCompanyNotices() {
     shell.services.clock.advance(WebSocketService::upCheckDelay);
     QTRY_VERIFY(shell.app().ws().connected());
     QTRY_VERIFY(!semSync->isVisible());
+    // The channel's state in the top bar (on every screen), and when the data last came in.
+    auto* status = shell.find<ChannelStatusIndicator>(QStringLiteral("channelStatus"));
+    QVERIFY(status && status->isVisible());
+    QCOMPARE(status->view().text, QStringLiteral("Conectado"));
+    QTRY_VERIFY(shell.find<QLabel>(QStringLiteral("dashboardAtualizado"))->text().startsWith(QStringLiteral("Atualizado às ")));
 
     auto* outra = shell.find<NoticeCard>(QStringLiteral("dashboardOutraEmpresa"));
     QVERIFY(!outra->isVisible());
@@ -328,6 +336,25 @@ void TestDashboardPage::channelAndOtherCompanyNotices() {
         prompt->reject();
     shell.find<QPushButton>(QStringLiteral("dashboardTrocarEmpresa"))->click();
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/empresas"));
+}
+
+// "Atender" must not open an occurrence a colleague is handling while free ones wait.
+void TestDashboardPage::promptOffersAnOccurrenceNobodyElseHolds() {
+    ShellFixture shell;
+    shell.login(1);
+    const QDateTime now = shell.services.clock.now();
+    const json emUso = {{"operador_travado_id", 999}, {"operador_travado_nome", "Outro Operador"}};
+    serveOcorrencias(shell, json::array({ocorrenciaJson(701, QStringLiteral("Loja Centro"), 50, now, emUso),
+                                         ocorrenciaJson(702, QStringLiteral("Farmácia Lima"), 40, now)}));
+    auto* page = openDashboard(shell);
+    QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(702));
+    page->openPrompt()->reject();
+
+    // All held: the head of the queue.
+    shell.server().clearPrepared();
+    serveOcorrencias(shell, json::array({ocorrenciaJson(703, QStringLiteral("Padaria Sol"), 50, now, emUso)}));
+    page->refresh();
+    QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(703));
 }
 
 QTEST_MAIN(TestDashboardPage)

@@ -2,10 +2,12 @@
 #include "app_state/app_services.h"
 #include "components/app_drawer.h"
 #include "components/busy_button.h"
+#include "components/notice_card.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
 #include "run_task.h"
+#include "services/api_client.h"
 #include "shell/page.h"
 #include "shell/router.h"
 #include "shell_fixture.h"
@@ -162,6 +164,9 @@ private Q_SLOTS:
     void historyActions_data();
     void historyActions();
     void clientInfo();
+    void lockFailureIsReadOnlyWithRetry();
+    void partialLoadShowsWhatArrived();
+    void actionWithoutAnswerEndsBusy();
 };
 
 void TestOcorrenciaDetalhePage::opensLockedWithTabs() {
@@ -606,6 +611,8 @@ void TestOcorrenciaDetalhePage::releaseOnLeaving_data() {
     QTest::newRow("side menu") << QStringLiteral("menu");
     QTest::newRow("navigation") << QStringLiteral("go");
     QTest::newRow("release button") << QStringLiteral("button");
+    QTest::newRow("logout") << QStringLiteral("logout");
+    QTest::newRow("window close") << QStringLiteral("close");
 }
 
 void TestOcorrenciaDetalhePage::releaseOnLeaving() {
@@ -624,14 +631,24 @@ void TestOcorrenciaDetalhePage::releaseOnLeaving() {
         QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
     } else if (how == QLatin1String("go")) {
         shell.go(QStringLiteral("/liveEspera"));
-    } else {
+    } else if (how == QLatin1String("button")) {
         auto* liberar = child<QToolButton>(page, QStringLiteral("detalheLiberar"));
         QCOMPARE(liberar->toolTip(), QStringLiteral("Liberar atendimento"));
         QTest::mouseClick(liberar, Qt::LeftButton);
         QTRY_COMPARE(shell.router().location(), kFila);
         QCOMPARE(lastSnack(shell), QStringLiteral("Atendimento liberado."));
+    } else if (how == QLatin1String("logout")) {
+        // Given back while the tokens still work, not after they were cleared.
+        runTask(shell.app().logout());
+        QCOMPARE(requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).size(), 1);
+        QVERIFY(requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).first().hasHeader("Authorization"));
+        shell.login(2);
+    } else {
+        shell.window->show();
+        shell.window->close();
+        QTRY_VERIFY(!shell.window->isVisible());
     }
-    QTRY_VERIFY(!requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).isEmpty());
+    QTRY_COMPARE(requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).size(), 1);
     QTRY_VERIFY(!runTask(shell.app().fetchOcorrencia(int(alvo.id))).operador_travado_id.has_value());
 }
 
@@ -985,6 +1002,89 @@ void TestOcorrenciaDetalhePage::historyActions() {
     // A record without detail shows no detail line.
     QVERIFY(!child<QLabel>(child<QWidget>(historico, QStringLiteral("historico_0")),
                            QStringLiteral("historicoDetalhe")));
+}
+
+// A lock refused for another reason than a colleague holding it: read-only with the error and a
+// retry, so two operators never dispatch on one occurrence.
+void TestOcorrenciaDetalhePage::lockFailureIsReadOnlyWithRetry() {
+    ShellFixture shell;
+    shell.login(1);
+    const OcorrenciaModel alvo = ocorrenciaWhere(shell, QStringLiteral("aberta"), livre);
+    shell.server().respondNext("POST", ocorrenciaPath(alvo.id, "/travar"), 1, 500,
+                               R"({"detail":"Banco indisponível."})");
+    OcorrenciaDetalhePage* page = open(shell, alvo.id);
+    QVERIFY(loaded(page));
+    QVERIFY(!page->lockHeld());
+    QVERIFY(page->somenteLeitura());
+    QCOMPARE(page->lockError(), std::optional<QString>(QStringLiteral("Banco indisponível.")));
+    QVERIFY(shown(child<QWidget>(page, QStringLiteral("detalheBanner"))));
+    QVERIFY(child<QLabel>(page, QStringLiteral("detalheBannerTexto"))->text().contains(QStringLiteral("Banco indisponível.")));
+    showTab(page, 3);
+    QVERIFY(!shown(child<QWidget>(page, QStringLiteral("detalheConcluir"))));
+    QVERIFY(!shown(child<QWidget>(page, QStringLiteral("detalheAssumir"))));
+
+    auto* retry = child<QPushButton>(page, QStringLiteral("detalheAtualizar"));
+    QCOMPARE(retry->text(), QStringLiteral("Tentar novamente"));
+    QTest::mouseClick(retry, Qt::LeftButton);
+    QTRY_VERIFY(page->lockHeld());
+    QVERIFY(loaded(page));
+    QVERIFY(!page->somenteLeitura());
+    QVERIFY(!shown(child<QWidget>(page, QStringLiteral("detalheBanner"))));
+    QVERIFY(shown(child<QWidget>(page, QStringLiteral("detalheConcluir"))));
+}
+
+// One failing part does not hide the others: the contacts arrive although the history failed,
+// the failure is named with its error, and a retry loads only what failed.
+void TestOcorrenciaDetalhePage::partialLoadShowsWhatArrived() {
+    ShellFixture shell;
+    shell.login(1);
+    const OcorrenciaModel alvo = ocorrenciaWhere(shell, QStringLiteral("aberta"), livre);
+    shell.server().respondNext("GET", QStringLiteral("/clientes/") + QString::number(*alvo.cliente_id) +
+                                          QStringLiteral("/contatos"),
+                               1, 200, R"([{"nome": "Ana", "telefone": "(11) 3333-4444"}])");
+    shell.server().respondNext("GET", ocorrenciaPath(alvo.id, "/logs"), 1, 500,
+                               R"({"detail":"Histórico indisponível."})");
+    OcorrenciaDetalhePage* page = open(shell, alvo.id);
+    QVERIFY(loaded(page));
+    QVERIFY(page->lockHeld());
+    QCOMPARE(page->partesComFalha(), QStringList{QStringLiteral("histórico")});
+    auto* aviso = child<NoticeCard>(page, QStringLiteral("detalheFalhaParcial"));
+    QVERIFY(shown(aviso));
+    QVERIFY(aviso->titleLabel()->text().contains(QStringLiteral("Histórico indisponível.")));
+    QVERIFY(child<QPushButton>(tab(page, "tabCliente"), QStringLiteral("contatoLigar_0")));
+    QVERIFY(!requests(shell, "GET", QStringLiteral("/clientes/") + QString::number(*alvo.cliente_id) +
+                                        QStringLiteral("/conexao"))
+                 .isEmpty());
+
+    shell.server().clearRequestLog();
+    QTest::mouseClick(child<QPushButton>(page, QStringLiteral("detalheTentarPartes")), Qt::LeftButton);
+    QTRY_VERIFY(page->partesComFalha().isEmpty());
+    QVERIFY(loaded(page));
+    QVERIFY(!shown(aviso));
+    QCOMPARE(requests(shell, "GET", ocorrenciaPath(alvo.id, "/logs")).size(), 1);
+    QVERIFY(requests(shell, "GET", ocorrenciaPath(alvo.id, "/eventos")).isEmpty());
+    QVERIFY(requests(shell, "POST", ocorrenciaPath(alvo.id, "/travar")).isEmpty());
+}
+
+// A conclusion the server never answers ends with the time-out's message, and the screen is
+// usable again (no "Concluindo…" for minutes).
+void TestOcorrenciaDetalhePage::actionWithoutAnswerEndsBusy() {
+    ShellFixture shell;
+    shell.login(1);
+    const OcorrenciaModel alvo = ocorrenciaWhere(shell, QStringLiteral("aberta"), livre);
+    OcorrenciaDetalhePage* page = open(shell, alvo.id);
+    QVERIFY(loaded(page));
+    showTab(page, 3);
+    child<QPlainTextEdit>(page, QStringLiteral("detalheConclusao"))->setPlainText(QStringLiteral("Verificado."));
+    shell.server().delayNext("POST", ocorrenciaPath(alvo.id, "/resolver"), 1, 600000);
+    QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("detalheConcluir")), Qt::LeftButton);
+    QVERIFY(page->isBusy());
+    QTRY_COMPARE(requests(shell, "POST", ocorrenciaPath(alvo.id, "/resolver")).size(), 1);
+    shell.services.clock.advance(ApiClient::defaultTimeout);
+    QTRY_VERIFY(!page->isBusy());
+    QVERIFY(lastSnack(shell).contains(QStringLiteral("O servidor não respondeu a tempo")));
+    QCOMPARE(shell.page(), page);
+    QVERIFY(child<QAbstractButton>(page, QStringLiteral("detalheConcluir"))->isEnabled());
 }
 
 void TestOcorrenciaDetalhePage::clientInfo() {

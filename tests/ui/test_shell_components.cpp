@@ -1,4 +1,5 @@
 // Shared shell pieces: snack bar queue, dialogs, bottom sheet, divide, the "still shown" guard.
+#include "components/channel_status_indicator.h"
 #include "components/bottom_sheet.h"
 #include "components/confirm_dialog.h"
 #include "components/dialog_answers.h"
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void bottomSheet();
     void divideList();
     void stillShownGuard();
+    void channelStatusTexts_data();
+    void channelStatusTexts();
 };
 
 void TestShellComponents::snackBarQueue() {
@@ -159,6 +162,45 @@ void TestShellComponents::divideList() {
     QCOMPARE(divide<int>({}, spacer), QList<int>{});
     QCOMPARE(divide<int>({7}, spacer), QList<int>{7});
     QCOMPARE(divide<int>({1, 2, 3}, spacer), (QList<int>{1, 0, 2, 0, 3}));
+}
+
+void TestShellComponents::channelStatusTexts_data() {
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("lostSecondsAgo"); // -1: not lost
+    QTest::addColumn<int>("nextInMs");       // -1: nothing scheduled
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<QString>("text");
+    using Tone = ChannelStatusIndicator::Tone;
+    QTest::newRow("nobody logged in") << false << false << -1 << -1 << int(Tone::Hidden) << QString();
+    QTest::newRow("up") << true << true << -1 << -1 << int(Tone::Ok) << QStringLiteral("Conectado");
+    QTest::newRow("first attempt") << true << false << -1 << -1 << int(Tone::Warning) << QStringLiteral("Conectando…");
+    QTest::newRow("just lost, waiting") << true << false << 5 << 2100 << int(Tone::Warning)
+                                        << QStringLiteral("Reconectando em 3 s");
+    QTest::newRow("just lost, trying") << true << false << 5 << -1 << int(Tone::Warning)
+                                       << QStringLiteral("Reconectando…");
+    QTest::newRow("lost for a minute") << true << false << 60 << 15000 << int(Tone::Danger)
+                                       << QStringLiteral("Sem conexão desde 08:59 · reconectando em 15 s");
+}
+
+void TestShellComponents::channelStatusTexts() {
+    QFETCH(bool, loggedIn);
+    QFETCH(bool, connected);
+    QFETCH(int, lostSecondsAgo);
+    QFETCH(int, nextInMs);
+    QFETCH(int, tone);
+    QFETCH(QString, text);
+    const QDateTime now(QDate(2026, 12, 16), QTime(9, 0));
+    ChannelStatusIndicator::Channel channel;
+    channel.loggedIn = loggedIn;
+    channel.connected = connected;
+    if (lostSecondsAgo >= 0)
+        channel.lostSince = now.addSecs(-lostSecondsAgo);
+    if (nextInMs >= 0)
+        channel.nextAttemptAt = now.addMSecs(nextInMs);
+    const ChannelStatusIndicator::View view = ChannelStatusIndicator::describe(channel, now);
+    QCOMPARE(int(view.tone), tone);
+    QCOMPARE(view.text, text);
 }
 
 void TestShellComponents::stillShownGuard() {

@@ -383,6 +383,14 @@ void DemoServer::dropSockets() {
     d->hub->dropAll();
 }
 
+void DemoServer::silenceSockets() {
+    d->hub->silenceAll();
+}
+
+void DemoServer::revokeSessions() {
+    d->tokens.revokeAll();
+}
+
 int DemoServer::wsClientCount() const {
     return d->hub->clientCount();
 }

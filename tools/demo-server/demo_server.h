@@ -84,6 +84,11 @@ public:
     void pushWsRaw(const QString& text);
     // Closes every WebSocket connection (the console must reconnect).
     void dropSockets();
+    // The sockets open now stay open but go silent, as behind a dead NAT or a hung server: nothing
+    // more is written to them and their pings are no longer answered. Later sockets work normally.
+    void silenceSockets();
+    // Forgets every token issued (as a restarted server would): access and refresh tokens answer 401.
+    void revokeSessions();
     int wsClientCount() const;
 
     // Activates or deactivates an operator (a deactivated one cannot log in, and its tokens stop

@@ -60,8 +60,20 @@ void NotificationHub::pushRaw(const QString& text, std::optional<qint64> empresa
     // A copy: a send or close may end a connection and change the list under the loop.
     const QList<Client> clients = m_clients;
     for (const Client& client : clients) {
-        if (client.socket && (!empresaId || client.empresaId == *empresaId))
+        if (client.socket && !client.silent && (!empresaId || client.empresaId == *empresaId))
             client.socket->sendTextMessage(text);
+    }
+}
+
+void NotificationHub::silenceAll() {
+    for (Client& client : m_clients) {
+        if (!client.socket)
+            continue;
+        client.silent = true;
+        // The WebSocket answers a ping when its frame reader reports one; a reader that reports
+        // nothing leaves every ping unanswered (and every close unheard).
+        for (QObject* part : client.socket->children())
+            QObject::disconnect(part, nullptr, nullptr, nullptr);
     }
 }
 

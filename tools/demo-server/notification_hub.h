@@ -30,6 +30,9 @@ public:
     void push(const QString& kind, const nlohmann::json& payload, std::optional<qint64> empresaId = {});
     void pushRaw(const QString& text, std::optional<qint64> empresaId = {});
     void dropAll();
+    // The sockets open now stop being written to and stop answering pings (their incoming data is
+    // no longer read), without closing.
+    void silenceAll();
     int clientCount() const { return int(m_clients.size()); }
 
 Q_SIGNALS:
@@ -42,6 +45,7 @@ private:
     struct Client {
         QPointer<QWebSocket> socket;
         qint64 empresaId = 0;
+        bool silent = false;
     };
 
     QAbstractHttpServer& m_server;

@@ -50,6 +50,14 @@ ApiReply SimApi::handle(const ApiRequest& req) {
         m_server.dropSockets();
         return ok();
     }
+    if (method == "POST" && action == u"silence-sockets") {
+        m_server.silenceSockets();
+        return ok();
+    }
+    if (method == "POST" && action == u"revoke-sessions") {
+        m_server.revokeSessions();
+        return ok();
+    }
     if (method == "POST" && action == u"expire-tokens") {
         m_server.expireAccessTokens();
         return ok();

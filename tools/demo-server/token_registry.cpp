@@ -51,6 +51,11 @@ std::optional<TokenRegistry::Pair> TokenRegistry::rotate(const QByteArray& refre
     return issue(grant);
 }
 
+void TokenRegistry::revokeAll() {
+    m_access.clear();
+    m_refresh.clear();
+}
+
 void TokenRegistry::expireAccessTokens() {
     m_access.clear();
 }

@@ -29,6 +29,8 @@ public:
     std::optional<Pair> rotate(const QByteArray& refreshToken);
     // Every access token issued so far stops working; refresh tokens are untouched.
     void expireAccessTokens();
+    // Forgets every token, access and refresh (a restarted server).
+    void revokeAll();
 
     static QByteArray randomToken();
 

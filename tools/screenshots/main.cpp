@@ -9,6 +9,7 @@
 #include "components/form_dialog.h"
 #include "components/snack_bar.h"
 #include "pages/dashboard_page/dashboard_page.h"
+#include "services/api_client.h"
 #include "services/websocket_service.h"
 #include "run_task.h"
 #include "services_fixture.h"
@@ -275,6 +276,38 @@ void renderTheme(bool dark) {
             tabWidget->setCurrentIndex(3);
             save(s.window, QStringLiteral("26-ocorrencia-somente-leitura"));
         }
+        // The lock refused for another reason, and a part of the load that failed.
+        if (livre) {
+            s.go(QStringLiteral("/liveFila"));
+            const QString base = QStringLiteral("/ocorrencias/") + QString::number(*livre);
+            s.fixture.demo.server.respondNext("POST", base + QStringLiteral("/travar"), 1, 503,
+                                              "{\"detail\":\"Serviço temporariamente indisponível.\"}");
+            s.fixture.demo.server.respondNext("GET", base + QStringLiteral("/logs"), 1, 500,
+                                              "{\"detail\":\"Histórico indisponível.\"}");
+            Page* detalhe = s.go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(*livre));
+            auto* tabWidget = find<QTabWidget>(*detalhe, QStringLiteral("detalheTabs"));
+            waitUntil([&] { return tabWidget->isVisible(); });
+            save(s.window, QStringLiteral("27-ocorrencia-falhas"));
+        }
+        // The server out of reach for over a minute: the top bar of every screen says so.
+        s.go(QStringLiteral("/liveFila"));
+        const QString base = app.baseUrl();
+        app.api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+        s.fixture.demo.server.dropSockets();
+        waitUntil([&] { return !app.ws().connected(); });
+        s.fixture.clock.advance(std::chrono::seconds(65));
+        save(s.window, QStringLiteral("28-fila-sem-conexao"));
+        app.api().setBaseUrl(base);
+    }
+    {
+        // A restart while the server is away: the splash waits and says so.
+        Session s;
+        s.fixture.signIn(1);
+        s.fixture.services->api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+        Page* splash = s.go(QStringLiteral("/"));
+        s.fixture.clock.advance(std::chrono::seconds(2));
+        waitUntil([&] { return find<QPushButton>(*splash, QStringLiteral("splashIrParaLogin"))->isVisible(); });
+        save(s.window, QStringLiteral("29-splash-servidor-indisponivel"));
     }
 }
 

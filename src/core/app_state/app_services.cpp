@@ -8,6 +8,7 @@
 #include "services/alert_service.h"
 #include "services/api_client.h"
 #include "services/async.h"
+#include "services/coalesced_reload.h"
 #include "services/websocket_service.h"
 
 #include <QNetworkAccessManager>
@@ -15,6 +16,7 @@
 namespace korva {
 
 namespace {
+constexpr int kEventosRecentes = 20;
 // The process-wide slot: empty until init() fills it, never cleared, never freed (the instance
 // lives until the process ends, past the application object).
 AppServices* g_instance = nullptr;
@@ -30,12 +32,26 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
     , m_ws(std::make_unique<WebSocketService>(*m_api, *m_clock))
     , m_fileDialogs(dependencies.fileDialogs)
     , m_fileManager(dependencies.fileManager)
+    , m_dashboardReload(std::make_unique<CoalescedReload>([this] { return loadDashboard(); }))
+    , m_abertasReload(std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("aberta")); }))
+    , m_esperaReload(std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("espera")); }))
+    , m_eventosReload(std::make_unique<CoalescedReload>([this] { return loadEventos(kEventosRecentes); }))
+    , m_conexoesReload(std::make_unique<CoalescedReload>([this] { return loadConexoes(); }))
+    , m_lossTimer(m_clock->createTimer())
 {
     // Observers redraw when the channel goes up or down, even when no list changed.
     connect(m_ws.get(), &WebSocketService::connectedChanged, this, &AppServices::changed);
+    connect(m_ws.get(), &WebSocketService::stateChanged, this, &AppServices::updateLossAlert);
     // Every message reaches the alarm handling exactly once, whatever screen is shown.
     connect(m_ws.get(), &WebSocketService::notificationReceived, this, &AppServices::onWsNotification);
     m_ws->setReconnectionCallback([this] { detach(_refreshAfterWsReconnect(), "reload after reconnection"); });
+    connect(m_api.get(), &ApiClient::sessionRefused, this, &AppServices::onSessionRefused);
+    connect(m_lossTimer.get(), &ClockTimer::timeout, this, [this] {
+        // Repeated every lossAlertDelay while the channel stays down.
+        m_lossAlerting = true;
+        m_lossTimer->start(lossAlertDelay, true);
+        detach(m_alerts->alertaConexaoPerdida(), "connection loss alert");
+    });
 }
 
 AppServices::~AppServices() = default;
@@ -48,8 +64,8 @@ QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Dependencies depen
         dependencies.credentials = std::make_shared<KeychainCredentialStore>();
     if (!dependencies.network)
         dependencies.network = std::make_shared<QNetworkAccessManager>();
-    std::unique_ptr<ApiClient> api =
-        co_await ApiClient::create(dependencies.network.get(), dependencies.settings.get(), dependencies.credentials.get());
+    std::unique_ptr<ApiClient> api = co_await ApiClient::create(
+        dependencies.network.get(), dependencies.settings.get(), dependencies.credentials.get(), dependencies.clock);
     co_return std::unique_ptr<AppServices>(new AppServices(std::move(dependencies), std::move(api)));
 }
 
@@ -93,6 +109,77 @@ QString AppServices::baseUrl() const
 bool AppServices::canAccess(const QString& key) const
 {
     return m_me.has_value() && m_me->canAccess(key);
+}
+
+void AppServices::ensureSession(quint64 session) const
+{
+    if (session != m_sessionGeneration)
+        throw SessionChangedError();
+}
+
+void AppServices::markUpdated()
+{
+    m_ultimaAtualizacao = m_clock->now();
+}
+
+std::optional<OcorrenciaModel> AppServices::ocorrenciaParaAtender() const
+{
+    if (m_ocorrencias.isEmpty())
+        return m_alertaAtual;
+    const std::optional<qint64> meuId = m_me ? std::optional<qint64>(m_me->id) : std::nullopt;
+    for (const OcorrenciaModel& ocorrencia : m_ocorrencias) {
+        if (!ocorrencia.operador_travado_id || ocorrencia.operador_travado_id == meuId)
+            return ocorrencia;
+    }
+    return m_ocorrencias.first();
+}
+
+void AppServices::clearCompanyState()
+{
+    m_dashboard.reset();
+    m_ocorrencias.clear();
+    m_ocorrenciasEspera.clear();
+    m_eventos.clear();
+    m_conexoes.clear();
+    m_clientes.clear();
+    m_alertaAtual.reset();
+    m_alertaAtivo = false;
+    m_alarmeAtendido = false;
+    m_atendidas.clear();
+    m_ultimaAtualizacao.reset();
+}
+
+QCoro::Task<> AppServices::releaseHeldLocks(std::chrono::milliseconds limit)
+{
+    if (m_locksHeld.isEmpty())
+        co_return;
+    const QList<qint64> ids = m_locksHeld.values();
+    co_await ignoringErrors(withTimeout(releaseLocks(ids), *m_clock, limit,
+                                        QStringLiteral("liberação dos atendimentos")));
+}
+
+QCoro::Task<bool> AppServices::releaseLocks(QList<qint64> ids)
+{
+    // All at once: the wait is bounded as a whole.
+    std::vector<QCoro::Task<>> releases;
+    for (const qint64 id : ids)
+        releases.push_back(ignoringErrors(liberarOcorrencia(int(id))));
+    for (QCoro::Task<>& release : releases)
+        co_await release;
+    co_return true;
+}
+
+void AppServices::updateLossAlert()
+{
+    const bool down = isLoggedIn() && m_ws->lostSince().has_value();
+    if (down) {
+        if (!m_lossTimer->isActive() && !m_lossAlerting)
+            m_lossTimer->start(lossAlertDelay, true);
+        return;
+    }
+    m_lossTimer->stop();
+    if (std::exchange(m_lossAlerting, false))
+        detach(m_alerts->cancelConexaoPerdida(), "connection loss alert: cancel");
 }
 
 void AppServices::_persistActiveOccurrenceIds()

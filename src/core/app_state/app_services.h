@@ -3,12 +3,15 @@
 #include "models/api_models.h"
 #include "models/relatorio_params.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,6 +22,8 @@ namespace korva {
 class AlertService;
 class ApiClient;
 class Clock;
+class ClockTimer;
+class CoalescedReload;
 class CredentialStore;
 class FileDialogs;
 class FileManager;
@@ -72,14 +77,25 @@ public:
     bool fcmDispositivoRegistrado() const { return m_fcmDispositivoRegistrado; }
     const std::optional<QString>& alertSoundsDirectory() const { return m_alertSoundsDirectory; }
 
+    // When the shared state last came in from the server (a list loaded or a message received).
+    const std::optional<QDateTime>& ultimaAtualizacao() const { return m_ultimaAtualizacao; }
+    // The occurrence to offer the operator: the first open one that nobody else holds, the head of
+    // the queue when all are held, else the latest alert.
+    std::optional<OcorrenciaModel> ocorrenciaParaAtender() const;
+
     QString baseUrl() const;
     // Whether the logged-in operator may open a module; false when nobody is logged in.
     bool canAccess(const QString& key) const;
 
     // Session (app_services_session.cpp)
     QCoro::Task<OperadorModel> login(QString login, QString senha, QString empresa);
-    // Never fails: false (and no tokens left) when the session cannot be resumed.
-    QCoro::Task<bool> tryRestoreSession();
+    enum class RestoreResult {
+        Restored,          // the session goes on
+        NoSession,         // nothing to resume, or the server refused it (no tokens are left)
+        ServerUnavailable, // no answer from the server: the tokens are kept, try again later
+    };
+    // Never fails.
+    QCoro::Task<RestoreResult> tryRestoreSession();
     QCoro::Task<OperadorModel> fetchMe();
     // No id: back to the operator's own company.
     QCoro::Task<> switchEmpresa(std::optional<int> empresaId);
@@ -89,6 +105,14 @@ public:
     QCoro::Task<> refreshFcmStatus();
     // Stores the tokens of a login, signup or company switch answer ({"access_token", "refresh_token"?}).
     QCoro::Task<> storeTokens(nlohmann::json answer);
+    // Occurrence locks this console holds (taken by travarOcorrencia, given back by liberarOcorrencia).
+    bool holdsLock(qint64 id) const { return m_locksHeld.contains(id); }
+    bool hasHeldLocks() const { return !m_locksHeld.isEmpty(); }
+    // Gives every held lock back, waiting at most `limit`; never fails. Logout does it before the
+    // tokens go; the window does it before the process ends.
+    QCoro::Task<> releaseHeldLocks(std::chrono::milliseconds limit = std::chrono::seconds(2));
+    // How long the channel may be down before the console sounds the loss alert (and repeats it).
+    static constexpr std::chrono::seconds lossAlertDelay{60};
 
     // Occurrence alarm (app_services_alarm.cpp)
     // Every real-time message; starts its work without waiting and notifies at the end.
@@ -229,10 +253,29 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The server ended the session (its refresh token was refused): the operator is logged out
+    // and told why.
+    void sessionExpired(const QString& message);
 
 private:
     AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> api);
 
+    // The loads behind the coalesced refreshers (fetchDashboard, fetchOcorrencias, ...).
+    QCoro::Task<> loadDashboard();
+    QCoro::Task<> loadOcorrencias(QString status);
+    QCoro::Task<> loadEventos(int limit);
+    QCoro::Task<> loadConexoes();
+    // Throws SessionChangedError when the session that asked (`session`) is no longer the current.
+    void ensureSession(quint64 session) const;
+    void markUpdated();
+    // Everything of the company shown (lists, dashboard, alert, acknowledgement); not the blocked
+    // addresses, which wait for their next fetch.
+    void clearCompanyState();
+    // Logout, and the end of a session the server refused.
+    QCoro::Task<> endSession(bool releaseLocks);
+    QCoro::Task<bool> releaseLocks(QList<qint64> ids);
+    void onSessionRefused();
+    void updateLossAlert();
     // The list-specific steps of loading the open occurrences.
     void _persistActiveOccurrenceIds();
     QCoro::Task<> _startOcorrenciaSirene();
@@ -269,8 +312,21 @@ private:
     std::optional<OcorrenciaModel> m_alertaAtual;
     // Counts the alerts received, so that a reload started before the latest one cannot forget it.
     quint64 m_alertaGeracao = 0;
+    // Moves on at login, company switch and logout: answers of an earlier session are dropped.
+    quint64 m_sessionGeneration = 0;
     bool m_alertaAtivo = false;
     bool m_alarmeAtendido = false;
+    // The open occurrences the operator's acknowledgement covered; a new one sounds again.
+    QSet<qint64> m_atendidas;
+    QSet<qint64> m_locksHeld;
+    std::optional<QDateTime> m_ultimaAtualizacao;
+    std::unique_ptr<CoalescedReload> m_dashboardReload;
+    std::unique_ptr<CoalescedReload> m_abertasReload;
+    std::unique_ptr<CoalescedReload> m_esperaReload;
+    std::unique_ptr<CoalescedReload> m_eventosReload;
+    std::unique_ptr<CoalescedReload> m_conexoesReload;
+    std::unique_ptr<ClockTimer> m_lossTimer;
+    bool m_lossAlerting = false;
     bool m_fcmServidorConfigurado = false;
     bool m_fcmDispositivoRegistrado = false;
     std::optional<QString> m_alertSoundsDirectory;

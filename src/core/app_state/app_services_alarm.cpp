@@ -11,21 +11,16 @@
 namespace korva {
 
 namespace {
+constexpr int kEventosRecentes = 20;
 
-// A text member, absent, or (any other type) a malformed message.
-struct OptionalText {
-    bool valid = true;
-    std::optional<QString> value;
-};
 
-OptionalText optionalText(const nlohmann::json& payload, const char* key)
+// A text member; absent for null or any other type (a malformed member does not cost the alarm).
+std::optional<QString> textMember(const nlohmann::json& payload, const char* key)
 {
     const nlohmann::json& value = payload::member(payload, key);
-    if (value.is_null())
-        return {};
     if (!value.is_string())
-        return {false, std::nullopt};
-    return {true, QString::fromStdString(value.get<std::string>())};
+        return std::nullopt;
+    return QString::fromStdString(value.get<std::string>());
 }
 
 } // namespace
@@ -49,26 +44,20 @@ void AppServices::onWsNotification(const WsNotification& notification)
     const bool notif = alertNotifEnabled();
     const bool haptic = alertHapticEnabled();
 
+    markUpdated();
     if (kind == QLatin1String("ocorrencia")) {
-        const nlohmann::json& idValue = payload::member(data, "ocorrencia_id");
-        if (!idValue.is_null() && !idValue.is_number_integer() && !idValue.is_number_unsigned())
-            return; // malformed: ignored as a whole
-        const std::optional<qint64> id =
-            idValue.is_null() ? std::nullopt : std::optional<qint64>(idValue.get<qint64>());
+        // A new occurrence always alarms and reloads; only the provisional record needs a readable
+        // id (an integer or a decimal text, as in status and push messages).
+        const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
         m_alarmeAtendido = false;
         if (id) {
-            const OptionalText cliente = optionalText(data, "cliente_nome");
-            const OptionalText tipo = optionalText(data, "tipo");
-            const OptionalText nivel = optionalText(data, "nivel");
-            if (!cliente.valid || !tipo.valid || !nivel.valid)
-                return;
             // Provisional until the open list is reloaded; keeps the alarm going meanwhile.
             OcorrenciaModel alerta;
             alerta.id = *id;
-            alerta.cliente_nome = cliente.value;
-            alerta.tipo = tipo.value.value_or(QStringLiteral("disparo"));
+            alerta.cliente_nome = textMember(data, "cliente_nome");
+            alerta.tipo = textMember(data, "tipo").value_or(QStringLiteral("disparo"));
             alerta.status = QStringLiteral("aberta");
-            alerta.nivel = nivel.value.value_or(QStringLiteral("atencao"));
+            alerta.nivel = textMember(data, "nivel").value_or(QStringLiteral("atencao"));
             m_alertaAtual = alerta;
             ++m_alertaGeracao;
             m_alertaAtivo = true;
@@ -90,7 +79,7 @@ void AppServices::onWsNotification(const WsNotification& notification)
         }
         if (critico)
             detach(m_alerts->alertaCritico(haptic, notif, sound), "critical event alert");
-        detach(withoutResult(fetchEventos(20)), "reload of events");
+        detach(withoutResult(fetchEventos(kEventosRecentes)), "reload of events");
     } else if (kind == QLatin1String("ativacao")) {
         detach(m_alerts->alertaCritico(haptic, notif, sound), "activation alert");
     } else if (kind == QLatin1String("ocorrencia_trava")) {
@@ -119,7 +108,10 @@ QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data)
         m_alertaAtual.reset();
         m_alertaAtivo = false;
     }
+    const quint64 session = m_sessionGeneration;
     co_await m_alerts->cancelOcorrenciaNotification(*id);
+    if (session != m_sessionGeneration)
+        co_return;
     if (!m_ocorrencias.isEmpty() || m_alertaAtual) {
         co_await syncOcorrenciaAlarm();
     } else {
@@ -165,6 +157,12 @@ QCoro::Task<> AppServices::_startOcorrenciaSirene()
 void AppServices::atenderOcorrenciaAlarm()
 {
     m_alarmeAtendido = true;
+    // What the operator has seen; an occurrence outside this set sounds again when a reload finds it.
+    m_atendidas.clear();
+    for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))
+        m_atendidas.insert(ocorrencia.id);
+    if (m_alertaAtual)
+        m_atendidas.insert(m_alertaAtual->id);
     detach(m_alerts->stopOcorrenciaLoop(), "stopping the siren");
     m_alertaAtivo = false;
     Q_EMIT changed();
@@ -190,7 +188,7 @@ QCoro::Task<> AppServices::reloadCompanyState()
     auto dashboard = ignoringErrors(fetchDashboard());
     auto abertas = ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
     auto espera = ignoringErrors(fetchOcorrenciasEspera());
-    auto eventos = ignoringErrors(fetchEventos(20));
+    auto eventos = ignoringErrors(fetchEventos(kEventosRecentes));
     co_await dashboard;
     co_await abertas;
     co_await espera;

@@ -55,7 +55,9 @@ QCoro::Task<QList<ClienteModel>> AppServices::fetchClientes(QString query)
 {
     QueryString search;
     search.addIfNotEmpty(QStringLiteral("query"), query);
+    const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/clientes") + search.withQuestionMark());
+    ensureSession(session);
     QList<ClienteModel> clientes = recordsOf<ClienteModel>(response);
     replaceAndNotify(m_clientes, clientes);
     co_return clientes;

@@ -7,6 +7,7 @@
 #include "models/query_string.h"
 #include "services/api_client.h"
 #include "services/async.h"
+#include "services/coalesced_reload.h"
 
 #include <cmath>
 
@@ -15,16 +16,30 @@ namespace korva {
 using namespace catalogue;
 
 namespace {
+constexpr int kEventosRecentes = 20;
 constexpr std::chrono::seconds kServerConfigTimeout(8);
 constexpr int kEsperaMinutosPadrao = 5;
 } // namespace
 
+// The shared lists load through their coalesced reloads: a caller waits for a load that started
+// after it asked, and a storm of requests costs at most two loads.
 QCoro::Task<DashboardModel> AppServices::fetchDashboard()
 {
-    const ApiResponse response = co_await m_api->get(QStringLiteral("/dashboard"));
-    DashboardModel dashboard = recordOf<DashboardModel>(response);
-    replaceAndNotify(m_dashboard, std::optional<DashboardModel>(dashboard));
+    co_await m_dashboardReload->request();
+    if (!m_dashboard)
+        throw SessionChangedError();
+    DashboardModel dashboard = *m_dashboard;
     co_return dashboard;
+}
+
+QCoro::Task<> AppServices::loadDashboard()
+{
+    const quint64 session = m_sessionGeneration;
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/dashboard"));
+    ensureSession(session);
+    DashboardModel dashboard = recordOf<DashboardModel>(response);
+    markUpdated();
+    replaceAndNotify(m_dashboard, std::optional<DashboardModel>(dashboard));
 }
 
 QCoro::Task<EstatisticasModel> AppServices::fetchEstatisticas()
@@ -35,12 +50,32 @@ QCoro::Task<EstatisticasModel> AppServices::fetchEstatisticas()
 
 QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status)
 {
+    if (status == QLatin1String("aberta")) {
+        co_await m_abertasReload->request();
+        QList<OcorrenciaModel> abertas = m_ocorrencias;
+        co_return abertas;
+    }
+    if (status == QLatin1String("espera")) {
+        co_await m_esperaReload->request();
+        QList<OcorrenciaModel> espera = m_ocorrenciasEspera;
+        co_return espera;
+    }
+    // Any other status is asked for as it is and kept nowhere.
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
+    co_return recordsOf<OcorrenciaModel>(response);
+}
+
+QCoro::Task<> AppServices::loadOcorrencias(QString status)
+{
+    const quint64 session = m_sessionGeneration;
     const quint64 geracao = m_alertaGeracao;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
+    ensureSession(session);
     QList<OcorrenciaModel> lista = recordsOf<OcorrenciaModel>(response);
+    markUpdated();
     if (status == QLatin1String("espera")) {
         m_ocorrenciasEspera = lista;
-    } else if (status == QLatin1String("aberta")) {
+    } else {
         m_ocorrencias = lista;
         _persistActiveOccurrenceIds();
         const bool alertaNaLista = m_alertaAtual && std::any_of(lista.cbegin(), lista.cend(), [this](const auto& o) {
@@ -52,10 +87,15 @@ QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status
             m_alertaAtual.reset();
             m_alertaAtivo = false;
         }
+        // The acknowledgement covers the occurrences open when it was given; one it did not see
+        // (found by this reload only: a message lost in an outage, a poll) sounds again.
+        if (m_alarmeAtendido && std::any_of(lista.cbegin(), lista.cend(), [this](const auto& o) {
+                return !m_atendidas.contains(o.id);
+            }))
+            m_alarmeAtendido = false;
         detach(syncOcorrenciaAlarm(), "siren after reload");
     }
     Q_EMIT changed();
-    co_return lista;
 }
 
 QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrenciasEspera()
@@ -73,6 +113,8 @@ QCoro::Task<OcorrenciaModel> AppServices::travarOcorrencia(int id, bool forcar)
 {
     const nlohmann::json body = {{"forcar", forcar}};
     const ApiResponse response = co_await m_api->post(path("/ocorrencias/%1/travar", id), body);
+    // Held from here on, even when the answer cannot be read: logout and close give it back.
+    m_locksHeld.insert(id);
     co_return recordOf<OcorrenciaModel>(response);
 }
 
@@ -80,14 +122,16 @@ QCoro::Task<> AppServices::liberarOcorrencia(int id)
 {
     const nlohmann::json body = nlohmann::json::object();
     co_await m_api->post(path("/ocorrencias/%1/liberar", id), body);
+    m_locksHeld.remove(id);
 }
 
 QCoro::Task<> AppServices::esperaOcorrencia(int id, int minutos, QString observacao)
 {
     const nlohmann::json body = {{"observacao", body::textOrNull(observacao)}, {"espera_minutos", minutos}};
     co_await m_api->post(path("/ocorrencias/%1/espera", id), body);
-    co_await fetchOcorrencias(QStringLiteral("aberta"));
-    co_await fetchOcorrenciasEspera();
+    // The hold is done; the reloads that follow are best effort.
+    co_await ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
+    co_await ignoringErrors(fetchOcorrenciasEspera());
 }
 
 QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString motivo)
@@ -95,18 +139,19 @@ QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString
     nlohmann::json body = {{"descricao", body::trimmed(descricao)}};
     body::putIfNotEmpty(body, "motivo", motivo);
     co_await m_api->post(path("/ocorrencias/%1/resolver", id), body);
+    // Concluded: what follows only brings the lists up to date and may fail without undoing that.
     const nlohmann::json resolvida = {{"ocorrencia_id", id}, {"status", "resolvida"}};
-    co_await handleOcorrenciaStatus(resolvida);
-    co_await fetchOcorrencias(QStringLiteral("aberta"));
-    co_await fetchOcorrenciasEspera();
-    co_await fetchDashboard();
+    co_await ignoringErrors(handleOcorrenciaStatus(resolvida));
+    co_await ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
+    co_await ignoringErrors(fetchOcorrenciasEspera());
+    co_await ignoringErrors(fetchDashboard());
 }
 
 QCoro::Task<> AppServices::reabrirOcorrencia(int id)
 {
     co_await m_api->post(path("/ocorrencias/%1/reabrir", id));
-    co_await fetchOcorrencias(QStringLiteral("aberta"));
-    co_await fetchOcorrenciasEspera();
+    co_await ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
+    co_await ignoringErrors(fetchOcorrenciasEspera());
 }
 
 QCoro::Task<> AppServices::salvarObservacao(int id, QString texto)
@@ -157,19 +202,27 @@ QCoro::Task<int> AppServices::fetchEsperaMinutosPadrao()
 
 QCoro::Task<QList<EventoModel>> AppServices::fetchEventos(int limit)
 {
-    std::optional<QList<EventoModel>> fresh;
     try {
-        const QString path = QStringLiteral("/eventos?limit=") + QString::number(limit);
-        const ApiResponse response = co_await m_api->get(path);
-        fresh = recordsOf<EventoModel>(response);
+        if (limit == kEventosRecentes)
+            co_await m_eventosReload->request();
+        else
+            co_await loadEventos(limit);
     } catch (const std::exception&) {
         // The only list that never fails: the current one stays, nobody is notified.
     }
-    if (fresh)
-        replaceAndNotify(m_eventos, *fresh);
     // A copy: QCoro 0.8 moves from any non-const lvalue given to co_return.
     QList<EventoModel> current = m_eventos;
     co_return current;
+}
+
+QCoro::Task<> AppServices::loadEventos(int limit)
+{
+    const quint64 session = m_sessionGeneration;
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/eventos?limit=") + QString::number(limit));
+    ensureSession(session);
+    QList<EventoModel> eventos = recordsOf<EventoModel>(response);
+    markUpdated();
+    replaceAndNotify(m_eventos, eventos);
 }
 
 QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, QString fabricante, QString texto)
@@ -179,7 +232,9 @@ QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, 
         .addIfNotEmpty(QStringLiteral("texto"), texto)
         .addIfNotEmpty(QStringLiteral("codigo_conta"), codigoConta)
         .addIfNotEmpty(QStringLiteral("fabricante"), fabricante);
+    const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/eventos/search?") + query.toString());
+    ensureSession(session);
     QList<EventoModel> eventos = recordsOf<EventoModel>(response);
     replaceAndNotify(m_eventos, eventos);
     co_return eventos;
@@ -187,15 +242,25 @@ QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, 
 
 QCoro::Task<QList<ConexaoModel>> AppServices::fetchConexoes()
 {
+    co_await m_conexoesReload->request();
+    QList<ConexaoModel> conexoes = m_conexoes;
+    co_return conexoes;
+}
+
+QCoro::Task<> AppServices::loadConexoes()
+{
+    const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes"));
+    ensureSession(session);
     QList<ConexaoModel> conexoes = recordsOf<ConexaoModel>(response);
     replaceAndNotify(m_conexoes, conexoes);
-    co_return conexoes;
 }
 
 QCoro::Task<QList<IpBloqueadoModel>> AppServices::fetchIpsBloqueados()
 {
+    const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes/bloqueados/lista"));
+    ensureSession(session);
     QList<IpBloqueadoModel> bloqueados = recordsOf<IpBloqueadoModel>(response);
     replaceAndNotify(m_ipsBloqueados, bloqueados);
     co_return bloqueados;
@@ -249,12 +314,12 @@ QCoro::Task<nlohmann::json> AppServices::fetchAuditoria()
 
 QCoro::Task<QString> AppServices::fetchRelatorio(RelatorioParams params)
 {
-    co_return (co_await m_api->get(params.path())).text();
+    co_return (co_await m_api->get(params.path(), true, ApiClient::longTimeout)).text();
 }
 
 QCoro::Task<QByteArray> AppServices::fetchRelatorioBytes(RelatorioParams params)
 {
-    co_return (co_await m_api->get(params.path())).body;
+    co_return (co_await m_api->get(params.path(), true, ApiClient::longTimeout)).body;
 }
 
 QCoro::Task<nlohmann::json> AppServices::fetchServerConfig()

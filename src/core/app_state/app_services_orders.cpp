@@ -58,7 +58,7 @@ QCoro::Task<nlohmann::json> AppServices::uploadOrdemAnexo(int id, QByteArray byt
 
 QCoro::Task<QByteArray> AppServices::downloadOrdemAnexo(int id, int anexoId)
 {
-    co_return (co_await m_api->get(path("/ordens-servico/%1/anexos/%2", id, anexoId))).body;
+    co_return (co_await m_api->get(path("/ordens-servico/%1/anexos/%2", id, anexoId), true, ApiClient::longTimeout)).body;
 }
 
 QCoro::Task<> AppServices::deleteOrdemAnexo(int id, int anexoId)

@@ -1,29 +1,21 @@
-// Login, session restore, company switch and logout.
+// Login, session restore, company switch, logout and the end of a session the server refused.
 #include "app_state/app_services.h"
 
 #include "app_state/catalogue_support.h"
 #include "config/app_config.h"
 #include "config/settings_store.h"
 #include "errors.h"
+#include "models/payload_values.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
+#include "services/async.h"
 #include "services/websocket_service.h"
+
+#include <QPointer>
 
 namespace korva {
 
 using namespace catalogue;
-
-namespace {
-std::optional<QString> optionalTextMember(const nlohmann::json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw DecodeError(QString::fromLatin1(key) + QStringLiteral(": esperado texto"));
-    return QString::fromStdString(it->get<std::string>());
-}
-} // namespace
 
 bool AppServices::isLoggedIn() const
 {
@@ -32,14 +24,12 @@ bool AppServices::isLoggedIn() const
 
 QCoro::Task<> AppServices::storeTokens(nlohmann::json answer)
 {
-    const std::optional<QString> access = optionalTextMember(answer, "access_token");
-    if (!access)
-        throw DecodeError(QStringLiteral("access_token: campo obrigatório ausente"));
-    co_await m_api->setToken(*access, optionalTextMember(answer, "refresh_token"));
+    co_await m_api->storeTokenAnswer(std::move(answer));
 }
 
 QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QString empresa)
 {
+    ++m_sessionGeneration;
     m_api->setBaseUrl(AppConfig::defaultBaseUrl());
     const QString slug = empresa.trimmed().toLower();
     const QString loginTrimmed = login.trimmed();
@@ -58,36 +48,52 @@ QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QStr
     co_return me;
 }
 
-QCoro::Task<bool> AppServices::tryRestoreSession()
+QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession()
 {
     const bool hasAccess = m_api->token() && !m_api->token()->isEmpty();
     const bool hasRefresh = m_api->refreshToken() && !m_api->refreshToken()->isEmpty();
     if (!hasAccess && !hasRefresh)
-        co_return false;
+        co_return RestoreResult::NoSession;
+    ++m_sessionGeneration;
     // No co_return inside try/catch: g++ 12 mishandles it in coroutines.
-    bool restored = false;
+    RestoreResult result = RestoreResult::NoSession;
     try {
-        const bool usable = hasAccess || co_await m_api->refreshAccessToken();
-        if (usable) {
+        ApiClient::RefreshResult refreshed = ApiClient::RefreshResult::Refreshed;
+        if (!hasAccess)
+            refreshed = co_await m_api->refreshSession();
+        if (refreshed == ApiClient::RefreshResult::Refreshed) {
             co_await fetchMe();
             m_ws->connect();
             co_await refreshFcmStatus();
             Q_EMIT changed();
-            restored = true;
+            result = RestoreResult::Restored;
+        } else if (refreshed == ApiClient::RefreshResult::Failed) {
+            result = RestoreResult::ServerUnavailable;
         }
+    } catch (const ApiException& error) {
+        // The server answered: it refused the session, unless it is itself failing.
+        result = error.statusCode() >= 500 ? RestoreResult::ServerUnavailable : RestoreResult::NoSession;
+    } catch (const TransportError&) {
+        result = RestoreResult::ServerUnavailable;
+    } catch (const TimeoutError&) {
+        result = RestoreResult::ServerUnavailable;
     } catch (const std::exception&) {
-        // Any failure ends in a clean logged-out state; the splash screen goes to the login.
+        result = RestoreResult::NoSession;
     }
-    if (!restored) {
+    // A server that cannot be reached says nothing about the session: the tokens stay for the
+    // next try. Any other failure ends in a clean logged-out state.
+    if (result == RestoreResult::NoSession) {
         co_await m_api->clearTokens();
         m_me.reset();
     }
-    co_return restored;
+    co_return result;
 }
 
 QCoro::Task<OperadorModel> AppServices::fetchMe()
 {
+    const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/auth/me"));
+    ensureSession(session);
     OperadorModel me = recordOf<OperadorModel>(response);
     m_me = me;
     if (me.empresa_slug && !me.empresa_slug->isEmpty()) {
@@ -104,45 +110,68 @@ QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId)
     if (empresaId)
         body["empresa_id"] = *empresaId;
     const nlohmann::json answer = objectOf(co_await m_api->post(QStringLiteral("/auth/switch-empresa"), body));
-    co_await storeTokens(answer);
-    const std::optional<QString> slug = optionalTextMember(answer, "empresa_slug");
-    if (slug && !slug->isEmpty()) {
-        m_api->setEmpresaSlug(*slug);
-        m_prefs->setText(SettingsKeys::empresaSlug, *slug);
-    }
-    co_await fetchMe();
+    const nlohmann::json& slugValue = payload::member(answer, "empresa_slug");
+    if (!slugValue.is_null() && !slugValue.is_string())
+        throw DecodeError(QStringLiteral("empresa_slug: esperado texto"));
 
-    // Nothing of the previous company stays on screen (blocked addresses until their next fetch).
-    m_dashboard.reset();
-    m_ocorrencias.clear();
-    m_ocorrenciasEspera.clear();
-    m_eventos.clear();
-    m_conexoes.clear();
-    m_clientes.clear();
-    m_alertaAtual.reset();
-    m_alertaAtivo = false;
+    // From here on nothing of the previous company may arrive: its socket closes before anything
+    // waits, and answers still on their way belong to the previous session.
+    ++m_sessionGeneration;
+    m_ws->disconnect(true);
+    co_await storeTokens(answer);
+    const QString slug = slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : QString();
+    if (!slug.isEmpty()) {
+        m_api->setEmpresaSlug(slug);
+        m_prefs->setText(SettingsKeys::empresaSlug, slug);
+    }
+    clearCompanyState();
+    Q_EMIT changed();
     co_await m_alerts->stopOcorrenciaLoop();
     m_ws->connect();
+    co_await fetchMe();
     co_await reloadCompanyState();
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppServices::logout()
 {
+    co_await endSession(true);
+}
+
+void AppServices::onSessionRefused()
+{
+    // Only a session that was running ends here; a restore or a login handles its own refusal.
+    if (!m_me || !isLoggedIn())
+        return;
+    detach(
+        [](QPointer<AppServices> self) -> QCoro::Task<> {
+            co_await self->endSession(false);
+            if (self)
+                Q_EMIT self->sessionExpired(tr("Sua sessão expirou. Entre novamente."));
+        }(QPointer<AppServices>(this)),
+        "end of an expired session");
+}
+
+QCoro::Task<> AppServices::endSession(bool releaseLocks)
+{
     const std::optional<QString> homeSlug = m_me ? m_me->empresa_home_slug : std::nullopt;
     const QString login = m_me ? m_me->login : QString();
-    // The sound stops before anything else changes; a failing audio device must not keep the
+    // Before anything waits: no message can arrive any more, no answer of this session is applied,
+    // and nothing of it stays on screen for the next operator.
+    ++m_sessionGeneration;
+    m_ws->disconnect();
+    clearCompanyState();
+    // The sound stops before anything else waits; a failing audio device must not keep the
     // operator logged in.
     try {
         co_await m_alerts->stopOcorrenciaLoop();
     } catch (const std::exception&) {
     }
-    m_alarmeAtendido = false;
-    co_await m_api->clearTokens();
-    m_ws->disconnect();
-    m_me.reset();
-    m_alertaAtual.reset();
-    m_alertaAtivo = false;
+    // The locks go back while the tokens still work (a refused session has none that work).
+    if (releaseLocks)
+        co_await releaseHeldLocks();
+    m_locksHeld.clear();
+    // The next login screen is prefilled with the operator's own company and login.
     m_prefs->remove(SettingsKeys::activeOccurrenceIds);
     if (homeSlug && !homeSlug->isEmpty()) {
         m_api->setEmpresaSlug(*homeSlug);
@@ -150,8 +179,11 @@ QCoro::Task<> AppServices::logout()
     }
     if (!login.isEmpty())
         m_prefs->setText(SettingsKeys::login, login);
+    co_await m_api->clearTokens();
+    m_me.reset();
     m_fcmServidorConfigurado = false;
     m_fcmDispositivoRegistrado = false;
+    updateLossAlert();
     Q_EMIT changed();
 }
 
@@ -159,11 +191,14 @@ QCoro::Task<> AppServices::refreshFcmStatus()
 {
     if (!isLoggedIn())
         co_return;
+    const quint64 session = m_sessionGeneration;
     try {
         const nlohmann::json status = objectOf(co_await m_api->get(QStringLiteral("/auth/fcm-status")));
-        m_fcmServidorConfigurado = status.value("servidor_configurado", nlohmann::json()) == true;
-        m_fcmDispositivoRegistrado = status.value("dispositivo_registrado", nlohmann::json()) == true;
-        Q_EMIT changed();
+        if (session == m_sessionGeneration) {
+            m_fcmServidorConfigurado = status.value("servidor_configurado", nlohmann::json()) == true;
+            m_fcmDispositivoRegistrado = status.value("dispositivo_registrado", nlohmann::json()) == true;
+            Q_EMIT changed();
+        }
     } catch (const std::exception&) {
         // Push status is informative only.
     }

@@ -14,17 +14,25 @@ namespace korva {
 class AudioPlayer : public QObject {
     Q_OBJECT
 public:
-    // What to play: a file on disk, or the siren compiled into the application.
+    // What to play: a file on disk, or a sound compiled into the application (the siren unless
+    // another resource is named).
     struct Source {
-        QString filePath; // empty: the built-in siren
+        QString filePath; // empty: a built-in sound
+        QString resource; // the built-in sound's Qt resource path; empty: the siren
 
         static Source builtInSiren() { return {}; }
-        static Source file(QString path) { return {std::move(path)}; }
-        bool isBuiltInSiren() const { return filePath.isEmpty(); }
+        static Source builtIn(QString resourcePath) { return {QString(), std::move(resourcePath)}; }
+        static Source file(QString path) { return {std::move(path), QString()}; }
+        bool isBuiltInSiren() const { return filePath.isEmpty() && resource.isEmpty(); }
+        bool isBuiltIn() const { return filePath.isEmpty(); }
+        // The built-in sound's resource path.
+        QString builtInResource() const { return resource.isEmpty() ? builtInSirenResource() : resource; }
     };
 
     // The built-in siren as a Qt resource path ("qrc:" + this as a URL).
     static QString builtInSirenResource() { return QStringLiteral(":/audios/sirene_ocorrencia.wav"); }
+    // The tone of a lost server connection: short, falling, and unlike the siren.
+    static QString connectionLostResource() { return QStringLiteral(":/audios/conexao_perdida.wav"); }
 
     using QObject::QObject;
 

@@ -18,6 +18,9 @@
 namespace korva {
 
 namespace {
+// One-off players kept for reuse, one per sound.
+constexpr qsizetype kMaxOneOffPlayers = 4;
+
 Q_LOGGING_CATEGORY(lcAlert, "korva.alert")
 
 AlertService* g_instance = nullptr;
@@ -237,32 +240,51 @@ QCoro::Task<> AlertService::stopLoopPlayer() {
 }
 
 QCoro::Task<> AlertService::previewSound(std::optional<QString> path) {
+    const std::optional<QString> file = existingFile(path);
+    // Named first: g++ 12 destroys an aggregate built inside a co_await expression twice.
+    AudioPlayer::Source source = file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
+    QCoro::Task<> playing = playOnce(std::move(source));
+    co_await playing;
+}
+
+QCoro::Task<> AlertService::playOnce(AudioPlayer::Source source) {
     try {
         applyAudioContext();
-        std::shared_ptr<AudioPlayer> player = newPlayer();
-        m_previews.append(player);
-        QObject::connect(
-            player.get(), &AudioPlayer::finished, this, [this, raw = player.get()] { dropPreview(raw); },
-            Qt::QueuedConnection);
+        const QString key = source.isBuiltIn() ? source.builtInResource() : source.filePath;
+        std::shared_ptr<AudioPlayer> player = m_previews.value(key);
+        if (!player) {
+            // A handful of sounds at most (the siren, the loss tone, the chosen file): the oldest
+            // player goes when a new sound comes.
+            if (m_previews.size() >= kMaxOneOffPlayers)
+                releasePreview(m_previews.begin()->get());
+            player = newPlayer();
+            m_previews.insert(key, player);
+            QObject::connect(
+                player.get(), &AudioPlayer::finished, this,
+                [this, raw = QPointer<AudioPlayer>(player.get())] {
+                    // Done playing: the device is freed, the player kept for the next time.
+                    if (raw)
+                        raw->release();
+                },
+                Qt::QueuedConnection);
+        }
         player->setVolume(1.0f);
-        const std::optional<QString> file = existingFile(path);
-        AudioPlayer::Source source =
-            file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
         QPointer<AlertService> self(this);
         QCoro::Task<bool> playing = player->play(std::move(source), false);
         const bool ok = co_await playing;
         if (self && !ok)
-            dropPreview(player.get());
+            releasePreview(player.get());
     } catch (...) {
-        qCInfo(lcAlert) << "a sound preview failed";
+        qCInfo(lcAlert) << "a one-off sound failed";
     }
 }
 
-void AlertService::dropPreview(AudioPlayer* player) {
-    for (qsizetype i = 0; i < m_previews.size(); ++i) {
-        if (m_previews[i].get() != player)
+void AlertService::releasePreview(AudioPlayer* player) {
+    for (auto it = m_previews.begin(); it != m_previews.end(); ++it) {
+        if (it->get() != player)
             continue;
-        std::shared_ptr<AudioPlayer> done = m_previews.takeAt(i);
+        std::shared_ptr<AudioPlayer> done = *it;
+        m_previews.erase(it);
         QObject::disconnect(done.get(), nullptr, this, nullptr);
         try {
             done->release();
@@ -270,6 +292,36 @@ void AlertService::dropPreview(AudioPlayer* player) {
         }
         return;
     }
+}
+
+QCoro::Task<> AlertService::alertaConexaoPerdida() {
+    QPointer<AlertService> self(this);
+    if (!m_notificationsReady)
+        co_await init();
+    if (!self)
+        co_return;
+    AudioPlayer::Source tone = AudioPlayer::Source::builtIn(AudioPlayer::connectionLostResource());
+    QCoro::Task<> playing = playOnce(std::move(tone));
+    co_await playing;
+    if (!self)
+        co_return;
+    try {
+        m_platform.notifier->requestAttention();
+        if (m_notificationsReady)
+            m_platform.notifier->show(conexaoPerdidaNotificationId, tr("Sem conexão com o servidor"),
+                                      tr("Tentando reconectar. Novas ocorrências só chegam quando a conexão voltar."));
+    } catch (...) {
+        qCInfo(lcAlert) << "showing the connection loss alert failed";
+    }
+}
+
+QCoro::Task<> AlertService::cancelConexaoPerdida() {
+    try {
+        if (m_notificationsReady)
+            m_platform.notifier->cancel(conexaoPerdidaNotificationId);
+    } catch (...) {
+    }
+    co_return;
 }
 
 void AlertService::heavyImpact() {

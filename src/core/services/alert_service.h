@@ -3,6 +3,7 @@
 #include "platform/audio_player.h"
 #include "platform/platform.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -50,7 +51,8 @@ public:
     QCoro::Task<> startOcorrenciaLoop(std::optional<QString> path);
     // Silences the loop and the beep fallback. A player that does not stop within 2 s is given up.
     QCoro::Task<> stopOcorrenciaLoop();
-    // Plays the sound once on a player of its own (independent of the loop); failures are silent.
+    // Plays the sound once (independent of the loop); failures are silent. Each sound has one
+    // one-off player, reused: a burst of alerts restarts it instead of opening players without end.
     QCoro::Task<> previewSound(std::optional<QString> path);
 
     // Sound (the loop, or once when no loop plays), haptic impulse and a system notification, whose
@@ -63,6 +65,13 @@ public:
                                 std::optional<qint64> ocorrenciaId = std::nullopt,
                                 NotificationText text = {});
     QCoro::Task<> cancelOcorrenciaNotification(qint64 ocorrenciaId);
+    // The server has been out of reach for a while: its own tone (never the siren), the window
+    // flashed in the taskbar and the notification "Sem conexão com o servidor".
+    QCoro::Task<> alertaConexaoPerdida();
+    // The channel is back: the loss notification goes away.
+    QCoro::Task<> cancelConexaoPerdida();
+    // The notification id of the loss alert (outside the occurrences' 100000..999999).
+    static constexpr int conexaoPerdidaNotificationId = 1000000;
 
     // Stable notification id of an occurrence: |id| mod 900000 + 100000, always in 100000..999999.
     static int ocorrenciaNotificationId(qint64 ocorrenciaId);
@@ -88,7 +97,8 @@ private:
     void beepOnce();
     QCoro::Task<> stopLoopPlayer();
     void onLoopPlayerEnded(AudioPlayer* player);
-    void dropPreview(AudioPlayer* player);
+    QCoro::Task<> playOnce(AudioPlayer::Source source);
+    void releasePreview(AudioPlayer* player);
     // showAlarmNotification, with the notification itself optional (alertaCritico without it).
     QCoro::Task<> raiseAlarm(std::optional<QString> path, bool loop, bool haptic,
                              std::optional<qint64> ocorrenciaId, bool showNotification,
@@ -104,7 +114,8 @@ private:
     quint64 m_loopGeneration = 0; // moves on at every start and stop of the loop
     std::shared_ptr<AudioPlayer> m_loopPlayer;
     std::unique_ptr<ClockTimer> m_beepTimer;
-    QList<std::shared_ptr<AudioPlayer>> m_previews;
+    // One-off players by sound (file path, or the built-in resource).
+    QHash<QString, std::shared_ptr<AudioPlayer>> m_previews;
 };
 
 } // namespace korva

@@ -4,6 +4,8 @@
 #include "config/credential_store.h"
 #include "config/settings_store.h"
 #include "errors.h"
+#include "platform/clock.h"
+#include "services/async.h"
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
@@ -57,6 +59,14 @@ QString errorMessage(int status, const QByteArray& body)
     return message;
 }
 
+// The network layer's own failures (a reset, a close before the announced length, a TLS failure,
+// an abort) mean the body is not whole, whatever status came first; the other error codes are the
+// reply's HTTP status in another form.
+bool transportFailed(QNetworkReply::NetworkError error)
+{
+    return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
+}
+
 // A file name that cannot break out of the Content-Disposition header.
 QByteArray dispositionFileName(const QString& filename)
 {
@@ -90,17 +100,23 @@ QString ApiResponse::text() const
     return QString::fromLatin1(body);
 }
 
-ApiClient::ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials)
-    : m_network(network), m_settings(settings), m_credentials(credentials)
+ApiClient::ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials,
+                     Clock& clock)
+    : m_network(network)
+    , m_settings(settings)
+    , m_credentials(credentials)
+    , m_clock(clock)
+    , m_refreshDone(std::make_unique<detail::Latch>())
 {
 }
 
 ApiClient::~ApiClient() = default;
 
 QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager* network, SettingsStore* settings,
-                                                          CredentialStore* credentials)
+                                                          CredentialStore* credentials, Clock* clock)
 {
-    std::unique_ptr<ApiClient> client(new ApiClient(network, settings, credentials));
+    std::unique_ptr<ApiClient> client(
+        new ApiClient(network, settings, credentials, clock ? *clock : Clock::system()));
     client->m_accessToken = co_await credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
     client->m_refreshToken = co_await credentials->read(QString::fromLatin1(CredentialKeys::refreshToken));
     co_return client;
@@ -123,6 +139,7 @@ void ApiClient::setEmpresaSlug(const QString& slug)
 
 QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh)
 {
+    ++m_tokenEpoch;
     m_accessToken = access;
     if (refresh)
         m_refreshToken = refresh;
@@ -131,8 +148,44 @@ QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh
         co_await m_credentials->write(QString::fromLatin1(CredentialKeys::refreshToken), *refresh);
 }
 
+bool ApiClient::accessTokenExpired() const
+{
+    if (!m_accessToken)
+        return false;
+    // header.payload.signature, the payload base64url-encoded JSON; opaque tokens say nothing.
+    const QList<QStringView> parts = QStringView(*m_accessToken).split(u'.');
+    if (parts.size() != 3)
+        return false;
+    const QByteArray json = QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
+    const nlohmann::json claims = nlohmann::json::parse(json.constBegin(), json.constEnd(), nullptr, false);
+    if (!claims.is_object())
+        return false;
+    const auto exp = claims.find("exp");
+    if (exp == claims.end() || !exp->is_number())
+        return false;
+    return exp->get<double>() <= double(m_clock.now().toSecsSinceEpoch());
+}
+
+QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer)
+{
+    const auto member = [&answer](const char* key) -> std::optional<QString> {
+        const auto it = answer.is_object() ? answer.find(key) : answer.end();
+        if (!answer.is_object() || it == answer.end() || it->is_null())
+            return std::nullopt;
+        if (!it->is_string())
+            throw DecodeError(QString::fromLatin1(key) + QStringLiteral(": esperado texto"));
+        return QString::fromStdString(it->get<std::string>());
+    };
+    const std::optional<QString> access = member("access_token");
+    if (!access)
+        throw DecodeError(QStringLiteral("access_token: campo obrigatório ausente"));
+    const std::optional<QString> refresh = member("refresh_token");
+    co_await setToken(*access, refresh);
+}
+
 QCoro::Task<> ApiClient::clearTokens()
 {
+    ++m_tokenEpoch;
     m_accessToken.reset();
     m_refreshToken.reset();
     co_await m_credentials->remove(QString::fromLatin1(CredentialKeys::accessToken));
@@ -158,24 +211,52 @@ QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasB
     return request;
 }
 
-QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply)
+QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::milliseconds timeout)
 {
     ReplyPtr reply(rawReply);
     m_inFlight.append(rawReply);
+    // A transfer limit, not a total one: every byte that moves starts it again, so a long upload or
+    // download that keeps going is never cut.
+    // Deleted on a later turn: the request may resume (and end) inside this timer's own signal.
+    const auto later = [](ClockTimer* timer) {
+        timer->stop();
+        timer->deleteLater();
+    };
+    std::unique_ptr<ClockTimer, decltype(later)> limit(m_clock.createTimer().release(), later);
+    auto timedOut = std::make_shared<bool>(false);
+    ClockTimer* timer = limit.get();
+    QObject::connect(timer, &ClockTimer::timeout, rawReply, [rawReply, timedOut] {
+        *timedOut = true;
+        rawReply->abort();
+    });
+    const auto moved = [timer, timeout] { timer->start(timeout, true); };
+    QObject::connect(rawReply, &QNetworkReply::downloadProgress, timer, moved);
+    QObject::connect(rawReply, &QNetworkReply::uploadProgress, timer, moved);
+    timer->start(timeout, true);
     co_await reply.get();
+    limit.reset();
     m_inFlight.removeAll(rawReply);
+    if (*timedOut)
+        throw TimeoutError(tr("O servidor não respondeu a tempo. Verifique a conexão e tente novamente."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    if (!status.isValid() || transportFailed(reply->error()))
         throw TransportError(reply->errorString(), int(reply->error()));
     co_return ApiResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
 }
 
 QCoro::Task<ApiResponse> ApiClient::request(Outgoing out)
 {
-    ApiResponse response = co_await await(start(out));
-    // One refresh and one repeat; the repeat is built again so it carries the new token.
-    if (response.statusCode == 401 && out.auth && co_await refreshAccessToken())
-        response = co_await await(start(out));
+    const std::optional<QString> sentWith = m_accessToken;
+    ApiResponse response = co_await await(start(out), out.timeout);
+    if (response.statusCode == 401 && out.auth) {
+        // One repeat: with the token another request renewed meanwhile, or after our own refresh
+        // (a refresh under way is waited for, not started twice).
+        bool repeat = m_accessToken && m_accessToken != sentWith;
+        if (!repeat)
+            repeat = co_await refreshAccessToken();
+        if (repeat)
+            response = co_await await(start(out), out.timeout);
+    }
     if (response.statusCode >= 400)
         throw ApiException(errorMessage(response.statusCode, response.body), response.statusCode);
     co_return response;
@@ -183,37 +264,55 @@ QCoro::Task<ApiResponse> ApiClient::request(Outgoing out)
 
 QCoro::Task<bool> ApiClient::refreshAccessToken()
 {
-    if (m_refreshInProgress)
-        co_return false;
-    if (!m_refreshToken || m_refreshToken->isEmpty())
-        co_return false;
+    const RefreshResult result = co_await refreshSession();
+    co_return result == RefreshResult::Refreshed;
+}
+
+QCoro::Task<ApiClient::RefreshResult> ApiClient::refreshSession()
+{
+    if (m_refreshInProgress) {
+        // The refresh under way has its own time limit, so this wait ends.
+        auto done = qCoro(m_refreshDone.get(), &detail::Latch::fired);
+        co_await done;
+        const RefreshResult shared = m_lastRefresh;
+        co_return shared;
+    }
     m_refreshInProgress = true;
+    const RefreshResult result = co_await runRefresh();
+    m_lastRefresh = result;
+    m_refreshInProgress = false;
+    Q_EMIT m_refreshDone->fired();
+    if (result == RefreshResult::Refused)
+        Q_EMIT sessionRefused();
+    co_return result;
+}
+
+QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh()
+{
+    if (!m_refreshToken || m_refreshToken->isEmpty())
+        co_return RefreshResult::Failed;
+    const quint64 epoch = m_tokenEpoch;
     // No co_return inside try/catch: g++ 12 mishandles it in coroutines.
-    bool refreshed = false;
+    RefreshResult result = RefreshResult::Failed;
     try {
         const nlohmann::json body = {{"refresh_token", m_refreshToken->toStdString()}};
-        const ApiResponse response = co_await await(
-            m_network->post(jsonRequest(QStringLiteral("/auth/refresh"), false, true), QByteArray::fromStdString(body.dump())));
-        std::optional<QString> access;
-        std::optional<QString> refresh;
-        if (response.statusCode <= 399) {
+        QNetworkReply* reply = m_network->post(jsonRequest(QStringLiteral("/auth/refresh"), false, true),
+                                               QByteArray::fromStdString(body.dump()));
+        const ApiResponse response = co_await await(reply, defaultTimeout);
+        if (epoch != m_tokenEpoch) {
+            // Logged out or signed in again meanwhile: this answer belongs to a session that ended.
+            result = RefreshResult::Failed;
+        } else if (response.statusCode == 401 || response.statusCode == 403) {
+            result = RefreshResult::Refused;
+        } else if (response.statusCode <= 399) {
             const nlohmann::json answer = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd());
-            const auto accessIt = answer.find("access_token");
-            if (answer.is_object() && accessIt != answer.end() && accessIt->is_string())
-                access = QString::fromStdString(accessIt->get<std::string>());
-            const auto refreshIt = answer.find("refresh_token");
-            if (answer.is_object() && refreshIt != answer.end() && refreshIt->is_string())
-                refresh = QString::fromStdString(refreshIt->get<std::string>());
-        }
-        if (access) {
-            co_await setToken(*access, refresh);
-            refreshed = true;
+            co_await storeTokenAnswer(answer);
+            result = RefreshResult::Refreshed;
         }
     } catch (const std::exception&) {
-        refreshed = false;
+        result = RefreshResult::Failed;
     }
-    m_refreshInProgress = false;
-    co_return refreshed;
+    co_return result;
 }
 
 QNetworkReply* ApiClient::start(const Outgoing& out) const
@@ -241,15 +340,15 @@ QNetworkReply* ApiClient::start(const Outgoing& out) const
     return m_network->sendCustomRequest(request, out.verb, out.body.value_or(QByteArray()));
 }
 
-QCoro::Task<ApiResponse> ApiClient::get(QString path, bool auth)
+QCoro::Task<ApiResponse> ApiClient::get(QString path, bool auth, std::chrono::milliseconds timeout)
 {
-    Outgoing out{"GET", path, auth, std::nullopt, std::nullopt};
+    Outgoing out{"GET", path, auth, std::nullopt, std::nullopt, timeout};
     co_return co_await request(std::move(out));
 }
 
 QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::json> body, bool auth)
 {
-    Outgoing out{"POST", path, auth, std::nullopt, std::nullopt};
+    Outgoing out{"POST", path, auth, std::nullopt, std::nullopt, defaultTimeout};
     if (body)
         out.body = QByteArray::fromStdString(body->dump());
     co_return co_await request(std::move(out));
@@ -257,19 +356,19 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::j
 
 QCoro::Task<ApiResponse> ApiClient::patch(QString path, nlohmann::json body)
 {
-    Outgoing out{"PATCH", path, true, QByteArray::fromStdString(body.dump()), std::nullopt};
+    Outgoing out{"PATCH", path, true, QByteArray::fromStdString(body.dump()), std::nullopt, defaultTimeout};
     co_return co_await request(std::move(out));
 }
 
 QCoro::Task<ApiResponse> ApiClient::del(QString path)
 {
-    Outgoing out{"DELETE", path, true, std::nullopt, std::nullopt};
+    Outgoing out{"DELETE", path, true, std::nullopt, std::nullopt, defaultTimeout};
     co_return co_await request(std::move(out));
 }
 
 QCoro::Task<ApiResponse> ApiClient::postFile(QString path, QByteArray bytes, QString filename)
 {
-    Outgoing out{"POST", path, true, std::nullopt, FilePart{bytes, filename}};
+    Outgoing out{"POST", path, true, std::nullopt, FilePart{bytes, filename}, defaultTimeout};
     co_return co_await request(std::move(out));
 }
 

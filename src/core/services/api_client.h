@@ -10,6 +10,8 @@
 #include <QCoroTask>
 
 #include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -17,8 +19,13 @@ class QNetworkRequest;
 
 namespace korva {
 
-class SettingsStore;
+class Clock;
 class CredentialStore;
+class SettingsStore;
+
+namespace detail {
+class Latch;
+}
 
 // One HTTP answer that passed the status check.
 struct ApiResponse {
@@ -34,15 +41,33 @@ struct ApiResponse {
 
 // The console's one door to the back end's REST interface: URL joining, JSON headers, the bearer
 // token, one refresh-and-repeat after a 401, and ApiException for every status of 400 or more.
+//
+// Every request has a transfer time limit: it fails with TimeoutError when nothing moved (no byte
+// sent or received) for that long. A reply cut off by the transport is a TransportError, never a
+// short success.
 class ApiClient : public QObject {
     Q_OBJECT
 public:
-    // Loads both tokens from the credential store before the client is used.
+    // How long a request may go without any progress before it fails.
+    static constexpr std::chrono::milliseconds defaultTimeout{30000};
+    // Reports and file downloads: the server may think long before the first byte.
+    static constexpr std::chrono::milliseconds longTimeout{120000};
+
+    // What a token refresh came to.
+    enum class RefreshResult {
+        Refreshed, // a new access token is held
+        Refused,   // the server refused the refresh token (401/403): the session is over
+        Failed,    // no refresh token, no answer, a broken answer, or the session changed meanwhile
+    };
+
+    // Loads both tokens from the credential store before the client is used. `clock` measures the
+    // time limits (the system clock when none is given).
     static QCoro::Task<std::unique_ptr<ApiClient>> create(QNetworkAccessManager* network, SettingsStore* settings,
-                                                          CredentialStore* credentials);
+                                                          CredentialStore* credentials, Clock* clock = nullptr);
     ~ApiClient() override;
 
-    QCoro::Task<ApiResponse> get(QString path, bool auth = true);
+    QCoro::Task<ApiResponse> get(QString path, bool auth = true,
+                                 std::chrono::milliseconds timeout = defaultTimeout);
     QCoro::Task<ApiResponse> post(QString path, std::optional<nlohmann::json> body = std::nullopt, bool auth = true);
     QCoro::Task<ApiResponse> patch(QString path, nlohmann::json body);
     // DELETE (a C++ keyword, hence the short name).
@@ -51,11 +76,18 @@ public:
 
     const std::optional<QString>& token() const { return m_accessToken; }
     const std::optional<QString>& refreshToken() const { return m_refreshToken; }
+    // The access token carries an expiry (a JWT "exp") that has passed; false when it says nothing.
+    bool accessTokenExpired() const;
     // Holds `access` in memory at once and writes it through; a missing refresh token leaves the
     // stored one as it is.
     QCoro::Task<> setToken(QString access, std::optional<QString> refresh);
+    // Stores the tokens of a login, refresh, signup or company switch answer
+    // ({"access_token": text, "refresh_token": text?}); DecodeError when it has no usable access token.
+    QCoro::Task<> storeTokenAnswer(nlohmann::json answer);
     QCoro::Task<> clearTokens();
-    // Single-flight without waiting: a caller that finds a refresh under way gets false at once.
+    // One refresh in flight: a caller that finds one under way waits for its outcome.
+    QCoro::Task<RefreshResult> refreshSession();
+    // refreshSession() came to Refreshed.
     QCoro::Task<bool> refreshAccessToken();
 
     // Requests sent and not yet answered.
@@ -68,8 +100,12 @@ public:
     void setBaseUrl(const QString& url);
     void setEmpresaSlug(const QString& slug);
 
+Q_SIGNALS:
+    // The server refused the refresh token of the session that is held now.
+    void sessionRefused();
+
 private:
-    ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials);
+    ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials, Clock& clock);
 
     struct FilePart {
         QByteArray bytes;
@@ -84,18 +120,26 @@ private:
         bool auth = true;
         std::optional<QByteArray> body;
         std::optional<FilePart> file;
+        std::chrono::milliseconds timeout = defaultTimeout;
     };
     QCoro::Task<ApiResponse> request(Outgoing out);
     QNetworkReply* start(const Outgoing& out) const;
     QNetworkRequest jsonRequest(const QString& path, bool auth, bool hasBody) const;
-    QCoro::Task<ApiResponse> await(QNetworkReply* reply);
+    QCoro::Task<ApiResponse> await(QNetworkReply* reply, std::chrono::milliseconds timeout);
+    QCoro::Task<RefreshResult> runRefresh();
 
     QNetworkAccessManager* m_network;
     SettingsStore* m_settings;
     CredentialStore* m_credentials;
+    Clock& m_clock;
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
+    // Moves on whenever the tokens are replaced or cleared from outside a refresh, so that a refresh
+    // finishing afterwards does not bring back the tokens of a session that ended.
+    quint64 m_tokenEpoch = 0;
     bool m_refreshInProgress = false;
+    RefreshResult m_lastRefresh = RefreshResult::Failed;
+    std::unique_ptr<detail::Latch> m_refreshDone;
     QList<QPointer<QNetworkReply>> m_inFlight;
 };
 

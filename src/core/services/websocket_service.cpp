@@ -3,6 +3,7 @@
 #include "config/app_config.h"
 #include "platform/clock.h"
 #include "services/api_client.h"
+#include "services/async.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -52,17 +53,24 @@ WebSocketService::WebSocketService(ApiClient& client, Clock& clock, QObject* par
     , m_clock(clock)
     , m_reconnectTimer(clock.createTimer())
     , m_upCheck(clock.createTimer())
-    , m_handshakeTimer(clock.createTimer()) {
+    , m_handshakeTimer(clock.createTimer())
+    , m_liveness(clock.createTimer()) {
     // The timers live as long as the service and are only started and stopped: they are never
     // deleted from inside their own timeout.
     QObject::connect(m_reconnectTimer.get(), &ClockTimer::timeout, this, [this] {
+        m_nextAttemptAt.reset();
+        Q_EMIT stateChanged();
         if (m_wanted && hasToken())
-            open();
+            detach(reconnect(), "channel: reconnection");
     });
     QObject::connect(m_upCheck.get(), &ClockTimer::timeout, this, [this] {
-        if (m_wanted && m_socket && !m_connected)
+        if (!m_wanted || !m_socket)
+            return;
+        m_socketUp = true;
+        if (!m_connected)
             markUp();
     });
+    QObject::connect(m_liveness.get(), &ClockTimer::timeout, this, &WebSocketService::checkLiveness);
     QObject::connect(m_handshakeTimer.get(), &ClockTimer::timeout, this, [this] {
         qCInfo(lcWs) << "opening handshake took too long; retrying";
         lost();
@@ -86,6 +94,10 @@ bool WebSocketService::reconnectPending() const {
     return m_reconnectTimer->isActive();
 }
 
+std::optional<QDateTime> WebSocketService::nextAttemptAt() const {
+    return m_reconnectTimer->isActive() ? m_nextAttemptAt : std::nullopt;
+}
+
 void WebSocketService::connect() {
     m_wanted = true;
     m_reconnectTimer->stop();
@@ -96,12 +108,32 @@ void WebSocketService::disconnect(bool keepWanted) {
     if (!keepWanted) {
         m_wanted = false;
         m_reconnectTimer->stop();
+        m_nextAttemptAt.reset();
         m_hadConnected = false;
+        m_lastAttemptRefused = false;
         m_reconnectDelay = kFirstDelay;
     }
     dropSocket(true);
-    if (!keepWanted)
+    if (!keepWanted) {
+        m_lostSince.reset();
         setConnected(false);
+        Q_EMIT stateChanged();
+    }
+}
+
+QCoro::Task<> WebSocketService::reconnect() {
+    QPointer<WebSocketService> self(this);
+    // The server closed the last attempt right after the upgrade, or the token says it expired:
+    // a new token first, through the client's one refresh.
+    if (m_lastAttemptRefused || m_client.accessTokenExpired()) {
+        const ApiClient::RefreshResult result = co_await m_client.refreshSession();
+        if (!self || !m_wanted || !hasToken())
+            co_return;
+        // Refused: the session is over; whoever owns it ends it (and disconnects this channel).
+        if (result == ApiClient::RefreshResult::Refused)
+            co_return;
+    }
+    open();
 }
 
 void WebSocketService::open() {
@@ -124,6 +156,7 @@ void WebSocketService::open() {
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     m_socket.reset(socket);
     QObject::connect(socket, &QWebSocket::connected, this, &WebSocketService::onHandshakeDone);
+    QObject::connect(socket, &QWebSocket::pong, this, &WebSocketService::heard);
     QObject::connect(socket, &QWebSocket::textMessageReceived, this, &WebSocketService::onFrame);
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, &WebSocketService::onBinaryFrame);
     // Qt 6.4 names the error signal error() (errorOccurred() arrived in 6.5).
@@ -143,10 +176,33 @@ void WebSocketService::open() {
 
 void WebSocketService::onHandshakeDone() {
     m_handshakeTimer->stop();
+    m_handshakeDone = true;
+    heard();
+    m_liveness->start(pingInterval, false);
     m_upCheck->start(upCheckDelay, true);
 }
 
+void WebSocketService::heard() {
+    m_lastHeard = m_clock.now();
+}
+
+void WebSocketService::checkLiveness() {
+    if (!socketOpen())
+        return;
+    if (m_lastHeard.msecsTo(m_clock.now()) >= std::chrono::milliseconds(silenceLimit).count()) {
+        qCInfo(lcWs) << "nothing heard on the socket for" << silenceLimit.count() << "s; replacing it";
+        // Let go first, so aborting it cannot report the loss a second time.
+        QObject::disconnect(m_socket.get(), nullptr, this, nullptr);
+        m_socket->abort();
+        lost();
+        return;
+    }
+    m_socket->ping();
+}
+
 void WebSocketService::onFrame(const QString& text) {
+    heard();
+    m_socketUp = true;
     if (!m_connected)
         markUp();
     const std::optional<WsNotification> notification = decode(text);
@@ -158,6 +214,8 @@ void WebSocketService::onFrame(const QString& text) {
 }
 
 void WebSocketService::onBinaryFrame() {
+    heard();
+    m_socketUp = true;
     if (!m_connected)
         markUp();
     qCDebug(lcWs) << "dropped a binary frame";
@@ -168,19 +226,27 @@ void WebSocketService::markUp() {
     const bool reconnected = m_hadConnected;
     m_reconnectDelay = kFirstDelay;
     m_hadConnected = true;
+    m_lastAttemptRefused = false;
+    m_lostSince.reset();
     setConnected(true);
+    Q_EMIT stateChanged();
     if (reconnected && m_onReconnected)
         m_onReconnected();
 }
 
 void WebSocketService::lost() {
+    // Upgraded, then closed before it ever counted as up: the server refused this attempt.
+    m_lastAttemptRefused = m_handshakeDone && !m_socketUp;
     // The subscription ends at the first error: a close that follows an error is not a second loss.
     dropSocket(false);
     const bool wasUp = m_connected || m_hadConnected;
     if (wasUp)
         m_hadConnected = true;
+    if (m_wanted && !m_lostSince)
+        m_lostSince = m_clock.now();
     scheduleReconnect();
     setConnected(false);
+    Q_EMIT stateChanged();
 }
 
 void WebSocketService::scheduleReconnect() {
@@ -188,12 +254,16 @@ void WebSocketService::scheduleReconnect() {
         return;
     m_reconnectTimer->stop();
     m_reconnectTimer->start(m_reconnectDelay, true);
+    m_nextAttemptAt = m_clock.now().addMSecs(std::chrono::milliseconds(m_reconnectDelay).count());
     m_reconnectDelay = std::clamp(m_reconnectDelay + kDelayStep, kFirstDelay, kMaxDelay);
 }
 
 void WebSocketService::dropSocket(bool closeFirst) {
     m_upCheck->stop();
     m_handshakeTimer->stop();
+    m_liveness->stop();
+    m_handshakeDone = false;
+    m_socketUp = false;
     if (!m_socket)
         return;
     QObject::disconnect(m_socket.get(), nullptr, this, nullptr);

@@ -48,8 +48,8 @@ void QtAudioPlayer::setVolume(float volume) {
 QCoro::Task<bool> QtAudioPlayer::play(Source source, bool loop) {
     settle(false); // a new play replaces one still starting
     m_sounding = false;
-    const QUrl url = source.isBuiltInSiren() ? QUrl(QStringLiteral("qrc") + builtInSirenResource())
-                                             : QUrl::fromLocalFile(source.filePath);
+    const QUrl url = source.isBuiltIn() ? QUrl(QStringLiteral("qrc") + source.builtInResource())
+                                        : QUrl::fromLocalFile(source.filePath);
     m_player->setLoops(loop ? QMediaPlayer::Infinite : QMediaPlayer::Once);
     m_player->setSource(url);
 

@@ -31,4 +31,8 @@ QString LoadingIndicator::message() const {
     return m_message->text();
 }
 
+void LoadingIndicator::setMessage(const QString& message) {
+    m_message->setText(message);
+}
+
 } // namespace korva

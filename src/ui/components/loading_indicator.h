@@ -15,6 +15,7 @@ class LoadingIndicator : public QWidget {
 public:
     explicit LoadingIndicator(const QString& message, QWidget* parent = nullptr);
     QString message() const;
+    void setMessage(const QString& message);
 
 private:
     ProgressRing* m_ring;

@@ -29,6 +29,7 @@ QToolButton* iconButton(const QString& icon, const QString& toolTip, const QStri
 
 TopBar::TopBar(const QString& title, Leading leading, QWidget* parent)
     : QWidget(parent)
+    , m_status(new QHBoxLayout)
     , m_actions(new QHBoxLayout)
     , m_title(new QLabel(title, this)) {
     setObjectName(QStringLiteral("topBar"));
@@ -56,6 +57,8 @@ TopBar::TopBar(const QString& title, Leading leading, QWidget* parent)
     palette.setColor(QPalette::WindowText, AppTheme::current().primaryText);
     m_title->setPalette(palette);
     layout->addWidget(m_title, 1);
+    m_status->setContentsMargins(0, 0, 8, 0);
+    layout->addLayout(m_status);
     m_actions->setSpacing(4);
     layout->addLayout(m_actions);
 }
@@ -78,6 +81,14 @@ QToolButton* TopBar::addAction(const QString& iconName, const QString& toolTip, 
 
 void TopBar::addWidget(QWidget* widget) {
     m_actions->addWidget(widget);
+}
+
+void TopBar::setStatusWidget(QWidget* widget) {
+    while (QLayoutItem* item = m_status->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_status->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
 void TopBar::setColors(std::optional<QColor> background, std::optional<QColor> foreground) {

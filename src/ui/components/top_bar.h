@@ -26,6 +26,8 @@ public:
     QToolButton* addAction(const QString& iconName, const QString& toolTip, const QString& objectName);
     // Any widget at the end of the bar (a chip, a switch).
     void addWidget(QWidget* widget);
+    // A status shown between the title and the actions (the channel's state on every screen).
+    void setStatusWidget(QWidget* widget);
     // Another background and foreground (title, icons) than the theme's, e.g. a red bar for an
     // urgent item; none restores the theme's.
     void setColors(std::optional<QColor> background, std::optional<QColor> foreground);
@@ -40,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QHBoxLayout* m_status;
     QHBoxLayout* m_actions;
     QLabel* m_title;
     std::optional<QColor> m_background;

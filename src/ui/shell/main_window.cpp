@@ -1,10 +1,14 @@
 #include "shell/main_window.h"
 
+#include "app_state/app_services.h"
 #include "components/snack_bar.h"
+#include "services/async.h"
 #include "shell/page.h"
 #include "shell/router.h"
 #include "shell/routes.h"
 
+#include <QCloseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -31,6 +35,10 @@ MainWindow::MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlL
     m_router->setContext(m_context.get());
     connect(m_router, &Router::pageChanged, this, &MainWindow::showPage);
 
+    // The router shows the login screen on its own (no token); this says why.
+    connect(&services, &AppServices::sessionExpired, this,
+            [this](const QString& message) { m_snackBar->showError(message, std::chrono::seconds(8)); });
+
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     refresh->setContext(Qt::WindowShortcut);
     connect(refresh, &QShortcut::activated, this, [this] {
@@ -42,6 +50,26 @@ MainWindow::MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlL
 MainWindow::~MainWindow() {
     // Screens go before the context they refer to.
     delete m_host;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    AppServices& services = m_context->services;
+    if (m_locksReleased || !services.hasHeldLocks()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // Closed once the locks are back (or 2 s passed): nobody else finds them taken by a console
+    // that is gone.
+    event->ignore();
+    m_locksReleased = true;
+    setEnabled(false);
+    detach(
+        [](QPointer<MainWindow> window, AppServices* app) -> QCoro::Task<> {
+            co_await app->releaseHeldLocks(std::chrono::seconds(2));
+            if (window)
+                window->close();
+        }(QPointer<MainWindow>(this), &services),
+        "window close: releasing locks");
 }
 
 Page* MainWindow::currentPage() const {

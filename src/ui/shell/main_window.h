@@ -28,6 +28,10 @@ public:
     UiContext& context() const { return *m_context; }
     Page* currentPage() const;
 
+protected:
+    // Locks this console holds go back before the window closes (at most 2 s).
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void showPage(Page* page);
 
@@ -36,6 +40,7 @@ private:
     QWidget* m_host;
     QVBoxLayout* m_hostLayout;
     std::unique_ptr<UiContext> m_context;
+    bool m_locksReleased = false;
 };
 
 } // namespace korva

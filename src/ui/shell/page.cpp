@@ -1,6 +1,7 @@
 #include "shell/page.h"
 
 #include "components/app_drawer.h"
+#include "components/channel_status_indicator.h"
 #include "components/top_bar.h"
 #include "shell/theme.h"
 
@@ -39,6 +40,8 @@ TopBar* Page::setupFrame(const QString& title, Leading leading) {
                                        : leading == Leading::Back ? TopBar::Leading::Back
                                                                   : TopBar::Leading::None;
     m_topBar = new TopBar(title, barLeading, this);
+    // The channel's state is seen on every screen, not only on the dashboard.
+    m_topBar->setStatusWidget(new ChannelStatusIndicator(services(), m_context.clock, m_topBar));
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_topBar);
     if (leading == Leading::Menu) {
         m_drawer = new AppDrawer(m_context, this);

@@ -98,6 +98,11 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
                         QStringLiteral("/centraisArmadas"), QStringLiteral("centrais_armadas"));
     m_tma = counter(QStringLiteral("contadorTma"), tr("TMA hoje"), StateColors::teal, {}, {});
     content->addLayout(counters);
+    // Whether what is shown is current: the time the server last told us anything.
+    m_atualizado = makeLabel(QString(), AppTheme::font(TypeStyle::bodySmall), colors.secondaryText, column);
+    m_atualizado->setObjectName(QStringLiteral("dashboardAtualizado"));
+    m_atualizado->setAlignment(Qt::AlignRight);
+    content->addWidget(m_atualizado);
 
     const auto heading = [&](const QString& text) {
         QLabel* label =
@@ -173,7 +178,11 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     connect(&app.ws(), &WebSocketService::notificationReceived, this, &DashboardPage::onNotification);
 
     m_refreshTimer = context.clock.createTimer();
-    connect(m_refreshTimer.get(), &ClockTimer::timeout, this, &DashboardPage::refresh);
+    // A tick while a load still runs is skipped: that load brings the news.
+    connect(m_refreshTimer.get(), &ClockTimer::timeout, this, [this] {
+        if (m_loadsRunning == 0)
+            refresh();
+    });
     m_refreshTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(kReload), false);
 
     render();
@@ -193,6 +202,8 @@ void DashboardPage::refresh() {
 }
 
 QCoro::Task<> DashboardPage::_load() {
+    QPointer<DashboardPage> self(this);
+    ++m_loadsRunning;
     // Started together; one failing fetch leaves its part of the state as it was.
     AppServices& app = services();
     QCoro::Task<> dashboard = ignoringErrors(app.fetchDashboard());
@@ -203,6 +214,8 @@ QCoro::Task<> DashboardPage::_load() {
     co_await abertas;
     co_await espera;
     co_await eventos;
+    if (self)
+        --self->m_loadsRunning;
 }
 
 void DashboardPage::onNotification(const WsNotification& notification) {
@@ -222,10 +235,7 @@ void DashboardPage::_irPara(const QString& route, const QString& moduleKey) {
 }
 
 std::optional<OcorrenciaModel> DashboardPage::head() const {
-    const AppServices& app = services();
-    if (!app.ocorrencias().isEmpty())
-        return app.ocorrencias().first();
-    return app.alertaAtual();
+    return services().ocorrenciaParaAtender();
 }
 
 void DashboardPage::render() {
@@ -249,6 +259,9 @@ void DashboardPage::render() {
     m_offlineCount->setValue(count(&DashboardModel::offline));
     m_armadas->setValue(count(&DashboardModel::armadas));
     m_tma->setValue(dashboard ? dashboard->tmaFormatado() : QStringLiteral("—"));
+    const std::optional<QDateTime>& atualizado = app.ultimaAtualizacao();
+    setText(m_atualizado, atualizado ? tr("Atualizado às ") + atualizado->toLocalTime().toString(QStringLiteral("HH:mm:ss"))
+                                     : tr("Aguardando dados do servidor…"));
 
     const OcorrenciaListModel::Context marks{context().clock.now(),
                                              dashboard ? dashboard->sla_segundos_atencao : 120, std::nullopt};

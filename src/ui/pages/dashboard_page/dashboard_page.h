@@ -53,7 +53,7 @@ private:
     void onNotification(const WsNotification& notification);
     void render();
     void renderEventos();
-    // The first open occurrence, else the latest alert.
+    // The occurrence the prompt offers: the first open one nobody else holds.
     std::optional<OcorrenciaModel> head() const;
     void checkPrompt(qint64 seenId);
     void openPromptFor(const OcorrenciaModel& ocorrencia);
@@ -63,6 +63,7 @@ private:
     std::optional<qint64> m_openPromptId;
     QPointer<ConfirmDialog> m_openPrompt;
     std::optional<qint64> m_scheduledCheck;
+    int m_loadsRunning = 0;
 
     NoticeCard* m_offline;
     NoticeCard* m_outraEmpresa;
@@ -76,6 +77,7 @@ private:
     QLabel* m_filaVazia;
     QList<EventoRow> m_eventos;
     QLabel* m_eventosVazios;
+    QLabel* m_atualizado;
 };
 
 } // namespace korva

@@ -33,6 +33,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace korva {
 
 namespace {
@@ -58,6 +60,26 @@ QString tabStyle(const AppColors& c) {
         .arg(AppTheme::css(c.secondaryBackground), AppTheme::css(c.secondaryText), AppTheme::css(c.accent),
              AppTheme::css(hover));
 }
+// "Falha na operação: …" unless the server said what went wrong.
+QString textoDoErro(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QObject::tr("Falha na operação: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QObject::tr("Falha na operação: ") + QObject::tr("erro desconhecido");
+    }
+}
+
+QString nomeDaParte(int parte) {
+    static const std::array<const char*, 6> nomes = {QT_TR_NOOP("eventos"),     QT_TR_NOOP("histórico"),
+                                                      QT_TR_NOOP("comunicações"), QT_TR_NOOP("dados do cliente"),
+                                                      QT_TR_NOOP("contatos"),     QT_TR_NOOP("conexão")};
+    return QObject::tr(nomes.at(std::size_t(parte)));
+}
+
 // The conclusion as the screen asks for it: resolved, then the latest alert forgotten (also when
 // the screen went away meanwhile).
 QCoro::Task<> resolverEEsquecerAlerta(AppServices* app, int id, QString descricao, QString motivo) {
@@ -88,7 +110,15 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
                                 colors.secondaryText, body());
     m_naoEncontrada->setObjectName(QStringLiteral("detalheNaoEncontrada"));
     m_naoEncontrada->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(centred(m_naoEncontrada, body()));
+    m_naoEncontrada->setWordWrap(true);
+    auto* naoEncontrada = new QWidget(body());
+    auto* naoEncontradaLayout = new QVBoxLayout(naoEncontrada);
+    naoEncontradaLayout->setSpacing(12);
+    naoEncontradaLayout->addWidget(m_naoEncontrada);
+    m_naoEncontradaRetry = new QPushButton(tr("Tentar novamente"), naoEncontrada);
+    m_naoEncontradaRetry->setObjectName(QStringLiteral("detalheTentarNovamente"));
+    naoEncontradaLayout->addWidget(m_naoEncontradaRetry, 0, Qt::AlignHCenter);
+    m_stack->addWidget(centred(naoEncontrada, body()));
 
     auto* content = new QWidget(body());
     auto* contentLayout = new QVBoxLayout(content);
@@ -106,6 +136,16 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     m_bannerAtualizar = banner->addButton(tr("Atualizar"), QStringLiteral("detalheAtualizar"));
     m_banner->hide();
     contentLayout->addWidget(m_banner);
+
+    // Parts of the load that failed: what arrived is shown, the rest can be asked for again.
+    m_falhaParcial = new NoticeCard(QStringLiteral("warning"), StateColors::lightRed, StateColors::red, content);
+    m_falhaParcial->setObjectName(QStringLiteral("detalheFalhaParcial"));
+    m_falhaParcial->setCompact(true);
+    QPushButton* tentarPartes = m_falhaParcial->addButton(tr("Tentar novamente"), QStringLiteral("detalheTentarPartes"));
+    m_falhaParcial->hide();
+    contentLayout->addWidget(m_falhaParcial);
+    connect(tentarPartes, &QPushButton::clicked, this,
+            [this] { detach(_tentarPartesNovamente(), "occurrence: load the failed parts again"); });
 
     m_tabs = new QTabWidget(content);
     m_tabs->setObjectName(QStringLiteral("detalheTabs"));
@@ -132,6 +172,8 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
 
     connect(m_refreshAction, &QToolButton::clicked, this, [this] { detach(_load(), "occurrence: reload"); });
     connect(m_bannerAtualizar, &QPushButton::clicked, this,
+            [this] { detach(_load(), "occurrence: reload"); });
+    connect(m_naoEncontradaRetry, &QPushButton::clicked, this,
             [this] { detach(_load(), "occurrence: reload"); });
     connect(m_liberarAction, &QToolButton::clicked, this,
             [this] { detach(_liberar(), "occurrence: release"); });
@@ -186,9 +228,17 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
 }
 
 OcorrenciaDetalhePage::~OcorrenciaDetalhePage() {
-    // The router deletes the screen on every navigation: leaving it gives the lock back.
-    if (m_lockHeld && m_id)
+    // The router deletes the screen on every navigation: leaving it gives the lock back (unless
+    // a logout already did, while its tokens still worked).
+    if (m_lockHeld && m_id && services().holdsLock(*m_id))
         detach(services().liberarOcorrencia(*m_id), "occurrence: release on leaving");
+}
+
+QStringList OcorrenciaDetalhePage::partesComFalha() const {
+    QStringList nomes;
+    for (auto it = m_falhas.cbegin(); it != m_falhas.cend(); ++it)
+        nomes << nomeDaParte(int(it.key()));
+    return nomes;
 }
 
 void OcorrenciaDetalhePage::refresh() {
@@ -219,11 +269,25 @@ void OcorrenciaDetalhePage::render() {
     m_liberarAction->setVisible(!m_loading && m_lockHeld);
     m_assumirAction->setVisible(!m_loading && m_lockedByOther && me && me->admin);
 
-    m_banner->setVisible(m_lockedByOther);
-    if (m_ocorrencia) {
+    // Not loaded: not found, or the error with a retry.
+    m_naoEncontrada->setText(m_loadError ? *m_loadError : tr("Ocorrência não encontrada"));
+    m_naoEncontradaRetry->setVisible(m_loadError.has_value());
+
+    m_banner->setVisible(somenteLeitura());
+    if (m_lockError) {
+        m_bannerText->setText(tr("Não foi possível reservar o atendimento (") + *m_lockError +
+                              tr("). Somente visualização."));
+        m_bannerAtualizar->setText(tr("Tentar novamente"));
+    } else if (m_ocorrencia) {
         m_bannerText->setText(tr("Em atendimento por ") +
                               m_ocorrencia->operador_travado_nome.value_or(tr("outro operador")) +
                               tr(". Somente visualização."));
+        m_bannerAtualizar->setText(tr("Atualizar"));
+    }
+    m_falhaParcial->setVisible(!m_loading && !m_falhas.isEmpty());
+    if (!m_falhas.isEmpty()) {
+        m_falhaParcial->setTitle(tr("Não carregou: ") + partesComFalha().join(QStringLiteral(", ")) +
+                                 QStringLiteral(" — ") + m_falhas.first());
     }
     m_tabs->setTabText(AbaEventos, tr("Eventos (") + QString::number(m_eventos.size()) + u')');
     m_tabs->setTabText(AbaHistorico, tr("Histórico (") + QString::number(m_logs.size()) + u')');
@@ -236,14 +300,14 @@ void OcorrenciaDetalhePage::render() {
     dados.conexao = m_conexao;
     dados.contatos = m_contatos;
     dados.comunicacoes = m_comunicacoes;
-    dados.somenteLeitura = m_lockedByOther;
+    dados.somenteLeitura = somenteLeitura();
     dados.enviando = m_enviando;
     m_tabCliente->setDados(dados);
     m_tabEventos->setEventos(m_eventos);
     m_tabHistorico->setLogs(m_logs);
     OcorrenciaConclusaoTab::Estado estado;
     estado.ocorrencia = *m_ocorrencia;
-    estado.somenteLeitura = m_lockedByOther;
+    estado.somenteLeitura = somenteLeitura();
     estado.ocupado = m_busy;
     estado.minutosServidor = m_minutosServidor;
     estado.minutosEscolhidos = m_minutosEscolhidos;
@@ -260,16 +324,29 @@ QCoro::Task<> OcorrenciaDetalhePage::_load() {
     const quint64 geracao = ++m_loadGeneration;
     m_loading = true;
     render();
+    std::exception_ptr falha;
     try {
         co_await _carregar(id, geracao);
-    } catch (const std::exception& e) {
-        // Not shown: the screen shows what was loaded up to the failure.
-        qCInfo(lcDetalhe) << "occurrence" << id << "load stopped:" << e.what();
     } catch (...) {
-        qCInfo(lcDetalhe) << "occurrence" << id << "load stopped";
+        falha = std::current_exception();
     }
     if (!stillShown(self) || !loadCurrent(geracao))
         co_return;
+    if (falha && !m_ocorrencia) {
+        // Nothing to show: "not found" for a 404, otherwise what went wrong and a retry.
+        const bool naoExiste = [&falha] {
+            try {
+                std::rethrow_exception(falha);
+            } catch (const ApiException& e) {
+                return e.statusCode() == 404;
+            } catch (...) {
+                return false;
+            }
+        }();
+        if (!naoExiste)
+            m_loadError = textoDoErro(falha);
+        qCInfo(lcDetalhe) << "occurrence" << id << "could not be loaded";
+    }
     m_loading = false;
     render();
 }
@@ -289,8 +366,10 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
     if (!current())
         co_return;
     m_ocorrencia = ocorrencia;
+    m_loadError.reset();
     m_lockHeld = false;
     m_lockedByOther = false;
+    m_lockError.reset();
 
     if (ocorrencia.status != QLatin1String("resolvida")) {
         std::optional<OcorrenciaModel> travada;
@@ -303,9 +382,9 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
                 conflito = true;
             else
                 falha = std::current_exception();
+        } catch (...) {
+            falha = std::current_exception();
         }
-        if (falha)
-            std::rethrow_exception(falha);
         if (travada && !stillShown(self)) {
             // Left while the lock was being taken: nobody else will give it back.
             detach(app.liberarOcorrencia(id), "occurrence: release after leaving");
@@ -322,43 +401,110 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
             if (!current())
                 co_return;
             m_ocorrencia = atual;
+        } else if (falha) {
+            // Without the lock nobody may act on it from here: two operators could dispatch at once.
+            m_lockError = textoDoErro(falha);
         }
     }
     m_tabConclusao->observacao()->setText(m_ocorrencia->observacao_operador.value_or(QString()));
 
-    const nlohmann::json eventos = co_await app.fetchOcorrenciaEventos(id);
-    if (!current())
-        co_return;
-    m_eventos = detalhe::objectsOf(eventos);
-    const nlohmann::json logs = co_await app.fetchOcorrenciaLogs(id);
-    if (!current())
-        co_return;
-    m_logs = detalhe::objectsOf(logs);
-    const nlohmann::json comunicacoes = co_await app.fetchOcorrenciaComunicacaoLogs(id);
-    if (!current())
-        co_return;
-    m_comunicacoes = detalhe::objectsOf(comunicacoes);
+    QList<Parte> partes{Parte::Eventos, Parte::Historico, Parte::Comunicacoes};
+    if (m_ocorrencia->cliente_id)
+        partes << Parte::ClienteInfo << Parte::Contatos << Parte::Conexao;
+    m_falhas.clear();
+    co_await _carregarPartes(id, partes, geracao);
+}
 
-    if (!m_ocorrencia->cliente_id)
+QCoro::Task<> OcorrenciaDetalhePage::_carregarPartes(int id, QList<Parte> partes, quint64 geracao) {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    for (const Parte parte : partes) {
+        std::exception_ptr falha;
+        try {
+            co_await _carregarParte(parte, id);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        if (!stillShown(self) || !loadCurrent(geracao))
+            co_return;
+        if (falha) {
+            m_falhas.insert(parte, textoDoErro(falha));
+            qCInfo(lcDetalhe) << "occurrence" << id << "part" << int(parte) << "failed";
+        } else {
+            m_falhas.remove(parte);
+        }
+    }
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_carregarParte(Parte parte, int id) {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    AppServices& app = services();
+    const std::optional<qint64> clienteId = m_ocorrencia ? m_ocorrencia->cliente_id : std::nullopt;
+    nlohmann::json dados;
+    switch (parte) {
+    case Parte::Eventos:
+        dados = co_await app.fetchOcorrenciaEventos(id);
+        break;
+    case Parte::Historico:
+        dados = co_await app.fetchOcorrenciaLogs(id);
+        break;
+    case Parte::Comunicacoes:
+        dados = co_await app.fetchOcorrenciaComunicacaoLogs(id);
+        break;
+    case Parte::ClienteInfo:
+        if (clienteId)
+            dados = co_await app.fetchClienteInfo(int(*clienteId));
+        break;
+    case Parte::Contatos:
+        if (clienteId)
+            dados = co_await app.fetchClienteContatos(int(*clienteId));
+        break;
+    case Parte::Conexao:
+        if (clienteId)
+            dados = co_await app.fetchClienteConexao(int(*clienteId));
+        break;
+    }
+    if (!self)
         co_return;
-    const int clienteId = int(*m_ocorrencia->cliente_id);
-    const nlohmann::json info = co_await app.fetchClienteInfo(clienteId);
-    if (!current())
+    switch (parte) {
+    case Parte::Eventos:
+        m_eventos = detalhe::objectsOf(dados);
+        break;
+    case Parte::Historico:
+        m_logs = detalhe::objectsOf(dados);
+        break;
+    case Parte::Comunicacoes:
+        m_comunicacoes = detalhe::objectsOf(dados);
+        break;
+    case Parte::ClienteInfo:
+        m_clienteInfo = dados.is_object() ? std::optional<nlohmann::json>(dados) : std::nullopt;
+        break;
+    case Parte::Contatos:
+        m_contatos = detalhe::objectsOf(dados);
+        break;
+    case Parte::Conexao:
+        m_conexao = dados.is_object() ? std::optional<nlohmann::json>(dados) : std::nullopt;
+        break;
+    }
+}
+
+QCoro::Task<> OcorrenciaDetalhePage::_tentarPartesNovamente() {
+    QPointer<OcorrenciaDetalhePage> self(this);
+    if (!m_id || m_falhas.isEmpty() || m_loading)
         co_return;
-    m_clienteInfo = info.is_object() ? std::optional<nlohmann::json>(info) : std::nullopt;
-    const nlohmann::json contatos = co_await app.fetchClienteContatos(clienteId);
-    if (!current())
+    const quint64 geracao = ++m_loadGeneration;
+    const QList<Parte> partes = m_falhas.keys();
+    m_loading = true;
+    render();
+    co_await _carregarPartes(*m_id, partes, geracao);
+    if (!stillShown(self) || !loadCurrent(geracao))
         co_return;
-    m_contatos = detalhe::objectsOf(contatos);
-    const nlohmann::json conexao = co_await app.fetchClienteConexao(clienteId);
-    if (!current())
-        co_return;
-    m_conexao = conexao.is_object() ? std::optional<nlohmann::json>(conexao) : std::nullopt;
+    m_loading = false;
+    render();
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_salvarObservacao() {
     QPointer<OcorrenciaDetalhePage> self(this);
-    if (!m_ocorrencia || m_lockedByOther)
+    if (!m_ocorrencia || somenteLeitura())
         co_return;
     const int id = int(m_ocorrencia->id);
     const QString texto = m_tabConclusao->observacao()->text();
@@ -477,6 +623,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_assumir() {
     }
     m_ocorrencia = *assumida;
     m_lockedByOther = false;
+    m_lockError.reset();
     m_lockHeld = true;
     render();
 }
@@ -484,7 +631,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_assumir() {
 QCoro::Task<> OcorrenciaDetalhePage::_enviarComunicacao(OcorrenciaModel ocorrencia, nlohmann::json contato,
                                                         QString canal) {
     QPointer<OcorrenciaDetalhePage> self(this);
-    if (m_lockedByOther)
+    if (somenteLeitura())
         co_return;
     const QString nome = detalhe::textOf(contato, "nome");
     const int id = int(ocorrencia.id);
@@ -532,17 +679,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_enviarComunicacao(OcorrenciaModel ocorrenc
 void OcorrenciaDetalhePage::_mostrarErro(std::exception_ptr error) {
     if (!isShownPage() || !error)
         return;
-    QString text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        text = e.message();
-    } catch (const std::exception& e) {
-        text = tr("Falha na operação: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        text = tr("Falha na operação: ") + tr("erro desconhecido");
-    }
-    snackBar().showMessage(text);
+    snackBar().showMessage(textoDoErro(error));
 }
 
 void OcorrenciaDetalhePage::_voltarAposAcao() {

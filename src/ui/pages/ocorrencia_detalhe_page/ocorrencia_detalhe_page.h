@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QMap>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +23,7 @@ class QToolButton;
 
 namespace korva {
 
+class NoticeCard;
 class OcorrenciaClienteTab;
 class OcorrenciaConclusaoTab;
 class OcorrenciaEventosTab;
@@ -42,13 +45,26 @@ public:
     const std::optional<OcorrenciaModel>& ocorrencia() const { return m_ocorrencia; }
     bool lockHeld() const { return m_lockHeld; }
     bool lockedByOther() const { return m_lockedByOther; }
+    // The lock request failed for another reason than a lock held elsewhere: read-only, with the
+    // error and a retry.
+    const std::optional<QString>& lockError() const { return m_lockError; }
+    bool somenteLeitura() const { return m_lockedByOther || m_lockError.has_value(); }
+    // The parts of the load that failed (each is loaded on its own), by their names on screen.
+    QStringList partesComFalha() const;
     bool isBusy() const { return m_busy; }
     // The hold time that would be sent; none when the custom minutes do not parse.
     std::optional<int> _minutosEsperaEfetivos() const;
 
 private:
+    // The parts loaded after the occurrence and its lock, independently of each other.
+    enum class Parte { Eventos, Historico, Comunicacoes, ClienteInfo, Contatos, Conexao };
+
     QCoro::Task<> _load();
     QCoro::Task<> _carregar(int id, quint64 geracao);
+    // Loads the parts one after the other; a failing one is marked and the next still loads.
+    QCoro::Task<> _carregarPartes(int id, QList<Parte> partes, quint64 geracao);
+    QCoro::Task<> _carregarParte(Parte parte, int id);
+    QCoro::Task<> _tentarPartesNovamente();
     QCoro::Task<> _salvarObservacao();
     QCoro::Task<> _colocarEmEspera(OcorrenciaModel ocorrencia);
     QCoro::Task<> _reabrir(OcorrenciaModel ocorrencia);
@@ -82,6 +98,9 @@ private:
     std::optional<nlohmann::json> m_clienteInfo;
     std::optional<nlohmann::json> m_conexao;
     std::optional<QString> m_enviando;
+    std::optional<QString> m_lockError;
+    std::optional<QString> m_loadError;
+    QMap<Parte, QString> m_falhas;
     quint64 m_loadGeneration = 0;
 
     QToolButton* m_liberarAction;
@@ -89,9 +108,11 @@ private:
     QToolButton* m_refreshAction;
     QStackedLayout* m_stack;
     QLabel* m_naoEncontrada;
+    QPushButton* m_naoEncontradaRetry;
     QFrame* m_banner;
     QLabel* m_bannerText;
     QPushButton* m_bannerAtualizar;
+    NoticeCard* m_falhaParcial;
     QTabWidget* m_tabs;
     OcorrenciaClienteTab* m_tabCliente;
     OcorrenciaEventosTab* m_tabEventos;

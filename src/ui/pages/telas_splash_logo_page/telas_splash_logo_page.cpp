@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace korva {
@@ -65,8 +66,16 @@ TelasSplashLogoPage::TelasSplashLogoPage(UiContext& context, const RouteParams&,
     layout->addSpacing(32);
     auto* indicatorRow = new QHBoxLayout;
     indicatorRow->setContentsMargins(80 - 32, 0, 80 - 32, 0);
-    indicatorRow->addWidget(new LoadingIndicator(tr("Validando Token de Acesso..."), body()));
+    m_indicator = new LoadingIndicator(tr("Validando Token de Acesso..."), body());
+    indicatorRow->addWidget(m_indicator);
     layout->addLayout(indicatorRow);
+    layout->addSpacing(16);
+    m_irParaLogin = new QPushButton(tr("Ir para o login"), body());
+    m_irParaLogin->setObjectName(QStringLiteral("splashIrParaLogin"));
+    m_irParaLogin->setProperty("variant", QStringLiteral("text"));
+    m_irParaLogin->hide();
+    layout->addWidget(m_irParaLogin, 0, Qt::AlignHCenter);
+    connect(m_irParaLogin, &QPushButton::clicked, this, [this] { detach(_irParaLogin(), "splash: to the login"); });
     layout->addSpacing(24);
     layout->addWidget(new Dots(body()), 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -98,13 +107,35 @@ TelasSplashLogoPage::~TelasSplashLogoPage() = default;
 
 QCoro::Task<> TelasSplashLogoPage::_continuar() {
     QPointer<TelasSplashLogoPage> self(this);
-    if (!stillShown(self))
+    if (!stillShown(self) || m_trying)
         co_return;
+    m_trying = true;
     AppServices& appServices = services();
-    const bool restored = co_await appServices.tryRestoreSession();
+    const AppServices::RestoreResult result = co_await appServices.tryRestoreSession();
     if (!stillShown(self))
         co_return;
-    router().go(restored ? QStringLiteral("/dashboard") : QStringLiteral("/loginUsuRioPage"));
+    m_trying = false;
+    if (result == AppServices::RestoreResult::Restored) {
+        router().go(QStringLiteral("/dashboard"));
+    } else if (result == AppServices::RestoreResult::NoSession) {
+        router().go(QStringLiteral("/loginUsuRioPage"));
+    } else {
+        // Same rhythm as the real-time channel: 3, 6, 9, 12, then every 15 s.
+        m_retryDelay = m_retryDelay ? std::min(*m_retryDelay + std::chrono::seconds(3), std::chrono::seconds(15))
+                                    : std::chrono::seconds(3);
+        m_indicator->setMessage(tr("Servidor indisponível — tentando novamente…"));
+        m_irParaLogin->show();
+        m_timer->start(*m_retryDelay, true);
+    }
+}
+
+QCoro::Task<> TelasSplashLogoPage::_irParaLogin() {
+    QPointer<TelasSplashLogoPage> self(this);
+    m_timer->stop();
+    // The operator gives up on the stored session and signs in again.
+    co_await services().logout();
+    if (stillShown(self))
+        router().go(QStringLiteral("/loginUsuRioPage"));
 }
 
 void TelasSplashLogoPage::paintEvent(QPaintEvent* event) {
