@@ -61,4 +61,10 @@ public:
     using KorvaError::KorvaError;
 };
 
+// The one sentence the operator reads for a failure, the same on every screen: the server's own
+// message when it refused, a plain Portuguese statement for a lost connection, a time-out or an
+// answer the console cannot read, and "Falha na operação: …" for anything else.
+QString errorText(const std::exception& error);
+QString errorText(const std::exception_ptr& error);
+
 } // namespace korva

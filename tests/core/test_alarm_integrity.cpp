@@ -44,14 +44,6 @@ void loginAs(ServicesFixture& f, const QString& login = QStringLiteral("admin"))
     QVERIFY(f.services->ws().connected());
 }
 
-int requestsTo(ServicesFixture& f, const QString& path)
-{
-    int count = 0;
-    for (const demo::LoggedRequest& request : f.demo.server.requestLog())
-        count += request.path == path;
-    return count;
-}
-
 void receive(ServicesFixture& f, const char* kind, json payload)
 {
     f.services->onWsNotification(WsNotification{QString::fromLatin1(kind), std::move(payload)});
@@ -179,8 +171,8 @@ private Q_SLOTS:
             QVERIFY(f.services->alertaAtivo());
             QVERIFY(!f.services->alertaAtual()->nivel.isEmpty());
         }
-        QTRY_VERIFY(requestsTo(f, QStringLiteral("/ocorrencias")) >= 2);
-        QTRY_VERIFY(requestsTo(f, QStringLiteral("/dashboard")) >= 1);
+        QTRY_VERIFY(f.demo.server.requestCount(QStringLiteral("/ocorrencias")) >= 2);
+        QTRY_VERIFY(f.demo.server.requestCount(QStringLiteral("/dashboard")) >= 1);
     }
 
     // Logout while a reload is on its way and messages keep coming: the late answer is dropped,
@@ -288,8 +280,8 @@ private Q_SLOTS:
                                 [id](const OcorrenciaModel& o) { return o.id == id; }));
         QTRY_COMPARE(f.services->api().pendingRequests(), 0);
         // One load in flight and one pending at any time: a handful, not a thousand.
-        QVERIFY2(requestsTo(f, QStringLiteral("/eventos")) <= 6,
-                 qPrintable(QString::number(requestsTo(f, QStringLiteral("/eventos")))));
+        QVERIFY2(f.demo.server.requestCount(QStringLiteral("/eventos")) <= 6,
+                 qPrintable(QString::number(f.demo.server.requestCount(QStringLiteral("/eventos")))));
     }
 
     // The server refuses the session (restarted, revoked): the operator is logged out and told

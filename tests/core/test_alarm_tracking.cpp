@@ -26,14 +26,6 @@ void answerReloads(ServicesFixture& f, const QByteArray& abertas, int times = 1)
     f.demo.server.respondNext("GET", QStringLiteral("/dashboard"), times, 200, "{}");
 }
 
-int requestsTo(ServicesFixture& f, const QString& path)
-{
-    int count = 0;
-    for (const demo::LoggedRequest& request : f.demo.server.requestLog())
-        count += request.path == path;
-    return count;
-}
-
 void receive(ServicesFixture& f, const char* kind, json payload)
 {
     f.services->onWsNotification(WsNotification{QString::fromLatin1(kind), std::move(payload)});
@@ -81,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(f.fake.audio->plays.first().source, QStringLiteral("builtin"));
         // The reload returns it: the siren keeps playing.
         QTRY_COMPARE(f.services->ocorrencias().size(), 1);
-        QTRY_COMPARE(requestsTo(f, QStringLiteral("/dashboard")), 1);
+        QTRY_COMPARE(f.demo.server.requestCount(QStringLiteral("/dashboard")), 1);
         QVERIFY(f.alerts->loopActive());
         QCOMPARE(f.demo.settings->textList(SettingsKeys::activeOccurrenceIds), QStringList{QStringLiteral("7")});
         // The notification carries the occurrence's id.
@@ -115,7 +107,7 @@ private Q_SLOTS:
         answerReloads(f, R"([{"id":7,"status":"aberta"}])");
         bool olderDone = false;
         detach(reloadOpen(f.services.get(), &olderDone), "older reload");
-        QTRY_COMPARE(requestsTo(f, QStringLiteral("/ocorrencias")), 1);
+        QTRY_COMPARE(f.demo.server.requestCount(QStringLiteral("/ocorrencias")), 1);
         receive(f, "ocorrencia", {{"ocorrencia_id", 7}, {"cliente_nome", "Padaria Sol"}});
         QTRY_VERIFY(sirenLooping(f));
 
@@ -210,7 +202,7 @@ private Q_SLOTS:
 
         QCOMPARE(changed.count(), 1);
         QCOMPARE(f.services->ocorrencias().size(), 1);
-        QTest::qWait(50);
+        test::roundTrip(f.demo.server);
         QCOMPARE(f.demo.server.requestLog().size(), 0);
     }
 
@@ -228,7 +220,7 @@ private Q_SLOTS:
         answerReloads(f, R"([{"id":7}])");
         receive(f, "ocorrencia", {{"ocorrencia_id", 7}});
         QTRY_COMPARE(f.services->ocorrencias().size(), 1);
-        QTRY_COMPARE(requestsTo(f, QStringLiteral("/dashboard")), 1);
+        QTRY_COMPARE(f.demo.server.requestCount(QStringLiteral("/dashboard")), 1);
         QVERIFY(f.alerts->loopActive());
         if (acknowledged)
             f.services->atenderOcorrenciaAlarm();

@@ -21,14 +21,6 @@ using korva::test::DemoFixture;
 
 namespace {
 
-int countRequests(const demo::DemoServer& server, const QByteArray& method, const QString& path)
-{
-    int count = 0;
-    for (const demo::LoggedRequest& request : server.requestLog())
-        count += request.method == method && request.path == path;
-    return count;
-}
-
 QList<demo::LoggedRequest> requestsTo(const demo::DemoServer& server, const QString& path)
 {
     QList<demo::LoggedRequest> found;
@@ -101,8 +93,8 @@ private Q_SLOTS:
 
         QCOMPARE(error.statusCode(), 401);
         QCOMPARE(error.message(), QStringLiteral("Sessão expirada"));
-        QCOMPARE(countRequests(fixture.server, "GET", QStringLiteral("/auth/me")), 2);
-        QCOMPARE(countRequests(fixture.server, "POST", QStringLiteral("/auth/refresh")), 1);
+        QCOMPARE(fixture.server.requestCount(QStringLiteral("/auth/me"), "GET"), 2);
+        QCOMPARE(fixture.server.requestCount(QStringLiteral("/auth/refresh"), "POST"), 1);
     }
 
     void failedRefreshKeepsTheTokensAndRaisesTheFirst401()
@@ -154,9 +146,9 @@ private Q_SLOTS:
 
         QCOMPARE(failures, QList<int>{});
         QCOMPARE(succeeded, 3);
-        QCOMPARE(countRequests(fixture.server, "POST", QStringLiteral("/auth/refresh")), 1);
+        QCOMPARE(fixture.server.requestCount(QStringLiteral("/auth/refresh"), "POST"), 1);
         for (const char* path : {"/auth/me", "/auth/fcm-status", "/dashboard"})
-            QCOMPARE(countRequests(fixture.server, "GET", QString::fromLatin1(path)), 2);
+            QCOMPARE(fixture.server.requestCount(QString::fromLatin1(path), "GET"), 2);
     }
 
     // The server refuses the refresh token itself: the session is over, and the client says so
@@ -242,7 +234,7 @@ private Q_SLOTS:
         const ApiException error = apiErrorOf(client->post(QStringLiteral("/auth/login"), body, false));
 
         QCOMPARE(error.statusCode(), 401);
-        QCOMPARE(countRequests(fixture.server, "POST", QStringLiteral("/auth/refresh")), 0);
+        QCOMPARE(fixture.server.requestCount(QStringLiteral("/auth/refresh"), "POST"), 0);
         QVERIFY(!requestsTo(fixture.server, QStringLiteral("/auth/login")).at(0).hasHeader("Authorization"));
     }
 
@@ -505,14 +497,12 @@ private Q_SLOTS:
             QVERIFY(!file.readAll().contains("a2"));
     }
 
-    void baseUrlAndSlugAreNormalised()
+    void baseUrlIsNormalised()
     {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         client->setBaseUrl(QStringLiteral("  https://central.example  "));
         QCOMPARE(client->baseUrl(), QStringLiteral("https://central.example"));
-        client->setEmpresaSlug(QStringLiteral("  Central-SUL "));
-        QCOMPARE(fixture.settings->text(SettingsKeys::empresaSlug), QStringLiteral("central-sul"));
         fixture.settings->remove(SettingsKeys::baseUrl);
         QCOMPARE(client->baseUrl(), AppConfig::defaultBaseUrl());
     }

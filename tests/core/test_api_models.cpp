@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "models/api_models.h"
+#include "models/timestamp_text.h"
 
 #include <QSet>
 #include <QTest>
@@ -66,6 +67,27 @@ private Q_SLOTS:
 
     // Every record: a missing required key and a value of the wrong JSON type (kept or only
     // checked) fail the whole decode, naming record and key.
+    // Server timestamps as the operator reads them, in local time (this test runs at UTC-3).
+    void timestampsForTheOperator_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("local offset") << "2026-12-16T11:38:35-03:00" << "16/12/2026 11:38:35";
+        QTest::newRow("utc") << "2026-12-16T14:38:35Z" << "16/12/2026 11:38:35";
+        QTest::newRow("fraction") << "2026-12-16T14:38:35.250+00:00" << "16/12/2026 11:38:35";
+        QTest::newRow("after midnight utc") << "2026-12-17T01:00:00+00:00" << "16/12/2026 22:00:00";
+        QTest::newRow("no zone: local, space instead of T") << "2026-12-16 14:38:35" << "16/12/2026 14:38:35";
+        QTest::newRow("hour only") << "14:38:35" << "14:38:35";
+        QTest::newRow("not a date") << "ontem à noite" << "ontem à noite";
+        QTest::newRow("empty") << "" << "";
+    }
+    void timestampsForTheOperator()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(formatTimestamp(raw), shown);
+    }
+
     void decodeFailures_data()
     {
         QTest::addColumn<QString>("record");

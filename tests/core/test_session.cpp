@@ -33,14 +33,6 @@ std::optional<QString> stored(ServicesFixture& f, const char* key)
     return f.demo.credentials->value(QString::fromLatin1(key));
 }
 
-int countRequests(ServicesFixture& f, const QString& path)
-{
-    int count = 0;
-    for (const demo::LoggedRequest& request : f.demo.server.requestLog())
-        count += request.path == path;
-    return count;
-}
-
 } // namespace
 
 class TestSession : public QObject {
@@ -69,7 +61,7 @@ private Q_SLOTS:
         QCOMPARE(f.demo.settings->text(SettingsKeys::empresaSlug), QStringLiteral("central-sul"));
         QCOMPARE(f.demo.settings->text(SettingsKeys::login), QStringLiteral("admin"));
         QVERIFY(stored(f, CredentialKeys::accessToken));
-        QCOMPARE(countRequests(f, QStringLiteral("/auth/fcm-status")), 1);
+        QCOMPARE(f.demo.server.requestCount(QStringLiteral("/auth/fcm-status")), 1);
         QTRY_VERIFY(f.services->ws().socketOpen());
         f.clock.advance(WebSocketService::upCheckDelay);
         QTRY_VERIFY(f.services->ws().connected());

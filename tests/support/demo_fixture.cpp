@@ -7,6 +7,8 @@
 #include "test_env.h"
 
 #include <QCoroTask>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QTest>
 
 namespace korva::test {
@@ -16,6 +18,16 @@ std::shared_ptr<QNetworkAccessManager> processNetwork()
     // Like the console: one manager for the whole run, never deleted.
     static QNetworkAccessManager* network = new QNetworkAccessManager;
     return std::shared_ptr<QNetworkAccessManager>(network, [](QNetworkAccessManager*) {});
+}
+
+void roundTrip(demo::DemoServer& server)
+{
+    QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/_sim/ws-clients")));
+    request.setRawHeader("X-Sim-Key", server.simKey().toUtf8());
+    QNetworkReply* reply = processNetwork()->get(request);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 5000))
+        qFatal("roundTrip: the demo back end did not answer");
+    reply->deleteLater();
 }
 
 DemoFixture::DemoFixture()

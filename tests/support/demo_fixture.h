@@ -17,6 +17,11 @@ namespace korva::test {
 // The process-wide network access manager of a test (never deleted).
 std::shared_ptr<QNetworkAccessManager> processNetwork();
 
+// One request to the server and back (through its test controls, so nothing is logged): work that
+// was started before has reached the server by then. For tests that check that nothing was sent,
+// instead of a fixed wait.
+void roundTrip(demo::DemoServer& server);
+
 // An in-process demo back end on a free loopback port, and the stores a client needs, all private
 // to one test.
 struct DemoFixture {

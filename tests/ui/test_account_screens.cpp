@@ -20,13 +20,6 @@ using namespace korva::test;
 using namespace std::chrono_literals;
 
 namespace {
-int requestsTo(demo::DemoServer& server, const QString& path) {
-    int count = 0;
-    for (const demo::LoggedRequest& request : server.requestLog())
-        count += request.path == path ? 1 : 0;
-    return count;
-}
-
 nlohmann::json lastBody(demo::DemoServer& server, const QString& path) {
     const QList<demo::LoggedRequest> log = server.requestLog();
     for (auto it = log.crbegin(); it != log.crend(); ++it) {
@@ -95,7 +88,7 @@ void TestAccountScreens::splash() {
     shell.services.clock.advance(1999ms);
     QTest::qWait(0);
     QCOMPARE(shell.router().location(), QStringLiteral("/"));
-    QCOMPARE(requestsTo(shell.server(), QStringLiteral("/auth/me")), 0);
+    QCOMPARE(shell.server().requestCount(QStringLiteral("/auth/me")), 0);
 
     shell.services.clock.advance(1ms);
     QTRY_COMPARE(shell.router().location(), endsOn);
@@ -231,7 +224,7 @@ void TestAccountScreens::loginBusy() {
     QTest::keyClick(page->findChild<QLineEdit*>(QStringLiteral("loginSenha")), Qt::Key_Return);
 
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
-    QCOMPARE(requestsTo(shell.server(), QStringLiteral("/auth/login")), 1);
+    QCOMPARE(shell.server().requestCount(QStringLiteral("/auth/login")), 1);
     QCOMPARE(shell.app().me()->login, QStringLiteral("admin"));
 }
 
@@ -268,12 +261,12 @@ void TestAccountScreens::signupSlugCheck() {
 
     QTest::keyClicks(slug, QStringLiteral("ab"));
     QCOMPARE(slugState(page), QStringLiteral("taken")); // too short: red cross, no request
-    QTest::qWait(50);
-    QCOMPARE(requestsTo(shell.server(), check), 0);
+    roundTrip(shell.server());
+    QCOMPARE(shell.server().requestCount(check), 0);
 
     QTest::keyClicks(slug, QStringLiteral("c"));
     QTRY_COMPARE(slugState(page), QStringLiteral("available"));
-    QCOMPARE(requestsTo(shell.server(), check), 1);
+    QCOMPARE(shell.server().requestCount(check), 1);
     QCOMPARE(shell.server().requestLog().last().query, QStringLiteral("slug=abc"));
     QVERIFY(shell.server().requestLog().last().header("Authorization").isEmpty());
 
@@ -283,13 +276,13 @@ void TestAccountScreens::signupSlugCheck() {
     QCOMPARE(shell.server().requestLog().last().query, QStringLiteral("slug=Central%20Sul"));
 
     slug->setText(QStringLiteral("central-sul"));
-    QTRY_COMPARE(requestsTo(shell.server(), check), 3);
+    QTRY_COMPARE(shell.server().requestCount(check), 3);
     QTRY_COMPARE(slugState(page), QStringLiteral("taken"));
 
     // A failed check leaves the slug unknown.
     shell.server().respondNext("GET", check, 1, 500, R"({"detail":"falhou"})");
     slug->setText(QStringLiteral("outra-central"));
-    QTRY_COMPARE(requestsTo(shell.server(), check), 4);
+    QTRY_COMPARE(shell.server().requestCount(check), 4);
     QTRY_COMPARE(slugState(page), QStringLiteral("unknown"));
 }
 
@@ -326,8 +319,8 @@ void TestAccountScreens::signupStepValidation() {
     edit("signupSenha")->setText(QStringLiteral("12345"));
     shell.server().clearRequestLog();
     QTest::mouseClick(continuar, Qt::LeftButton);
-    QTest::qWait(50);
-    QCOMPARE(requestsTo(shell.server(), QStringLiteral("/auth/signup")), 0);
+    roundTrip(shell.server());
+    QCOMPARE(shell.server().requestCount(QStringLiteral("/auth/signup")), 0);
 
     // "Voltar" returns to the company step with its values.
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("signupVoltar")), Qt::LeftButton);

@@ -30,13 +30,6 @@ void serveOcorrencias(ShellFixture& shell, const json& list) {
                                QByteArray::fromStdString(list.dump()));
 }
 
-int requests(ShellFixture& shell, const QString& path) {
-    int count = 0;
-    for (const demo::LoggedRequest& request : shell.server().requestLog())
-        count += request.method == "GET" && request.path == path;
-    return count;
-}
-
 void waitIdle(ShellFixture& shell) {
     QTRY_COMPARE(shell.app().api().pendingRequests(), 0);
 }
@@ -96,9 +89,9 @@ void TestDashboardPage::countersWithAndWithoutDashboard() {
     // A failing reload keeps what was shown.
     shell.server().clearPrepared();
     shell.server().respondNext("GET", QStringLiteral("/dashboard"), 10000, 500, R"({"detail":"falhou"})");
-    const int antes = requests(shell, QStringLiteral("/dashboard"));
+    const int antes = shell.server().requestCount(QStringLiteral("/dashboard"), "GET");
     shell.services.clock.advance(std::chrono::seconds(10));
-    QTRY_VERIFY(requests(shell, QStringLiteral("/dashboard")) > antes);
+    QTRY_VERIFY(shell.server().requestCount(QStringLiteral("/dashboard"), "GET") > antes);
     waitIdle(shell);
     QCOMPARE(counter(shell, "contadorPendentes"), QStringLiteral("3"));
 }
@@ -146,7 +139,8 @@ void TestDashboardPage::headOfQueueWithSlaAndLatestEvents() {
     QCOMPARE(model->row(0).title, QStringLiteral("Padaria Pão Quente"));
     QCOMPARE(model->row(2).title, QStringLiteral("C3"));
     QCOMPARE(model->row(0).subtitle,
-             QStringLiteral("disparo | Sala, Cozinha | ") + now.addSecs(-121).toUTC().toString(Qt::ISODate));
+             QStringLiteral("disparo | Sala, Cozinha | ") +
+                 now.addSecs(-121).toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     QVERIFY(model->row(2).subtitle.startsWith(QStringLiteral("disparo |  | ")));
 
     QStringList titles;
@@ -159,7 +153,7 @@ void TestDashboardPage::headOfQueueWithSlaAndLatestEvents() {
         }
     }
     QCOMPARE(titles.size(), 8);
-    QCOMPARE(titles.first(), QStringLiteral("2026-12-16T08:50:00 — Disparo de alarme"));
+    QCOMPARE(titles.first(), QStringLiteral("16/12/2026 08:50:00 — Disparo de alarme"));
     QCOMPARE(subtitles.at(0), QStringLiteral("1234 — Loja Centro | Zona 1"));
     QCOMPARE(subtitles.at(1), QStringLiteral("1234 | Zona 2"));
     QVERIFY(!shell.find<QLabel>(QStringLiteral("dashboardEventosVazios"))->isVisible());
@@ -208,8 +202,8 @@ void TestDashboardPage::reloadsByMessageKind() {
     shell.server().pushWs(kind, json::object());
     QTRY_COMPARE(received.size(), 1);
     waitIdle(shell);
-    QCOMPARE(requests(shell, QStringLiteral("/eventos")), eventos);
-    QCOMPARE(requests(shell, QStringLiteral("/dashboard")), dashboard);
+    QCOMPARE(shell.server().requestCount(QStringLiteral("/eventos"), "GET"), eventos);
+    QCOMPARE(shell.server().requestCount(QStringLiteral("/dashboard"), "GET"), dashboard);
 }
 
 void TestDashboardPage::counterNeedsPermission() {

@@ -59,9 +59,8 @@ void TestEmpresasPage::refusedToOthers() {
     QVERIFY(!page->findChild<QToolButton*>(QStringLiteral("empresasRefresh"))->isVisible());
     QVERIFY(page->findChild<QToolButton*>(QStringLiteral("topBarMenu"))->isVisible());
     QVERIFY(page->drawer());
-    QTest::qWait(20);
-    for (const demo::LoggedRequest& request : shell.server().requestLog())
-        QVERIFY(request.path != QLatin1String("/empresas"));
+    roundTrip(shell.server());
+    QCOMPARE(shell.server().requestCount(QStringLiteral("/empresas")), 0);
 }
 
 void TestEmpresasPage::sortedWithTheCurrentMarked() {

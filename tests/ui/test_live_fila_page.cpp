@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace korva;
@@ -167,7 +168,10 @@ void TestLiveFilaPage::holdListAndItsMenu() {
     auto* lista = page->findChild<OcorrenciaListView*>(QStringLiteral("esperaLista"));
     QTRY_VERIFY(lista->listModel()->rowOf(primeira) && lista->listModel()->rowOf(segunda));
     const int row = *lista->listModel()->rowOf(primeira);
-    QVERIFY(lista->listModel()->row(row).subtitle.contains(QStringLiteral(" | Retorno: 20")));
+    // The return time in local time, "dd/MM/yyyy HH:mm:ss".
+    QVERIFY(QRegularExpression(QStringLiteral(" \\| Retorno: \\d\\d/\\d\\d/20\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                .match(lista->listModel()->row(row).subtitle)
+                .hasMatch());
     QCOMPARE(lista->listModel()->row(row).badge, Badge::Pause);
 
     // "Reabrir" moves it to the queue.

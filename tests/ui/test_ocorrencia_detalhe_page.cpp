@@ -801,7 +801,8 @@ void TestOcorrenciaDetalhePage::sendResultMessages_data() {
     QTest::newRow("refused") << QStringLiteral("contatoSms_0") << QByteArray()
                              << QStringLiteral("Ocorrência em atendimento por Outra Pessoa.");
     QTest::newRow("undecodable answer")
-        << QStringLiteral("contatoSms_0") << QByteArray("[]") << QStringLiteral("Falha na operação: ");
+        << QStringLiteral("contatoSms_0") << QByteArray("[]")
+        << QStringLiteral("O servidor enviou uma resposta que o console não entende.");
 }
 
 void TestOcorrenciaDetalhePage::sendResultMessages() {
@@ -986,8 +987,9 @@ void TestOcorrenciaDetalhePage::historyActions() {
     QCOMPARE(child<QLabel>(row, QStringLiteral("historicoTitulo"))->text(), label);
     QCOMPARE(child<QLabel>(row, QStringLiteral("historicoDetalhe"))->text(),
              QStringLiteral("Detalhe da ação."));
-    QCOMPARE(child<QLabel>(row, QStringLiteral("historicoData"))->text(),
-             QStringLiteral("2024-05-01T10:05:00"));
+    // Local time, the server's text as the tooltip.
+    QCOMPARE(child<QLabel>(row, QStringLiteral("historicoData"))->text(), QStringLiteral("01/05/2024 10:05:00"));
+    QCOMPARE(child<QLabel>(row, QStringLiteral("historicoData"))->toolTip(), QStringLiteral("2024-05-01T10:05:00"));
     auto* badge = child<QLabel>(row, QStringLiteral("historicoIcone"));
     QCOMPARE(badge->property("icone").toString(), icon);
     QCOMPARE(badge->property("cor").value<QColor>(), color);
@@ -1122,8 +1124,8 @@ void TestOcorrenciaDetalhePage::clientInfo() {
              (QStringList{QStringLiteral("SMS → (41) 99999-0000 (enviado)"),
                           QStringLiteral("EMAIL → a@b.com (falha)")}));
     QCOMPARE(labelTexts(tabCliente, QStringLiteral("comunicacaoDetalhe")),
-             (QStringList{QStringLiteral("SMS aceito. · 2024-05-01T10:00:00"),
-                          QStringLiteral("2024-05-01T10:01:00")}));
+             (QStringList{QStringLiteral("SMS aceito. · 01/05/2024 10:00:00"),
+                          QStringLiteral("01/05/2024 10:01:00")}));
     showTab(page, 1);
     QCOMPARE(child<QLabel>(page, QStringLiteral("eventosVazio"))->text(),
              QStringLiteral("Nenhum evento nesta ocorrência."));

@@ -1,4 +1,4 @@
-// Shared shell pieces: snack bar queue, dialogs, bottom sheet, divide, the "still shown" guard.
+// Shared shell pieces: snack bar queue, dialogs, bottom sheet, the channel indicator, the "still shown" guard.
 #include "components/channel_status_indicator.h"
 #include "components/bottom_sheet.h"
 #include "components/confirm_dialog.h"
@@ -6,7 +6,6 @@
 #include "components/form_dialog.h"
 #include "components/snack_bar.h"
 #include "run_task.h"
-#include "shell/list_helpers.h"
 #include "shell/page.h"
 #include "shell/router.h"
 #include "shell_fixture.h"
@@ -48,7 +47,6 @@ private Q_SLOTS:
     void confirmDialog();
     void formDialog();
     void bottomSheet();
-    void divideList();
     void stillShownGuard();
     void channelStatusTexts_data();
     void channelStatusTexts();
@@ -155,13 +153,6 @@ void TestShellComponents::bottomSheet() {
     QTest::keyClick(sheet, Qt::Key_Escape);
     QTRY_VERIFY(closed);
     QTRY_VERIFY(!sheet);
-}
-
-void TestShellComponents::divideList() {
-    const std::function<int()> spacer = [] { return 0; };
-    QCOMPARE(divide<int>({}, spacer), QList<int>{});
-    QCOMPARE(divide<int>({7}, spacer), QList<int>{7});
-    QCOMPARE(divide<int>({1, 2, 3}, spacer), (QList<int>{1, 0, 2, 0, 3}));
 }
 
 void TestShellComponents::channelStatusTexts_data() {

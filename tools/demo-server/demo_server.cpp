@@ -342,6 +342,13 @@ QString DemoServer::simKey() const {
     return d->simKey;
 }
 
+int DemoServer::requestCount(const QString& path, const QByteArray& method) const {
+    int count = 0;
+    for (const LoggedRequest& request : requestLog())
+        count += request.path == path && (method.isEmpty() || request.method == method);
+    return count;
+}
+
 QList<LoggedRequest> DemoServer::requestLog() const {
     return d->log;
 }

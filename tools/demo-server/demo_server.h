@@ -62,6 +62,8 @@ public:
     QString simKey() const;
 
     QList<LoggedRequest> requestLog() const;   // /_sim/ requests are not logged
+    // How many logged requests went to `path` (with `method`, when one is given).
+    int requestCount(const QString& path, const QByteArray& method = {}) const;
     void clearRequestLog();
 
     // The next `count` requests with this method and path (without query) are answered with the

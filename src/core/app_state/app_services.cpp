@@ -9,6 +9,7 @@
 #include "services/api_client.h"
 #include "services/async.h"
 #include "services/coalesced_reload.h"
+#include "services/occurrence_ids.h"
 #include "services/websocket_service.h"
 
 #include <QNetworkAccessManager>
@@ -42,6 +43,7 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
     // Observers redraw when the channel goes up or down, even when no list changed.
     connect(m_ws.get(), &WebSocketService::connectedChanged, this, &AppServices::changed);
     connect(m_ws.get(), &WebSocketService::stateChanged, this, &AppServices::updateLossAlert);
+    connect(m_ws.get(), &WebSocketService::stateChanged, this, &AppServices::channelChanged);
     // Every message reaches the alarm handling exactly once, whatever screen is shown.
     connect(m_ws.get(), &WebSocketService::notificationReceived, this, &AppServices::onWsNotification);
     m_ws->setReconnectionCallback([this] { detach(_refreshAfterWsReconnect(), "reload after reconnection"); });
@@ -111,6 +113,21 @@ bool AppServices::canAccess(const QString& key) const
     return m_me.has_value() && m_me->canAccess(key);
 }
 
+bool AppServices::channelUp() const
+{
+    return m_ws->connected();
+}
+
+std::optional<QDateTime> AppServices::channelLostSince() const
+{
+    return m_ws->lostSince();
+}
+
+std::optional<QDateTime> AppServices::channelNextAttempt() const
+{
+    return m_ws->nextAttemptAt();
+}
+
 void AppServices::ensureSession(quint64 session) const
 {
     if (session != m_sessionGeneration)
@@ -147,6 +164,7 @@ void AppServices::clearCompanyState()
     m_alarmeAtendido = false;
     m_atendidas.clear();
     m_ultimaAtualizacao.reset();
+    m_ocorrenciaOferecida.reset();
 }
 
 QCoro::Task<> AppServices::releaseHeldLocks(std::chrono::milliseconds limit)
@@ -184,11 +202,16 @@ void AppServices::updateLossAlert()
 
 void AppServices::_persistActiveOccurrenceIds()
 {
-    QStringList ids;
+    QList<qint64> ids;
     ids.reserve(m_ocorrencias.size());
     for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))
-        ids.append(QString::number(ocorrencia.id));
-    m_prefs->setTextList(SettingsKeys::activeOccurrenceIds, ids);
+        ids.append(ocorrencia.id);
+    OccurrenceIds(*m_prefs).replace(ids);
+}
+
+void AppServices::rememberEmpresa(const QString& slug)
+{
+    m_prefs->setText(SettingsKeys::empresaSlug, slug);
 }
 
 } // namespace korva

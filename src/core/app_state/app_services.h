@@ -2,6 +2,7 @@
 
 #include "models/api_models.h"
 #include "models/relatorio_params.h"
+#include "services/websocket_service.h"
 
 #include <QDateTime>
 #include <QList>
@@ -29,7 +30,6 @@ class FileDialogs;
 class FileManager;
 class SettingsStore;
 class WebSocketService;
-struct WsNotification;
 
 // The one service object of the console: every back-end operation, and the observable state that
 // screens show. "Notify listeners" is the changed() signal, emitted synchronously.
@@ -77,11 +77,20 @@ public:
     bool fcmDispositivoRegistrado() const { return m_fcmDispositivoRegistrado; }
     const std::optional<QString>& alertSoundsDirectory() const { return m_alertSoundsDirectory; }
 
+    // The real-time channel as screens show it (channelChanged() when any of it changes).
+    bool channelUp() const;
+    std::optional<QDateTime> channelLostSince() const;
+    std::optional<QDateTime> channelNextAttempt() const;
+
     // When the shared state last came in from the server (a list loaded or a message received).
     const std::optional<QDateTime>& ultimaAtualizacao() const { return m_ultimaAtualizacao; }
     // The occurrence to offer the operator: the first open one that nobody else holds, the head of
     // the queue when all are held, else the latest alert.
     std::optional<OcorrenciaModel> ocorrenciaParaAtender() const;
+    // The occurrence last offered in the "Ocorrência pendente" prompt: asked once per occurrence,
+    // however often the dashboard is built again (forgotten with the company's data).
+    std::optional<qint64> ocorrenciaOferecida() const { return m_ocorrenciaOferecida; }
+    void setOcorrenciaOferecida(qint64 id) { m_ocorrenciaOferecida = id; }
 
     QString baseUrl() const;
     // Whether the logged-in operator may open a module; false when nobody is logged in.
@@ -101,6 +110,23 @@ public:
     QCoro::Task<> switchEmpresa(std::optional<int> empresaId);
     QCoro::Task<> logout();
     bool isLoggedIn() const;
+    // The company and login of the last session, to prefill the login screen (empty when none).
+    QString ultimaEmpresa() const;
+    QString ultimoLogin() const;
+
+    // A new company with its first administrator (signup screen).
+    struct NovaEmpresa {
+        QString slug;
+        QString nomeEmpresa;
+        QString email;
+        QString nomeAdmin;
+        QString login;
+        QString senha;
+    };
+    // Whether the slug is free; raises when the back end cannot say.
+    QCoro::Task<bool> slugDisponivel(QString slug);
+    // Creates the company and opens its session as login does (tokens, operator, channel).
+    QCoro::Task<OperadorModel> signup(NovaEmpresa dados);
     // Never fails.
     QCoro::Task<> refreshFcmStatus();
     // Stores the tokens of a login, signup or company switch answer ({"access_token", "refresh_token"?}).
@@ -120,6 +146,9 @@ public:
     QCoro::Task<> handleOcorrenciaStatus(nlohmann::json payload);
     // Makes the siren match the state; never fails.
     QCoro::Task<> syncOcorrenciaAlarm();
+    // The dashboard, both occurrence lists and the recent events, loaded together; never fails
+    // (each list that fails stays as it was). The dashboard screen, a reconnection, a switch.
+    QCoro::Task<> reloadCompanyState();
     // The operator took the alarm: silent until the next new occurrence.
     void atenderOcorrenciaAlarm();
     void clearAlerta();
@@ -256,6 +285,9 @@ Q_SIGNALS:
     // The server ended the session (its refresh token was refused): the operator is logged out
     // and told why.
     void sessionExpired(const QString& message);
+    void channelChanged();
+    // Every real-time message, after the console's own handling (screens that react to a kind).
+    void notificationReceived(const korva::WsNotification& notification);
 
 private:
     AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> api);
@@ -278,10 +310,10 @@ private:
     void updateLossAlert();
     // The list-specific steps of loading the open occurrences.
     void _persistActiveOccurrenceIds();
+    // The one writer of the company slug the next login screen shows (stored as given).
+    void rememberEmpresa(const QString& slug);
     QCoro::Task<> _startOcorrenciaSirene();
     QCoro::Task<> _refreshAfterWsReconnect();
-    // The dashboard, both occurrence lists and the recent events, loaded together; failures ignored.
-    QCoro::Task<> reloadCompanyState();
     void startOcorrenciaReloads();
     // Replaces a shared list (or record) and notifies once.
     template <class T>
@@ -320,6 +352,7 @@ private:
     QSet<qint64> m_atendidas;
     QSet<qint64> m_locksHeld;
     std::optional<QDateTime> m_ultimaAtualizacao;
+    std::optional<qint64> m_ocorrenciaOferecida;
     std::unique_ptr<CoalescedReload> m_dashboardReload;
     std::unique_ptr<CoalescedReload> m_abertasReload;
     std::unique_ptr<CoalescedReload> m_esperaReload;

@@ -91,6 +91,7 @@ void AppServices::onWsNotification(const WsNotification& notification)
         detach(withoutResult(fetchDashboard()), "reload of the dashboard");
     }
     Q_EMIT changed();
+    Q_EMIT notificationReceived(notification);
 }
 
 QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data)

@@ -6,9 +6,11 @@
 #include "config/settings_store.h"
 #include "errors.h"
 #include "models/payload_values.h"
+#include "models/query_string.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
 #include "services/async.h"
+#include "services/occurrence_ids.h"
 #include "services/websocket_service.h"
 
 #include <QPointer>
@@ -33,9 +35,8 @@ QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QStr
     m_api->setBaseUrl(AppConfig::defaultBaseUrl());
     const QString slug = empresa.trimmed().toLower();
     const QString loginTrimmed = login.trimmed();
-    m_prefs->setText(SettingsKeys::empresaSlug, slug);
+    rememberEmpresa(slug);
     m_prefs->setText(SettingsKeys::login, loginTrimmed);
-    m_api->setEmpresaSlug(slug);
 
     const nlohmann::json body = {
         {"login", loginTrimmed.toStdString()}, {"senha", senha.toStdString()}, {"empresa", slug.toStdString()}};
@@ -44,6 +45,51 @@ QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QStr
     OperadorModel me = co_await fetchMe();
     m_ws->connect();
     co_await refreshFcmStatus();
+    Q_EMIT changed();
+    co_return me;
+}
+
+QString AppServices::ultimaEmpresa() const
+{
+    return m_prefs->text(SettingsKeys::empresaSlug).value_or(QString());
+}
+
+QString AppServices::ultimoLogin() const
+{
+    return m_prefs->text(SettingsKeys::login).value_or(QString());
+}
+
+QCoro::Task<bool> AppServices::slugDisponivel(QString slug)
+{
+    m_api->setBaseUrl(AppConfig::defaultBaseUrl());
+    const QString path = QStringLiteral("/auth/signup/check-slug?slug=") + encodeUriComponent(slug.trimmed());
+    const nlohmann::json answer = objectOf(co_await m_api->get(path, false));
+    const auto it = answer.find("disponivel");
+    co_return it != answer.end() && it->is_boolean() && it->get<bool>();
+}
+
+QCoro::Task<OperadorModel> AppServices::signup(NovaEmpresa dados)
+{
+    ++m_sessionGeneration;
+    const QString slug = dados.slug.trimmed().toLower();
+    const QString login = dados.login.trimmed();
+    nlohmann::json body = nlohmann::json::object();
+    body["slug"] = slug.toStdString();
+    body["nome_empresa"] = dados.nomeEmpresa.trimmed().toStdString();
+    body["email"] = dados.email.trimmed().toStdString();
+    body["nome_admin"] = dados.nomeAdmin.trimmed().toStdString();
+    body["login"] = login.toStdString();
+    body["senha"] = dados.senha.toStdString();
+    m_api->setBaseUrl(AppConfig::defaultBaseUrl());
+    const nlohmann::json answer = objectOf(co_await m_api->post(QStringLiteral("/auth/signup"), body, false));
+    co_await storeTokens(answer);
+    const nlohmann::json& slugValue = payload::member(answer, "empresa_slug");
+    // Stored exactly as the back end gave it, else as typed.
+    const QString empresaSlug = slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : slug;
+    rememberEmpresa(empresaSlug);
+    m_prefs->setText(SettingsKeys::login, login);
+    OperadorModel me = co_await fetchMe();
+    m_ws->connect();
     Q_EMIT changed();
     co_return me;
 }
@@ -97,9 +143,8 @@ QCoro::Task<OperadorModel> AppServices::fetchMe()
     OperadorModel me = recordOf<OperadorModel>(response);
     m_me = me;
     if (me.empresa_slug && !me.empresa_slug->isEmpty()) {
-        m_api->setEmpresaSlug(*me.empresa_slug);
         // The slug exactly as the back end gave it.
-        m_prefs->setText(SettingsKeys::empresaSlug, *me.empresa_slug);
+        rememberEmpresa(*me.empresa_slug);
     }
     co_return me;
 }
@@ -121,8 +166,7 @@ QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId)
     co_await storeTokens(answer);
     const QString slug = slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : QString();
     if (!slug.isEmpty()) {
-        m_api->setEmpresaSlug(slug);
-        m_prefs->setText(SettingsKeys::empresaSlug, slug);
+        rememberEmpresa(slug);
     }
     clearCompanyState();
     Q_EMIT changed();
@@ -172,11 +216,9 @@ QCoro::Task<> AppServices::endSession(bool releaseLocks)
         co_await releaseHeldLocks();
     m_locksHeld.clear();
     // The next login screen is prefilled with the operator's own company and login.
-    m_prefs->remove(SettingsKeys::activeOccurrenceIds);
-    if (homeSlug && !homeSlug->isEmpty()) {
-        m_api->setEmpresaSlug(*homeSlug);
-        m_prefs->setText(SettingsKeys::empresaSlug, *homeSlug);
-    }
+    OccurrenceIds(*m_prefs).clear();
+    if (homeSlug && !homeSlug->isEmpty())
+        rememberEmpresa(*homeSlug);
     if (!login.isEmpty())
         m_prefs->setText(SettingsKeys::login, login);
     co_await m_api->clearTokens();

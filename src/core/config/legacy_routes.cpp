@@ -1,5 +1,7 @@
 #include "config/legacy_routes.h"
 
+#include "config/route_paths.h"
+
 #include <QHash>
 #include <QUrl>
 
@@ -7,33 +9,32 @@ namespace korva {
 
 std::optional<QString> resolveLegacyRedirect(const QString& path, const QUrlQuery& query) {
     static const QHash<QString, QString> table = {
-        {QStringLiteral("/telaLoginLoginPage"), QStringLiteral("/loginUsuRioPage")},
-        {QStringLiteral("/homePage"), QStringLiteral("/dashboard")},
-        {QStringLiteral("/centralDeOcorrPage"), QStringLiteral("/dashboard")},
-        {QStringLiteral("/telaMonitoramentoReceberPage"), QStringLiteral("/dashboard")},
-        {QStringLiteral("/layoutMaterial3Page"), QStringLiteral("/dashboard")},
-        {QStringLiteral("/websocketAtualizaOPage"), QStringLiteral("/dashboard")},
-        {QStringLiteral("/telaControleDePage"), QStringLiteral("/operadores")},
-        {QStringLiteral("/filaDeAtendimentoPage"), QStringLiteral("/liveFila")},
-        {QStringLiteral("/ocorrNciasListaPage"), QStringLiteral("/liveFila")},
-        {QStringLiteral("/aberturaDeOPage"), QStringLiteral("/liveOrdens")},
-        {QStringLiteral("/conexEsMostrarPage"), QStringLiteral("/liveConexoes")},
-        {QStringLiteral("/comandoRemotoPermitirPage"), QStringLiteral("/liveClientes")},
-        {QStringLiteral("/eventosListaEmPage"), QStringLiteral("/liveEventos")},
-        {QStringLiteral("/clientesPesquisarPorPage"), QStringLiteral("/liveClientes")},
-        {QStringLiteral("/cMerasRtspPage"), QStringLiteral("/liveCameras")},
-        {QStringLiteral("/notificaEsPushPage"), QStringLiteral("/liveNotificacoes")},
-        {QStringLiteral("/logsRegistrarLoginPage"), QStringLiteral("/liveLogs")},
-        {QStringLiteral("/seguranAHttpsPage"), QStringLiteral("/liveConfig")},
-        {QStringLiteral("/apiRestCriarPage"), QStringLiteral("/liveConfig")},
-        {QStringLiteral("/configuraEsServidorPage"), QStringLiteral("/liveConfig")},
+        {QStringLiteral("/telaLoginLoginPage"), routes::login},
+        {QStringLiteral("/homePage"), routes::dashboard},
+        {QStringLiteral("/centralDeOcorrPage"), routes::dashboard},
+        {QStringLiteral("/telaMonitoramentoReceberPage"), routes::dashboard},
+        {QStringLiteral("/layoutMaterial3Page"), routes::dashboard},
+        {QStringLiteral("/websocketAtualizaOPage"), routes::dashboard},
+        {QStringLiteral("/telaControleDePage"), routes::operadores},
+        {QStringLiteral("/filaDeAtendimentoPage"), routes::liveFila},
+        {QStringLiteral("/ocorrNciasListaPage"), routes::liveFila},
+        {QStringLiteral("/aberturaDeOPage"), routes::liveOrdens},
+        {QStringLiteral("/conexEsMostrarPage"), routes::liveConexoesPath},
+        {QStringLiteral("/comandoRemotoPermitirPage"), routes::liveClientes},
+        {QStringLiteral("/eventosListaEmPage"), routes::liveEventos},
+        {QStringLiteral("/clientesPesquisarPorPage"), routes::liveClientes},
+        {QStringLiteral("/cMerasRtspPage"), routes::liveCameras},
+        {QStringLiteral("/notificaEsPushPage"), routes::liveNotificacoes},
+        {QStringLiteral("/logsRegistrarLoginPage"), routes::liveLogs},
+        {QStringLiteral("/seguranAHttpsPage"), routes::liveConfig},
+        {QStringLiteral("/apiRestCriarPage"), routes::liveConfig},
+        {QStringLiteral("/configuraEsServidorPage"), routes::liveConfig},
     };
     if (path == QLatin1String("/clientesCadastroCompletoPage")) {
         const QString id = query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
         if (!id.isEmpty())
-            return QStringLiteral("/liveClienteDetalhe?id=") +
-                   QString::fromLatin1(QUrl::toPercentEncoding(id));
-        return QStringLiteral("/liveClientes");
+            return routes::liveClienteDetalhe(id);
+        return routes::liveClientes;
     }
     if (const auto it = table.constFind(path); it != table.constEnd())
         return *it;

@@ -170,7 +170,7 @@ DashboardModel DashboardModel::fromJson(const nlohmann::json& json)
     m.offline = r.intOr("offline", 0);
     m.armadas = r.intOr("armadas", 0);
     m.tma_segundos_hoje = r.optionalNum("tma_segundos_hoje");
-    m.sla_segundos_atencao = r.intOr("sla_segundos_atencao", 120);
+    m.sla_segundos_atencao = r.intOr("sla_segundos_atencao", kSlaPadraoSegundos);
     r.check("eventos_hoje", Kind::Int);
     r.check("ocorrencias_hoje", Kind::Int);
     return m;

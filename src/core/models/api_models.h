@@ -116,7 +116,9 @@ struct DashboardModel {
     qint64 offline = 0;
     qint64 armadas = 0;
     std::optional<double> tma_segundos_hoje{};
-    qint64 sla_segundos_atencao = 120;
+    // Seconds an open occurrence may wait before it is marked; also the mark without a dashboard.
+    static constexpr qint64 kSlaPadraoSegundos = 120;
+    qint64 sla_segundos_atencao = kSlaPadraoSegundos;
 
     static DashboardModel fromJson(const nlohmann::json& json);
 
@@ -284,6 +286,10 @@ struct OperadorModel {
 
     // Administrators open every module; a key the set does not know is allowed.
     bool canAccess(const QString& key) const;
+    // A platform super administrator working in a company other than their own.
+    bool emOutraEmpresa() const {
+        return super_admin && empresa_id && empresa_home_id && *empresa_id != *empresa_home_id;
+    }
 
     bool operator==(const OperadorModel&) const = default;
 };

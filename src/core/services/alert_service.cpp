@@ -26,14 +26,8 @@ Q_LOGGING_CATEGORY(lcAlert, "korva.alert")
 AlertService* g_instance = nullptr;
 
 // Ends the wait for a stopping player: fired by the stop or by the give-up timer, whichever is first.
-class StopLatch : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void fired();
-};
-
 struct Stopping {
-    StopLatch latch;
+    detail::Latch latch;
     bool done = false;
 };
 
@@ -231,9 +225,9 @@ QCoro::Task<> AlertService::stopLoopPlayer() {
     if (stopping->done)
         co_return;
     std::unique_ptr<ClockTimer> giveUp = clock->createTimer();
-    QObject::connect(giveUp.get(), &ClockTimer::timeout, &stopping->latch, &StopLatch::fired);
+    QObject::connect(giveUp.get(), &ClockTimer::timeout, &stopping->latch, &detail::Latch::fired);
     giveUp->start(stopGiveUp, true);
-    auto fired = qCoro(&stopping->latch, &StopLatch::fired);
+    auto fired = qCoro(&stopping->latch, &detail::Latch::fired);
     co_await fired;
     if (!stopping->done)
         qCWarning(lcAlert) << "the siren player did not stop within 2 s; it is given up";
@@ -438,4 +432,3 @@ bool AlertService::isEventoCritico(const nlohmann::json& payload) {
 
 } // namespace korva
 
-#include "alert_service.moc"

@@ -132,11 +132,6 @@ void ApiClient::setBaseUrl(const QString& url)
     m_settings->setText(SettingsKeys::baseUrl, url.trimmed());
 }
 
-void ApiClient::setEmpresaSlug(const QString& slug)
-{
-    m_settings->setText(SettingsKeys::empresaSlug, slug.trimmed().toLower());
-}
-
 QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh)
 {
     ++m_tokenEpoch;

@@ -98,7 +98,6 @@ public:
 
     QString baseUrl() const;
     void setBaseUrl(const QString& url);
-    void setEmpresaSlug(const QString& slug);
 
 Q_SIGNALS:
     // The server refused the refresh token of the session that is held now.

@@ -38,7 +38,9 @@ QCoro::Task<> withoutResult(QCoro::Task<T> task)
 }
 
 namespace detail {
-// Fired once by whichever comes first: the task's end or the time limit.
+// A one-shot wake-up to co_await (qCoro(&latch, &Latch::fired)): a task's end or a time limit,
+// a refresh under way, a player that stopped. Whoever waits checks its own "done" flag first, as a
+// signal emitted before the wait began is not seen.
 class Latch : public QObject {
     Q_OBJECT
 Q_SIGNALS:

@@ -18,6 +18,20 @@ void OccurrenceIds::add(qint64 id)
     m_settings.setTextList(SettingsKeys::activeOccurrenceIds, m_ids);
 }
 
+void OccurrenceIds::replace(const QList<qint64>& ids)
+{
+    m_ids.clear();
+    for (const qint64 id : ids)
+        m_ids.append(QString::number(id));
+    m_settings.setTextList(SettingsKeys::activeOccurrenceIds, m_ids);
+}
+
+void OccurrenceIds::clear()
+{
+    m_ids.clear();
+    m_settings.remove(SettingsKeys::activeOccurrenceIds);
+}
+
 void OccurrenceIds::remove(qint64 id)
 {
     m_ids.removeAll(QString::number(id));

@@ -1,5 +1,7 @@
 #include "qt_audio_player.h"
 
+#include "services/async.h"
+
 #include <QAudioOutput>
 #include <QCoroSignal>
 #include <QLoggingCategory>
@@ -11,17 +13,11 @@ namespace korva {
 
 namespace {
 Q_LOGGING_CATEGORY(lcAudio, "korva.audio")
-
-class StartLatch : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void settled();
-};
 } // namespace
 
 // One play() waiting for the player to start sounding, to fail, or to run out of time.
 struct QtAudioPlayer::Start {
-    StartLatch latch;
+    detail::Latch latch;
     QTimer limit;
     bool settled = false;
     bool playing = false;
@@ -67,7 +63,7 @@ QCoro::Task<bool> QtAudioPlayer::play(Source source, bool loop) {
 
     if (!start->settled) {
         // Only `start` is used after the wait: the player may be gone by then (it settles on deletion).
-        auto settled = qCoro(&start->latch, &StartLatch::settled);
+        auto settled = qCoro(&start->latch, &detail::Latch::fired);
         co_await settled;
     }
     co_return start->playing;
@@ -110,7 +106,7 @@ void QtAudioPlayer::settle(bool playing) {
     start->settled = true;
     start->playing = playing;
     m_sounding = playing;
-    Q_EMIT start->latch.settled();
+    Q_EMIT start->latch.fired();
 }
 
 QCoro::Task<> QtAudioPlayer::stop() {
@@ -129,4 +125,3 @@ void QtAudioPlayer::release() {
 
 } // namespace korva
 
-#include "qt_audio_player.moc"

@@ -1,5 +1,8 @@
 #include "components/app_drawer.h"
 
+#include "components/activatable_button.h"
+#include "config/route_paths.h"
+
 #include "app_state/app_services.h"
 #include "services/async.h"
 #include "shell/icons.h"
@@ -30,10 +33,10 @@ namespace {
 constexpr int kPanelWidth = 304;
 
 // One menu row: icon and label, a pill behind the entry of the screen shown.
-class DrawerItem : public QAbstractButton {
+class DrawerItem : public ActivatableButton {
 public:
     DrawerItem(QString icon, std::optional<QColor> iconColor, const QString& label, QWidget* parent)
-        : QAbstractButton(parent)
+        : ActivatableButton(parent)
         , m_icon(std::move(icon))
         , m_iconColor(iconColor) {
         setText(label);
@@ -100,41 +103,41 @@ const QList<AppDrawer::Entry>& AppDrawer::entries() {
     using C = Condition;
     static const QList<Entry> list = {
         {QStringLiteral("empresas"), QStringLiteral("business"), tr("Empresas (entrar como…)"),
-         QStringLiteral("/empresas"), C::SuperAdmin},
+         routes::empresas, C::SuperAdmin},
         {QStringLiteral("dashboard"), QStringLiteral("dashboard"), tr("Dashboard"),
-         QStringLiteral("/dashboard"), C::Permission},
+         routes::dashboard, C::Permission},
         {QStringLiteral("fila"), QStringLiteral("warning"), tr("Fila Ocorrências"),
-         QStringLiteral("/liveFila"), C::Permission},
-        {QStringLiteral("espera"), QStringLiteral("pause"), tr("Em Espera"), QStringLiteral("/liveEspera"),
+         routes::liveFila, C::Permission},
+        {QStringLiteral("espera"), QStringLiteral("pause"), tr("Em Espera"), routes::liveEspera,
          C::Permission},
         {QStringLiteral("ocorrencias"), QStringLiteral("list"), tr("Ocorrências"),
-         QStringLiteral("/liveFila"), C::Permission},
-        {QStringLiteral("eventos"), QStringLiteral("event"), tr("Eventos"), QStringLiteral("/liveEventos"),
+         routes::liveFila, C::Permission},
+        {QStringLiteral("eventos"), QStringLiteral("event"), tr("Eventos"), routes::liveEventos,
          C::Permission},
-        {QStringLiteral("conexoes"), QStringLiteral("lan"), tr("Conexões"), QStringLiteral("/liveConexoes"),
+        {QStringLiteral("conexoes"), QStringLiteral("lan"), tr("Conexões"), routes::liveConexoesPath,
          C::Permission},
         {QStringLiteral("clientes"), QStringLiteral("people"), tr("Clientes"),
-         QStringLiteral("/liveClientes"), C::Permission},
-        {QStringLiteral("mapa"), QStringLiteral("map"), tr("Mapa"), QStringLiteral("/liveMapa"),
+         routes::liveClientes, C::Permission},
+        {QStringLiteral("mapa"), QStringLiteral("map"), tr("Mapa"), routes::liveMapa,
          C::Permission},
         {QStringLiteral("centrais_armadas"), QStringLiteral("lock"), tr("Centrais Armadas"),
-         QStringLiteral("/centraisArmadas"), C::Permission},
-        {QStringLiteral("cameras"), QStringLiteral("videocam"), tr("Câmeras"), QStringLiteral("/liveCameras"),
+         routes::centraisArmadas, C::Permission},
+        {QStringLiteral("cameras"), QStringLiteral("videocam"), tr("Câmeras"), routes::liveCameras,
          C::Permission},
         {QStringLiteral("ordens"), QStringLiteral("assignment"), tr("Ordens de Serviço"),
-         QStringLiteral("/liveOrdens"), C::Permission},
+         routes::liveOrdens, C::Permission},
         {QStringLiteral("relatorios"), QStringLiteral("bar_chart"), tr("Relatórios"),
-         QStringLiteral("/relatorios"), C::Permission},
+         routes::relatorios, C::Permission},
         {QStringLiteral("estatisticas"), QStringLiteral("insights"), tr("Estatísticas"),
-         QStringLiteral("/liveEstatisticas"), C::Permission},
+         routes::liveEstatisticas, C::Permission},
         {QStringLiteral("operadores"), QStringLiteral("admin_panel_settings"), tr("Operadores"),
-         QStringLiteral("/operadores"), C::Admin},
+         routes::operadores, C::Admin},
         {QStringLiteral("notificacoes"), QStringLiteral("notifications_active"), tr("Alertas e Notificações"),
-         QStringLiteral("/liveNotificacoes"), C::Always},
-        {QStringLiteral("logs"), QStringLiteral("history"), tr("Logs"), QStringLiteral("/liveLogs"),
+         routes::liveNotificacoes, C::Always},
+        {QStringLiteral("logs"), QStringLiteral("history"), tr("Logs"), routes::liveLogs,
          C::Permission},
         {QStringLiteral("configuracoes"), QStringLiteral("settings"), tr("Configurações"),
-         QStringLiteral("/liveConfig"), C::Permission},
+         routes::liveConfig, C::Permission},
     };
     return list;
 }
@@ -248,8 +251,7 @@ void AppDrawer::refresh() {
     const QString slug = me && me->empresa_slug ? *me->empresa_slug : QString();
     m_empresa->setVisible(!slug.isEmpty());
     // A super administrator working inside another company sees it in amber.
-    const bool elsewhere = me && me->super_admin && me->empresa_id && me->empresa_home_id &&
-                           *me->empresa_id != *me->empresa_home_id;
+    const bool elsewhere = me && me->emOutraEmpresa();
     m_empresa->setText(elsewhere ? tr("Como: ") + slug : slug);
     QPalette palette = m_empresa->palette();
     palette.setColor(QPalette::WindowText, elsewhere ? QColor(0xFF, 0xE0, 0x82) : white(0.60));
@@ -309,7 +311,7 @@ QCoro::Task<> AppDrawer::_sair() {
     if (!stillShown(self))
         co_return;
     close();
-    context.router.go(QStringLiteral("/loginUsuRioPage"));
+    context.router.go(routes::login);
 }
 
 bool AppDrawer::eventFilter(QObject* watched, QEvent* event) {

@@ -2,7 +2,6 @@
 
 #include "app_state/app_services.h"
 #include "platform/clock.h"
-#include "services/websocket_service.h"
 #include "shell/theme.h"
 
 #include <QPainter>
@@ -62,7 +61,7 @@ ChannelStatusIndicator::ChannelStatusIndicator(AppServices& services, Clock& clo
     setObjectName(QStringLiteral("channelStatus"));
     setFont(AppTheme::font(TypeStyle::labelMedium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&services.ws(), &WebSocketService::stateChanged, this, &ChannelStatusIndicator::refresh);
+    connect(&services, &AppServices::channelChanged, this, &ChannelStatusIndicator::refresh);
     connect(&services, &AppServices::changed, this, &ChannelStatusIndicator::refresh);
     // The countdown and the "lost" threshold move with time alone.
     connect(m_tick.get(), &ClockTimer::timeout, this, &ChannelStatusIndicator::refresh);
@@ -72,8 +71,8 @@ ChannelStatusIndicator::ChannelStatusIndicator(AppServices& services, Clock& clo
 ChannelStatusIndicator::~ChannelStatusIndicator() = default;
 
 void ChannelStatusIndicator::refresh() {
-    const WebSocketService& ws = m_services.ws();
-    const Channel channel{m_services.isLoggedIn(), ws.connected(), ws.lostSince(), ws.nextAttemptAt()};
+    const Channel channel{m_services.isLoggedIn(), m_services.channelUp(), m_services.channelLostSince(),
+                          m_services.channelNextAttempt()};
     const View view = describe(channel, m_clock.now());
     const bool ticking = channel.loggedIn && !channel.connected;
     if (ticking != m_tick->isActive()) {

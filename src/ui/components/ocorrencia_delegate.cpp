@@ -71,10 +71,14 @@ QSize OcorrenciaDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
-    const auto* model = qobject_cast<const OcorrenciaListModel*>(index.model());
-    if (!model)
-        return;
-    const OcorrenciaListModel::Row& row = model->row(index.row());
+    // Roles only: a sort or filter proxy may sit between the model and the view.
+    OcorrenciaListModel::Row row;
+    row.title = index.data(Qt::DisplayRole).toString();
+    row.subtitle = index.data(OcorrenciaListModel::SubtitleRole).toString();
+    row.overSla = index.data(OcorrenciaListModel::OverSlaRole).toBool();
+    row.badge = Badge(index.data(OcorrenciaListModel::BadgeRole).toInt());
+    row.badgeColor = index.data(OcorrenciaListModel::BadgeColorRole).value<QColor>();
+    row.badgeText = index.data(OcorrenciaListModel::BadgeTextRole).toString();
     const AppColors& colors = AppTheme::current();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -1,6 +1,10 @@
 #include "components/ocorrencia_list_model.h"
 
+#include "models/timestamp_text.h"
+
 #include "shell/theme.h"
+
+#include <QSet>
 
 namespace korva {
 
@@ -25,7 +29,8 @@ OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const Ocorrenc
         row.overSla = o.idadeSegundos(context.now) > context.slaSegundos;
         row.badge = atencao ? Badge::Warning : Badge::Info;
         row.subtitle = o.tipo + QStringLiteral(" | ") + o.setores.join(QStringLiteral(", ")) +
-                       QStringLiteral(" | ") + o.criado_em.value_or(QString());
+                       QStringLiteral(" | ") + formatTimestamp(o.criado_em.value_or(QString()));
+        row.instante = o.criado_em.value_or(QString());
         break;
     case Style::Fila: {
         row.overSla = o.idadeSegundos(context.now) > context.slaSegundos;
@@ -45,7 +50,9 @@ OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const Ocorrenc
         row.badge = Badge::Pause;
         row.badgeColor = StateColors::orange;
         row.subtitle =
-            o.tipo + QStringLiteral(" | Retorno: ") + o.em_espera_ate.value_or(QStringLiteral("—"));
+            o.tipo + QStringLiteral(" | Retorno: ") +
+            (o.em_espera_ate ? formatTimestamp(*o.em_espera_ate) : QStringLiteral("—"));
+        row.instante = o.em_espera_ate.value_or(QString());
         return row;
     }
     row.badgeColor = row.overSla ? StateColors::darkRed : atencao ? StateColors::red : StateColors::orange;
@@ -59,23 +66,66 @@ void OcorrenciaListModel::setOcorrencias(const QList<OcorrenciaModel>& ocorrenci
     rows.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
         rows.append(rowFor(m_style, ocorrencias.at(i), context));
-    if (rows == m_rows)
-        return;
-    bool sameIds = rows.size() == m_rows.size();
-    for (qsizetype i = 0; sameIds && i < rows.size(); ++i)
-        sameIds = rows.at(i).id == m_rows.at(i).id;
-    if (!sameIds) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (rows.at(i) == m_rows.at(i))
+    if (rows != m_rows)
+        update(std::move(rows));
+}
+
+void OcorrenciaListModel::update(QList<Row> rows) {
+    // Rows removed, moved, inserted and changed one by one (contiguous runs together): the view keeps
+    // its selection and scroll position by itself.
+    QSet<qint64> wanted;
+    for (const Row& row : std::as_const(rows))
+        wanted.insert(row.id);
+    for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
+        if (wanted.contains(m_rows.at(last).id))
             continue;
-        m_rows[i] = rows.at(i);
-        const QModelIndex changed = index(int(i));
-        Q_EMIT dataChanged(changed, changed);
+        qsizetype first = last;
+        while (first > 0 && !wanted.contains(m_rows.at(first - 1).id))
+            --first;
+        beginRemoveRows({}, int(first), int(last));
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first;
+    }
+    QSet<qint64> present;
+    for (const Row& row : std::as_const(m_rows))
+        present.insert(row.id);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& want = rows.at(i);
+        if (!present.contains(want.id)) {
+            qsizetype end = i;
+            while (end + 1 < rows.size() && !present.contains(rows.at(end + 1).id))
+                ++end;
+            beginInsertRows({}, int(i), int(end));
+            for (qsizetype k = i; k <= end; ++k) {
+                m_rows.insert(k, rows.at(k));
+                present.insert(rows.at(k).id);
+            }
+            endInsertRows();
+            i = end;
+            continue;
+        }
+        if (m_rows.at(i).id != want.id) {
+            qsizetype from = i + 1;
+            while (from < m_rows.size() && m_rows.at(from).id != want.id)
+                ++from;
+            if (from < m_rows.size()) {
+                beginMoveRows({}, int(from), int(from), {}, int(i));
+                m_rows.move(from, i);
+                endMoveRows();
+            }
+        }
+        if (i < m_rows.size() && m_rows.at(i).id == want.id && !(m_rows.at(i) == want)) {
+            m_rows[i] = want;
+            const QModelIndex changed = index(int(i));
+            Q_EMIT dataChanged(changed, changed);
+        }
+    }
+    // Only with repeated ids can rows be left over.
+    if (m_rows.size() > rows.size()) {
+        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
+        m_rows.resize(rows.size());
+        endRemoveRows();
     }
 }
 
@@ -103,7 +153,8 @@ QVariant OcorrenciaListModel::data(const QModelIndex& index, int role) const {
     case SubtitleRole:
         return row.subtitle;
     case Qt::ToolTipRole:
-        return QString(row.title + u'\n' + row.subtitle);
+        // The server's own timestamp as well, for the operator who needs it exactly.
+        return QString(row.title + u'\n' + row.subtitle + (row.instante.isEmpty() ? QString() : u'\n' + row.instante));
     case IdRole:
         return row.id;
     case OverSlaRole:

@@ -32,7 +32,7 @@ public:
     // What the marks depend on besides the occurrence itself.
     struct Context {
         QDateTime now;
-        qint64 slaSegundos = 120;
+        qint64 slaSegundos = DashboardModel::kSlaPadraoSegundos;
         std::optional<qint64> operadorId = std::nullopt;
     };
 
@@ -44,14 +44,15 @@ public:
         Badge badge = Badge::Info;
         QColor badgeColor;
         QString badgeText;
+        QString instante; // the server's timestamp shown in the subtitle, as sent
         bool operator==(const Row&) const = default;
     };
 
     explicit OcorrenciaListModel(Style style, QObject* parent = nullptr);
 
     Style style() const { return m_style; }
-    // Shows `ocorrencias` (at most `limit` of them when given). Same ids in the same order: the rows
-    // are updated in place; otherwise the model is reset.
+    // Shows `ocorrencias` (at most `limit` of them when given): rows are removed, moved, inserted
+    // and changed as needed, never reset, so views keep their selection and scroll position.
     void setOcorrencias(const QList<OcorrenciaModel>& ocorrencias, const Context& context,
                         std::optional<int> limit = std::nullopt);
 
@@ -66,6 +67,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    void update(QList<Row> rows);
+
     Style m_style;
     QList<Row> m_rows;
 };

@@ -28,25 +28,11 @@ OcorrenciaListView::OcorrenciaListView(OcorrenciaListModel::Style style, QWidget
 void OcorrenciaListView::setOcorrencias(const QList<OcorrenciaModel>& ocorrencias,
                                         const OcorrenciaListModel::Context& context,
                                         std::optional<int> limit) {
-    // A reset forgets the selection and jumps to the top: put both back, by occurrence.
-    const std::optional<qint64> selected = selectedId();
-    const int scroll = verticalScrollBar()->value();
-    bool reset = false;
-    const QMetaObject::Connection watch =
-        connect(m_model, &QAbstractItemModel::modelReset, this, [&reset] { reset = true; });
+    // The model inserts, removes and moves rows: selection and scroll follow by themselves.
+    const int before = m_model->rowCount();
     m_model->setOcorrencias(ocorrencias, context, limit);
-    disconnect(watch);
-    if (!reset)
-        return;
-    if (selected) {
-        if (const std::optional<int> row = m_model->rowOf(*selected)) {
-            const QModelIndex index = m_model->index(*row);
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        }
-    }
-    if (m_fit)
+    if (m_fit && m_model->rowCount() != before)
         fitHeight();
-    verticalScrollBar()->setValue(scroll);
 }
 
 void OcorrenciaListView::setFitToContents(bool fit) {
@@ -65,7 +51,7 @@ std::optional<qint64> OcorrenciaListView::selectedId() const {
     const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
     if (!current.isValid() || !selectionModel()->isSelected(current))
         return std::nullopt;
-    return m_model->row(current.row()).id;
+    return current.data(OcorrenciaListModel::IdRole).toLongLong();
 }
 
 QSize OcorrenciaListView::sizeHint() const {
@@ -83,7 +69,7 @@ void OcorrenciaListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const QModelIndex current = currentIndex();
         if (current.isValid()) {
-            Q_EMIT ocorrenciaActivated(m_model->row(current.row()).id);
+            Q_EMIT ocorrenciaActivated(current.data(OcorrenciaListModel::IdRole).toLongLong());
             return;
         }
     }
@@ -96,7 +82,7 @@ void OcorrenciaListView::mouseReleaseEvent(QMouseEvent* event) {
     QListView::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton || !index.isValid() || !wasPressed)
         return;
-    const qint64 id = m_model->row(index.row()).id;
+    const qint64 id = index.data(OcorrenciaListModel::IdRole).toLongLong();
     if (m_model->style() == OcorrenciaListModel::Style::Espera &&
         OcorrenciaDelegate::menuRect(visualRect(index)).contains(event->position().toPoint())) {
         Q_EMIT menuRequested(id, event->globalPosition().toPoint());

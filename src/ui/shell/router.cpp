@@ -1,4 +1,5 @@
 #include "shell/router.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "config/legacy_routes.h"
@@ -13,8 +14,6 @@ namespace korva {
 namespace {
 Q_LOGGING_CATEGORY(lcRouter, "korva.router")
 
-const QString kLogin = QStringLiteral("/loginUsuRioPage");
-const QString kDashboard = QStringLiteral("/dashboard");
 // A redirect chain longer than this is a loop in the tables.
 constexpr int kMaxRedirects = 8;
 } // namespace
@@ -30,9 +29,8 @@ Router::Router(AppServices& services, QList<RouteEntry> routes, QObject* parent)
 Router::~Router() = default;
 
 const QStringList& Router::publicRoutes() {
-    static const QStringList routes = {QStringLiteral("/telasSplashLogoPage"), kLogin,
-                                       QStringLiteral("/signup"), QStringLiteral("/")};
-    return routes;
+    static const QStringList publicPaths = {routes::splash, routes::login, routes::signup, routes::root};
+    return publicPaths;
 }
 
 std::optional<QString> Router::globalRedirect(const QString& location, bool loggedIn) {
@@ -43,9 +41,9 @@ std::optional<QString> Router::globalRedirect(const QString& location, bool logg
     if (path == QLatin1String("/telasSplashLogoPage") || path == QLatin1String("/"))
         return std::nullopt;
     if (!loggedIn && !publicRoutes().contains(path))
-        return kLogin;
-    if (loggedIn && path == kLogin)
-        return kDashboard;
+        return routes::login;
+    if (loggedIn && path == routes::login)
+        return routes::dashboard;
     return std::nullopt;
 }
 
@@ -55,13 +53,13 @@ std::optional<QString> Router::redirect(const QString& location, bool loggedIn) 
     const QString path = QUrl(location).path();
     for (const RouteEntry& entry : m_routes) {
         if (entry.path == path && entry.requiresLogin && !loggedIn)
-            return kLogin;
+            return routes::login;
     }
     return std::nullopt;
 }
 
 QString Router::resolve(const QString& location, bool loggedIn) const {
-    QString current = location.isEmpty() ? QStringLiteral("/") : location;
+    QString current = location.isEmpty() ? routes::root : location;
     for (int hop = 0; hop < kMaxRedirects; ++hop) {
         const std::optional<QString> next = redirect(current, loggedIn);
         if (!next || *next == current)
@@ -77,7 +75,7 @@ const RouteEntry& Router::match(const QString& path) const {
     for (const RouteEntry& entry : m_routes) {
         if (entry.path == path)
             return entry;
-        if (entry.path == kDashboard)
+        if (entry.path == routes::dashboard)
             dashboard = &entry;
     }
     Q_ASSERT(dashboard);

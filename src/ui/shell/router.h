@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/route_paths.h"
+
 #include "shell/route_params.h"
 
 #include <QList>
@@ -42,7 +44,7 @@ public:
     // marked as no longer shown at once and deleted on the next event-loop turn.
     void go(const QString& location, QVariantMap extra = {});
     // The platform's default location "/".
-    void start() { go(QStringLiteral("/")); }
+    void start() { go(routes::root); }
 
     // The location shown (path + query) and its route's name.
     const QString& location() const { return m_location; }

@@ -1,4 +1,5 @@
 #include "shell/routes.h"
+#include "config/route_paths.h"
 
 #include "pages/dashboard_page/dashboard_page.h"
 #include "pages/empresas_page/empresas_page.h"
@@ -19,18 +20,18 @@ template <class P> std::function<Page*(UiContext&, const RouteParams&)> builder(
 
 QList<RouteEntry> appRoutes() {
     return {
-        {QStringLiteral("_initialize"), QStringLiteral("/"), builder<TelasSplashLogoPage>(), false},
-        {QStringLiteral("TelasSplashLogoPage"), QStringLiteral("/telasSplashLogoPage"),
+        {QStringLiteral("_initialize"), routes::root, builder<TelasSplashLogoPage>(), false},
+        {QStringLiteral("TelasSplashLogoPage"), routes::splash,
          builder<TelasSplashLogoPage>(), false},
-        {QStringLiteral("LoginUsuRioPage"), QStringLiteral("/loginUsuRioPage"), builder<LoginUsuRioPage>(),
+        {QStringLiteral("LoginUsuRioPage"), routes::login, builder<LoginUsuRioPage>(),
          false},
-        {QStringLiteral("SignupPage"), QStringLiteral("/signup"), builder<SignupPage>(), false},
-        {QStringLiteral("EmpresasPage"), QStringLiteral("/empresas"), builder<EmpresasPage>(), true},
-        {QStringLiteral("DashboardPage"), QStringLiteral("/dashboard"), builder<DashboardPage>(), true},
-        {QStringLiteral("OcorrenciaDetalhePage"), QStringLiteral("/ocorrenciaDetalhe"),
+        {QStringLiteral("SignupPage"), routes::signup, builder<SignupPage>(), false},
+        {QStringLiteral("EmpresasPage"), routes::empresas, builder<EmpresasPage>(), true},
+        {QStringLiteral("DashboardPage"), routes::dashboard, builder<DashboardPage>(), true},
+        {QStringLiteral("OcorrenciaDetalhePage"), routes::ocorrenciaDetalhePath,
          builder<OcorrenciaDetalhePage>(), true},
-        {QStringLiteral("LiveFilaPage"), QStringLiteral("/liveFila"), builder<LiveFilaPage>(), true},
-        {QStringLiteral("LiveEsperaPage"), QStringLiteral("/liveEspera"), builder<LiveEsperaPage>(), true},
+        {QStringLiteral("LiveFilaPage"), routes::liveFila, builder<LiveFilaPage>(), true},
+        {QStringLiteral("LiveEsperaPage"), routes::liveEspera, builder<LiveEsperaPage>(), true},
     };
 }
 

@@ -296,9 +296,9 @@ QString AppTheme::styleSheet(const AppColors& c) {
              "QPushButton:hover { background: %3; }"
              "QPushButton:pressed { background: %4; }"
              "QPushButton:disabled { color: %5; border-color: %6; }"
-             "QPushButton:focus { outline: none; }")
+             "QPushButton:focus { outline: none; border: 2px solid %7; }")
              .arg(css(c.accent), css(c.outline), tint(c.accent, 0.08), tint(c.accent, 0.14),
-                  tint(c.primaryText, 0.38), tint(c.primaryText, 0.12));
+                  tint(c.primaryText, 0.38), tint(c.primaryText, 0.12), css(c.accent));
     s += QStringLiteral(
              "QPushButton[variant=\"filled\"] { background: %1; color: %2; border: none; padding: 0 24px; }"
              "QPushButton[variant=\"filled\"]:hover { background: %3; }"
@@ -324,13 +324,20 @@ QString AppTheme::styleSheet(const AppColors& c) {
                         "QPushButton[variant=\"text\"]:pressed { background: %3; }"
                         "QPushButton[variant=\"text\"]:disabled { background: transparent; color: %4; }")
              .arg(css(c.accent), tint(c.accent, 0.08), tint(c.accent, 0.14), tint(c.primaryText, 0.38));
+    // The keyboard focus is always seen: a ring in the accent colour, in the text colour on filled
+    // buttons (where the accent would not stand out).
+    s += QStringLiteral("QPushButton[variant]:focus { border: 2px solid %1; }"
+                        "QPushButton[variant=\"filled\"]:focus, QPushButton[variant=\"danger\"]:focus"
+                        " { border: 2px solid %2; }")
+             .arg(css(c.accent), css(c.primaryText));
     // Icon buttons of bars and cards.
     s += QStringLiteral(
              "QToolButton[variant=\"icon\"] { background: transparent; border: none; border-radius: 20px;"
              " min-width: 40px; min-height: 40px; max-width: 40px; max-height: 40px; }"
              "QToolButton[variant=\"icon\"]:hover { background: %1; }"
-             "QToolButton[variant=\"icon\"]:pressed { background: %2; }")
-             .arg(tint(c.primaryText, 0.08), tint(c.primaryText, 0.14));
+             "QToolButton[variant=\"icon\"]:pressed { background: %2; }"
+             "QToolButton[variant=\"icon\"]:focus { border: 2px solid %3; }")
+             .arg(tint(c.primaryText, 0.08), tint(c.primaryText, 0.14), css(c.accent));
     // Outlined text fields.
     s += QStringLiteral(
              "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"

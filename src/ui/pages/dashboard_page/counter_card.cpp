@@ -7,7 +7,7 @@
 namespace korva {
 
 CounterCard::CounterCard(const QString& label, const QColor& color, bool tappable, QWidget* parent)
-    : QAbstractButton(parent)
+    : ActivatableButton(parent)
     , m_label(label)
     , m_color(color) {
     setText(QStringLiteral("0"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "components/activatable_button.h"
 #include <QColor>
 #include <QString>
 
@@ -8,7 +8,7 @@ namespace korva {
 
 // One of the dashboard's counters: a large number over its label, tinted with its colour. A
 // tappable counter behaves as a button (mouse, Enter, Space); the others only show their value.
-class CounterCard : public QAbstractButton {
+class CounterCard : public ActivatableButton {
     Q_OBJECT
 public:
     CounterCard(const QString& label, const QColor& color, bool tappable, QWidget* parent = nullptr);

@@ -1,4 +1,6 @@
 #include "pages/dashboard_page/dashboard_page.h"
+#include "models/timestamp_text.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "components/confirm_dialog.h"
@@ -71,7 +73,7 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     m_outraEmpresa->setObjectName(QStringLiteral("dashboardOutraEmpresa"));
     m_outraEmpresa->setSubtitle(tr("Super-admin: contexto de outra empresa"));
     QPushButton* trocar = m_outraEmpresa->addButton(tr("Trocar"), QStringLiteral("dashboardTrocarEmpresa"));
-    connect(trocar, &QPushButton::clicked, this, [this] { router().go(QStringLiteral("/empresas")); });
+    connect(trocar, &QPushButton::clicked, this, [this] { router().go(routes::empresas); });
     content->addWidget(m_outraEmpresa);
 
     auto* counters = new QGridLayout;
@@ -87,15 +89,15 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
         return card;
     };
     m_pendentes = counter(QStringLiteral("contadorPendentes"), tr("Pendentes"), StateColors::red,
-                          QStringLiteral("/liveFila"), QStringLiteral("fila"));
+                          routes::liveFila, QStringLiteral("fila"));
     m_emEspera = counter(QStringLiteral("contadorEmEspera"), tr("Em Espera"), StateColors::orange,
-                         QStringLiteral("/liveEspera"), QStringLiteral("espera"));
+                         routes::liveEspera, QStringLiteral("espera"));
     m_online = counter(QStringLiteral("contadorOnline"), tr("Online"), StateColors::green,
-                       QStringLiteral("/liveConexoes?status=online"), QStringLiteral("conexoes"));
+                       routes::liveConexoes(QStringLiteral("online")), QStringLiteral("conexoes"));
     m_offlineCount = counter(QStringLiteral("contadorOffline"), tr("Offline"), StateColors::grey,
-                             QStringLiteral("/liveConexoes?status=offline"), QStringLiteral("conexoes"));
+                             routes::liveConexoes(QStringLiteral("offline")), QStringLiteral("conexoes"));
     m_armadas = counter(QStringLiteral("contadorArmadas"), tr("Armadas"), StateColors::blue,
-                        QStringLiteral("/centraisArmadas"), QStringLiteral("centrais_armadas"));
+                        routes::centraisArmadas, QStringLiteral("centrais_armadas"));
     m_tma = counter(QStringLiteral("contadorTma"), tr("TMA hoje"), StateColors::teal, {}, {});
     content->addLayout(counters);
     // Whether what is shown is current: the time the server last told us anything.
@@ -116,7 +118,7 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     m_fila->setFitToContents(true);
     connect(m_fila, &OcorrenciaListView::ocorrenciaActivated, this, [this](qint64 id) {
         if (isShownPage())
-            router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+            router().go(routes::ocorrenciaDetalhe(id));
     });
     content->addWidget(m_fila);
     m_filaVazia = makeLabel(tr("Nenhuma ocorrência aberta."), AppTheme::font(TypeStyle::bodyMedium),
@@ -134,8 +136,8 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
         connect(button, &QPushButton::clicked, this, [this, route] { router().go(route); });
         links->addWidget(button);
     };
-    link(QStringLiteral("dashboardMapa"), tr("Mapa"), QStringLiteral("/liveMapa"));
-    link(QStringLiteral("dashboardEstatisticas"), tr("Estatísticas"), QStringLiteral("/liveEstatisticas"));
+    link(QStringLiteral("dashboardMapa"), tr("Mapa"), routes::liveMapa);
+    link(QStringLiteral("dashboardEstatisticas"), tr("Estatísticas"), routes::liveEstatisticas);
     links->addStretch(1);
     content->addLayout(links);
 
@@ -174,8 +176,7 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
         render();
         _closeResolvedDialog();
     });
-    connect(&app.ws(), &WebSocketService::connectedChanged, this, &DashboardPage::render);
-    connect(&app.ws(), &WebSocketService::notificationReceived, this, &DashboardPage::onNotification);
+    connect(&app, &AppServices::notificationReceived, this, &DashboardPage::onNotification);
 
     m_refreshTimer = context.clock.createTimer();
     // A tick while a load still runs is skipped: that load brings the news.
@@ -192,6 +193,10 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
 
 DashboardPage::~DashboardPage() = default;
 
+std::optional<qint64> DashboardPage::lastPromptedId() const {
+    return services().ocorrenciaOferecida();
+}
+
 ConfirmDialog* DashboardPage::openPrompt() const {
     return m_openPrompt;
 }
@@ -204,16 +209,7 @@ void DashboardPage::refresh() {
 QCoro::Task<> DashboardPage::_load() {
     QPointer<DashboardPage> self(this);
     ++m_loadsRunning;
-    // Started together; one failing fetch leaves its part of the state as it was.
-    AppServices& app = services();
-    QCoro::Task<> dashboard = ignoringErrors(app.fetchDashboard());
-    QCoro::Task<> abertas = ignoringErrors(app.fetchOcorrencias(QStringLiteral("aberta")));
-    QCoro::Task<> espera = ignoringErrors(app.fetchOcorrenciasEspera());
-    QCoro::Task<> eventos = ignoringErrors(app.fetchEventos(kEventosBuscados));
-    co_await dashboard;
-    co_await abertas;
-    co_await espera;
-    co_await eventos;
+    co_await services().reloadCompanyState();
     if (self)
         --self->m_loadsRunning;
 }
@@ -240,11 +236,10 @@ std::optional<OcorrenciaModel> DashboardPage::head() const {
 
 void DashboardPage::render() {
     const AppServices& app = services();
-    m_offline->setVisible(!app.ws().connected());
+    m_offline->setVisible(!app.channelUp());
 
     const std::optional<OperadorModel>& me = app.me();
-    const bool outraEmpresa = me && me->super_admin && me->empresa_id && me->empresa_home_id &&
-                              *me->empresa_id != *me->empresa_home_id;
+    const bool outraEmpresa = me && me->emOutraEmpresa();
     if (outraEmpresa)
         m_outraEmpresa->setTitle(tr("Operando como ") + me->empresa_slug.value_or(QString()));
     m_outraEmpresa->setVisible(outraEmpresa);
@@ -264,7 +259,7 @@ void DashboardPage::render() {
                                      : tr("Aguardando dados do servidor…"));
 
     const OcorrenciaListModel::Context marks{context().clock.now(),
-                                             dashboard ? dashboard->sla_segundos_atencao : 120, std::nullopt};
+                                             dashboard ? dashboard->sla_segundos_atencao : DashboardModel::kSlaPadraoSegundos, std::nullopt};
     m_fila->setOcorrencias(app.ocorrencias(), marks, kFilaLimite);
     m_fila->setVisible(!app.ocorrencias().isEmpty());
     m_filaVazia->setVisible(app.ocorrencias().isEmpty());
@@ -272,7 +267,7 @@ void DashboardPage::render() {
 
     // A new occurrence at the head is prompted once, right after this redraw.
     const std::optional<OcorrenciaModel> first = head();
-    if (first && first->id != m_lastPromptedId && first->id != m_scheduledCheck) {
+    if (first && first->id != services().ocorrenciaOferecida() && first->id != m_scheduledCheck) {
         m_scheduledCheck = first->id;
         const qint64 seen = first->id;
         QTimer::singleShot(0, this, [this, seen] { checkPrompt(seen); });
@@ -288,7 +283,9 @@ void DashboardPage::renderEventos() {
             continue;
         }
         const EventoModel& evento = eventos.at(i);
-        setText(row.title, evento.timestamp.value_or(QString()) + QStringLiteral(" — ") + evento.descricao);
+        setText(row.title, formatTimestamp(evento.timestamp.value_or(QString())) + QStringLiteral(" — ") +
+                               evento.descricao);
+        row.title->setToolTip(evento.timestamp.value_or(QString()));
         QString subtitle = evento.codigo_conta;
         const QString nome = evento.cliente_nome.value_or(QString()).trimmed();
         if (!nome.isEmpty())
@@ -307,9 +304,9 @@ void DashboardPage::checkPrompt(qint64 seenId) {
         return;
     const std::optional<OcorrenciaModel> first = head();
     // Gone, replaced, or already prompted by an earlier check.
-    if (!first || first->id != seenId || m_lastPromptedId == seenId)
+    if (!first || first->id != seenId || services().ocorrenciaOferecida() == seenId)
         return;
-    m_lastPromptedId = seenId;
+    services().setOcorrenciaOferecida(seenId);
     m_openPromptId = seenId;
     openPromptFor(*first);
 }
@@ -337,7 +334,7 @@ void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
         if (result != QDialog::Accepted || !isShownPage())
             return;
         services().atenderOcorrenciaAlarm();
-        router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+        router().go(routes::ocorrenciaDetalhe(id));
     });
     dialog->open();
     dialog->confirmButton()->setFocus();

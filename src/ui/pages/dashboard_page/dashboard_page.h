@@ -36,7 +36,7 @@ public:
 
     // The occurrence whose prompt is open, and the last one prompted (tests, diagnostics).
     std::optional<qint64> openPromptId() const { return m_openPromptId; }
-    std::optional<qint64> lastPromptedId() const { return m_lastPromptedId; }
+    std::optional<qint64> lastPromptedId() const;
     ConfirmDialog* openPrompt() const;
 
 private:
@@ -59,7 +59,6 @@ private:
     void openPromptFor(const OcorrenciaModel& ocorrencia);
 
     std::unique_ptr<ClockTimer> m_refreshTimer;
-    std::optional<qint64> m_lastPromptedId;
     std::optional<qint64> m_openPromptId;
     QPointer<ConfirmDialog> m_openPrompt;
     std::optional<qint64> m_scheduledCheck;

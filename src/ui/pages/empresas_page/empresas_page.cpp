@@ -1,4 +1,5 @@
 #include "pages/empresas_page/empresas_page.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "components/ui_helpers.h"
@@ -49,7 +50,7 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     const AppColors& colors = AppTheme::current();
     TopBar* bar = setupFrame(tr("Empresas"));
     m_refresh = bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("empresasRefresh"));
-    connect(m_refresh, &QToolButton::clicked, this, [this] { detach(_load(), "companies: reload"); });
+    connect(m_refresh, &QToolButton::clicked, this, &EmpresasPage::refresh);
 
     m_stack = new QStackedLayout(body());
     m_restrito = makeLabel(tr("Acesso restrito ao administrador da plataforma."),
@@ -123,6 +124,11 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
 }
 
 EmpresasPage::~EmpresasPage() = default;
+
+void EmpresasPage::refresh() {
+    if (allowed())
+        detach(_load(), "companies: reload");
+}
 
 bool EmpresasPage::allowed() const {
     const std::optional<OperadorModel>& me = services().me();
@@ -233,7 +239,7 @@ QCoro::Task<> EmpresasPage::_load() {
         });
     } catch (const std::exception& e) {
         list.clear();
-        erro = QString::fromUtf8(e.what());
+        erro = errorText(e);
     }
     if (!stillShown(self))
         co_return;
@@ -259,14 +265,14 @@ QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
         co_await appServices.switchEmpresa(target);
         trocou = true;
     } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
+        erro = errorText(e);
     }
     if (!stillShown(self))
         co_return;
     if (trocou) {
         const QString nome = textOf(empresa, "nome");
         snackBar().showMessage(tr("Operando como ") + (nome.isEmpty() ? textOf(empresa, "slug") : nome));
-        router().go(QStringLiteral("/dashboard"));
+        router().go(routes::dashboard);
         co_return;
     }
     if (!erro.isEmpty())

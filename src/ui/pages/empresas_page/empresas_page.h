@@ -26,6 +26,9 @@ public:
     EmpresasPage(UiContext& context, const RouteParams& params, QWidget* parent = nullptr);
     ~EmpresasPage() override;
 
+    // F5, like the refresh icon (only for those who may see the list).
+    void refresh() override;
+
     bool isLoading() const { return m_loading; }
     // The companies as listed (sorted by name).
     const QList<nlohmann::json>& empresas() const { return m_empresas; }

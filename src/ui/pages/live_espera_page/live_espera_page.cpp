@@ -1,4 +1,5 @@
 #include "pages/live_espera_page/live_espera_page.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "components/ui_helpers.h"
@@ -34,7 +35,7 @@ LiveEsperaPage::LiveEsperaPage(UiContext& context, const RouteParams&, QWidget* 
     m_lista->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_lista, &OcorrenciaListView::ocorrenciaActivated, this, [this](qint64 id) {
         if (isShownPage())
-            router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+            router().go(routes::ocorrenciaDetalhe(id));
     });
     connect(m_lista, &OcorrenciaListView::menuRequested, this, &LiveEsperaPage::openMenu);
     // Right click, the menu key or Shift+F10 on a row open the same menu.
@@ -46,7 +47,7 @@ LiveEsperaPage::LiveEsperaPage(UiContext& context, const RouteParams&, QWidget* 
             return;
         const QRect row = m_lista->visualRect(index);
         const QPoint at = m_lista->indexAt(pos).isValid() ? pos : row.center();
-        openMenu(m_lista->listModel()->row(index.row()).id, m_lista->viewport()->mapToGlobal(at));
+        openMenu(index.data(OcorrenciaListModel::IdRole).toLongLong(), m_lista->viewport()->mapToGlobal(at));
     });
     layout->addWidget(m_lista, 1);
 
@@ -85,7 +86,7 @@ void LiveEsperaPage::openMenu(qint64 id, const QPoint& globalPos) {
     atender->setData(QStringLiteral("atender"));
     connect(atender, &QAction::triggered, this, [this, id] {
         if (isShownPage())
-            router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+            router().go(routes::ocorrenciaDetalhe(id));
     });
     QAction* reabrirAction = menu->addAction(tr("Reabrir"));
     reabrirAction->setObjectName(QStringLiteral("esperaReabrir"));
@@ -102,7 +103,7 @@ QCoro::Task<> LiveEsperaPage::reabrir(qint64 id) {
     try {
         co_await app.reabrirOcorrencia(int(id));
     } catch (const std::exception& e) {
-        erro = QString::fromUtf8(e.what());
+        erro = errorText(e);
     }
     // The card moves to the queue by itself (AppServices reloads both lists); only a failure is said.
     if (!erro.isEmpty() && stillShown(self))

@@ -1,4 +1,5 @@
 #include "pages/live_fila_page/live_fila_page.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "components/ui_helpers.h"
@@ -7,7 +8,6 @@
 #include "components/top_bar.h"
 #include "platform/clock.h"
 #include "services/async.h"
-#include "services/websocket_service.h"
 #include "shell/router.h"
 #include "shell/theme.h"
 
@@ -39,7 +39,7 @@ LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* pare
     m_lista->setPadding(24, 12);
     connect(m_lista, &OcorrenciaListView::ocorrenciaActivated, this, [this](qint64 id) {
         if (isShownPage())
-            router().go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(id));
+            router().go(routes::ocorrenciaDetalhe(id));
     });
     layout->addWidget(m_lista, 1);
 
@@ -51,7 +51,6 @@ LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* pare
 
     AppServices& app = services();
     connect(&app, &AppServices::changed, this, &LiveFilaPage::render);
-    connect(&app.ws(), &WebSocketService::connectedChanged, this, &LiveFilaPage::render);
     // Occurrences cross their SLA while nothing else changes: the marks are looked at again.
     m_marks = context.clock.createTimer();
     connect(m_marks.get(), &ClockTimer::timeout, this, &LiveFilaPage::render);
@@ -73,11 +72,11 @@ void LiveFilaPage::refresh() {
 
 void LiveFilaPage::render() {
     const AppServices& app = services();
-    m_semSync->setVisible(!app.ws().connected());
+    m_semSync->setVisible(!app.channelUp());
     const std::optional<DashboardModel>& dashboard = app.dashboard();
     const std::optional<OperadorModel>& me = app.me();
     const OcorrenciaListModel::Context marks{context().clock.now(),
-                                             dashboard ? dashboard->sla_segundos_atencao : 120,
+                                             dashboard ? dashboard->sla_segundos_atencao : DashboardModel::kSlaPadraoSegundos,
                                              me ? std::optional<qint64>(me->id) : std::nullopt};
     m_lista->setOcorrencias(app.ocorrencias(), marks);
     const bool vazia = app.ocorrencias().isEmpty();

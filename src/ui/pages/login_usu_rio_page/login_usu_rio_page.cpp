@@ -1,9 +1,9 @@
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "components/busy_button.h"
 #include "components/text_field.h"
-#include "config/settings_store.h"
 #include "errors.h"
 #include "services/async.h"
 #include "shell/icons.h"
@@ -151,7 +151,7 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
         if (!m_busy)
             detach(_login(), "login");
     });
-    connect(m_criarConta, &QPushButton::clicked, this, [this] { router().go(QStringLiteral("/signup")); });
+    connect(m_criarConta, &QPushButton::clicked, this, [this] { router().go(routes::signup); });
 
     _prefill();
 }
@@ -159,17 +159,8 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
 LoginUsuRioPage::~LoginUsuRioPage() = default;
 
 void LoginUsuRioPage::_prefill() {
-    try {
-        const SettingsStore& prefs = services().prefs();
-        const std::optional<QString> slug = prefs.text(SettingsKeys::empresaSlug);
-        const std::optional<QString> login = prefs.text(SettingsKeys::login);
-        if (slug && !slug->isEmpty())
-            m_empresa->lineEdit()->setText(*slug);
-        if (login && !login->isEmpty())
-            m_usuario->lineEdit()->setText(*login);
-    } catch (const std::exception&) {
-        // The fields stay empty.
-    }
+    m_empresa->lineEdit()->setText(services().ultimaEmpresa());
+    m_usuario->lineEdit()->setText(services().ultimoLogin());
     // The first empty field takes the keyboard.
     for (TextField* field : {m_empresa, m_usuario, m_senha}) {
         if (field->text().isEmpty()) {
@@ -204,12 +195,12 @@ QCoro::Task<> LoginUsuRioPage::_login() {
         co_await appServices.login(login, senha, empresa);
         entrou = true;
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = errorText(e);
     }
     if (!stillShown(self))
         co_return;
     if (entrou) {
-        router().go(QStringLiteral("/dashboard"));
+        router().go(routes::dashboard);
         co_return;
     }
     if (!error.isEmpty())

@@ -1,4 +1,5 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_cliente_tab.h"
+#include "models/timestamp_text.h"
 
 #include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
 #include "pages/ocorrencia_detalhe_page/ocorrencia_header_card.h"
@@ -94,7 +95,7 @@ void OcorrenciaClienteTab::setDados(const Dados& dados) {
         const std::pair<const char*, std::pair<QString, QString>> linhas[] = {
             {"conexao_status", {tr("Status"), detalhe::textOf(conexao, "status")}},
             {"conexao_ip", {tr("IP"), detalhe::textOf(conexao, "ip")}},
-            {"conexao_ultimo", {tr("Último sinal"), detalhe::textOf(conexao, "ultimo")}},
+            {"conexao_ultimo", {tr("Último sinal"), formatTimestamp(detalhe::textOf(conexao, "ultimo"))}},
         };
         for (const auto& [name, linha] : linhas) {
             QWidget* tile = detalhe::infoTile(linha.first, linha.second, parent);
@@ -236,14 +237,16 @@ void OcorrenciaClienteTab::addComunicacao(int index, const nlohmann::json& regis
     titulo->setWordWrap(true);
     texts->addWidget(titulo);
     QStringList partes;
-    for (const char* key : {"detalhe", "criado_em"}) {
-        const QString parte = detalhe::textOf(registro, key);
-        if (!parte.isEmpty())
-            partes << parte;
-    }
+    const QString detalheTexto = detalhe::textOf(registro, "detalhe");
+    const QString criadoEm = detalhe::textOf(registro, "criado_em");
+    if (!detalheTexto.isEmpty())
+        partes << detalheTexto;
+    if (!criadoEm.isEmpty())
+        partes << formatTimestamp(criadoEm);
     QLabel* sub = makeLabel(partes.join(QStringLiteral(" · ")), AppTheme::font(TypeStyle::bodySmall),
                             colors.secondaryText, row);
     sub->setObjectName(QStringLiteral("comunicacaoDetalhe"));
+    sub->setToolTip(criadoEm);
     sub->setWordWrap(true);
     texts->addWidget(sub);
     layout->addLayout(texts, 1);

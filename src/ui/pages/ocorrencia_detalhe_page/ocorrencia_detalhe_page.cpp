@@ -1,4 +1,5 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "components/notice_card.h"
@@ -60,19 +61,6 @@ QString tabStyle(const AppColors& c) {
         .arg(AppTheme::css(c.secondaryBackground), AppTheme::css(c.secondaryText), AppTheme::css(c.accent),
              AppTheme::css(hover));
 }
-// "Falha na operação: …" unless the server said what went wrong.
-QString textoDoErro(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QObject::tr("Falha na operação: ") + QString::fromUtf8(e.what());
-    } catch (...) {
-        return QObject::tr("Falha na operação: ") + QObject::tr("erro desconhecido");
-    }
-}
-
 QString nomeDaParte(int parte) {
     static const std::array<const char*, 6> nomes = {QT_TR_NOOP("eventos"),     QT_TR_NOOP("histórico"),
                                                       QT_TR_NOOP("comunicações"), QT_TR_NOOP("dados do cliente"),
@@ -344,7 +332,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_load() {
             }
         }();
         if (!naoExiste)
-            m_loadError = textoDoErro(falha);
+            m_loadError = errorText(falha);
         qCInfo(lcDetalhe) << "occurrence" << id << "could not be loaded";
     }
     m_loading = false;
@@ -403,7 +391,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
             m_ocorrencia = atual;
         } else if (falha) {
             // Without the lock nobody may act on it from here: two operators could dispatch at once.
-            m_lockError = textoDoErro(falha);
+            m_lockError = errorText(falha);
         }
     }
     m_tabConclusao->observacao()->setText(m_ocorrencia->observacao_operador.value_or(QString()));
@@ -427,7 +415,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregarPartes(int id, QList<Parte> partes
         if (!stillShown(self) || !loadCurrent(geracao))
             co_return;
         if (falha) {
-            m_falhas.insert(parte, textoDoErro(falha));
+            m_falhas.insert(parte, errorText(falha));
             qCInfo(lcDetalhe) << "occurrence" << id << "part" << int(parte) << "failed";
         } else {
             m_falhas.remove(parte);
@@ -679,14 +667,14 @@ QCoro::Task<> OcorrenciaDetalhePage::_enviarComunicacao(OcorrenciaModel ocorrenc
 void OcorrenciaDetalhePage::_mostrarErro(std::exception_ptr error) {
     if (!isShownPage() || !error)
         return;
-    snackBar().showMessage(textoDoErro(error));
+    snackBar().showMessage(errorText(error));
 }
 
 void OcorrenciaDetalhePage::_voltarAposAcao() {
     if (!isShownPage())
         return;
     // Navigation replaces the screen: there is nothing to go back to.
-    router().go(QStringLiteral("/liveFila"));
+    router().go(routes::liveFila);
 }
 
 } // namespace korva

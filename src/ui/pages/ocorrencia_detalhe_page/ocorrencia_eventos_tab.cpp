@@ -1,4 +1,5 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_eventos_tab.h"
+#include "models/timestamp_text.h"
 
 #include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
 #include "shell/icons.h"
@@ -58,7 +59,7 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
         titulo->setObjectName(QStringLiteral("eventoTitulo"));
         titulo->setWordWrap(true);
         texts->addWidget(titulo);
-        const QString subtitulo = detalhe::textOf(evento, "hora") + tr(" | CID ") +
+        const QString subtitulo = formatTimestamp(detalhe::textOf(evento, "hora")) + tr(" | CID ") +
                                   detalhe::textOf(evento, "cid") + tr(" | Zona ") +
                                   detalhe::textOf(evento, "zona") + QStringLiteral(" | ") +
                                   detalhe::textOf(evento, "via");

@@ -1,4 +1,5 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_historico_tab.h"
+#include "models/timestamp_text.h"
 
 #include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
 #include "shell/icons.h"
@@ -144,7 +145,9 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
             texts->addWidget(d);
         }
         if (!criadoEm.isEmpty()) {
-            QLabel* quando = makeLabel(criadoEm, AppTheme::font(TypeStyle::bodySmall), colors.outline, row);
+            QLabel* quando =
+                makeLabel(formatTimestamp(criadoEm), AppTheme::font(TypeStyle::bodySmall), colors.outline, row);
+            quando->setToolTip(criadoEm);
             quando->setObjectName(QStringLiteral("historicoData"));
             texts->addWidget(quando);
         }

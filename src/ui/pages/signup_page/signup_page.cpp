@@ -1,18 +1,13 @@
 #include "pages/signup_page/signup_page.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
-#include "app_state/catalogue_support.h"
 #include "components/busy_button.h"
 #include "components/progress_ring.h"
 #include "components/text_field.h"
 #include "components/top_bar.h"
-#include "config/app_config.h"
-#include "config/settings_store.h"
 #include "errors.h"
-#include "models/query_string.h"
-#include "services/api_client.h"
 #include "services/async.h"
-#include "services/websocket_service.h"
 #include "shell/icons.h"
 #include "shell/router.h"
 #include "shell/theme.h"
@@ -118,7 +113,7 @@ SignupPage::SignupPage(UiContext& context, const RouteParams&, QWidget* parent)
     setObjectName(QStringLiteral("SignupPage"));
     const AppColors& colors = AppTheme::current();
     TopBar* bar = setupFrame(tr("Criar conta"), Leading::Back);
-    connect(bar, &TopBar::backClicked, this, [this] { router().go(QStringLiteral("/loginUsuRioPage")); });
+    connect(bar, &TopBar::backClicked, this, [this] { router().go(routes::login); });
 
     auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -317,16 +312,11 @@ QCoro::Task<> SignupPage::_checkSlug(QString typed) {
         setSlugState(SlugState::Taken);
         co_return;
     }
-    ApiClient& api = services().api();
-    api.setBaseUrl(AppConfig::defaultBaseUrl());
-    const QString path = QStringLiteral("/auth/signup/check-slug?slug=") + encodeUriComponent(slug);
+    AppServices& app = services();
     SlugState state = SlugState::Unknown;
     try {
-        const ApiResponse response = co_await api.get(path, false);
-        const nlohmann::json answer = catalogue::objectOf(response);
-        const auto it = answer.find("disponivel");
-        state = it != answer.end() && it->is_boolean() && it->get<bool>() ? SlugState::Available
-                                                                          : SlugState::Taken;
+        const bool disponivel = co_await app.slugDisponivel(slug);
+        state = disponivel ? SlugState::Available : SlugState::Taken;
     } catch (const std::exception&) {
         // A failed check never blocks: the slug stays unknown.
         state = SlugState::Unknown;
@@ -341,40 +331,25 @@ QCoro::Task<> SignupPage::_criarConta() {
     setBusy(true);
     setError(QString());
     AppServices& appServices = services();
-    ApiClient& api = appServices.api();
-    const QString slug = m_slug->text().trimmed().toLower();
-    const QString login = m_login->text().trimmed();
-    nlohmann::json body = nlohmann::json::object();
-    body["slug"] = slug.toStdString();
-    body["nome_empresa"] = m_nomeEmpresa->text().trimmed().toStdString();
-    body["email"] = m_email->text().trimmed().toStdString();
-    body["nome_admin"] = m_nomeAdmin->text().trimmed().toStdString();
-    body["login"] = login.toStdString();
-    body["senha"] = m_senha->text().toStdString();
+    AppServices::NovaEmpresa dados;
+    dados.slug = m_slug->text();
+    dados.nomeEmpresa = m_nomeEmpresa->text();
+    dados.email = m_email->text();
+    dados.nomeAdmin = m_nomeAdmin->text();
+    dados.login = m_login->text();
+    dados.senha = m_senha->text();
     QString error;
     bool opened = false;
     try {
-        api.setBaseUrl(AppConfig::defaultBaseUrl());
-        const ApiResponse response = co_await api.post(QStringLiteral("/auth/signup"), body, false);
-        const nlohmann::json answer = catalogue::objectOf(response);
-        co_await appServices.storeTokens(answer);
-        QString empresaSlug = slug;
-        if (const auto it = answer.find("empresa_slug"); it != answer.end() && it->is_string())
-            empresaSlug = QString::fromStdString(it->get<std::string>());
-        api.setEmpresaSlug(empresaSlug);
-        // Stored once more exactly as the back end gave it.
-        appServices.prefs().setText(SettingsKeys::empresaSlug, empresaSlug);
-        appServices.prefs().setText(SettingsKeys::login, login);
-        co_await appServices.fetchMe();
-        appServices.ws().connect();
+        co_await appServices.signup(dados);
         opened = true;
     } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+        error = errorText(e);
     }
     if (!stillShown(self))
         co_return;
     if (opened) {
-        router().go(QStringLiteral("/dashboard"));
+        router().go(routes::dashboard);
         co_return;
     }
     setError(error);

@@ -1,4 +1,5 @@
 #include "pages/telas_splash_logo_page/telas_splash_logo_page.h"
+#include "config/route_paths.h"
 
 #include "app_state/app_services.h"
 #include "components/brand_logo.h"
@@ -116,9 +117,9 @@ QCoro::Task<> TelasSplashLogoPage::_continuar() {
         co_return;
     m_trying = false;
     if (result == AppServices::RestoreResult::Restored) {
-        router().go(QStringLiteral("/dashboard"));
+        router().go(routes::dashboard);
     } else if (result == AppServices::RestoreResult::NoSession) {
-        router().go(QStringLiteral("/loginUsuRioPage"));
+        router().go(routes::login);
     } else {
         // Same rhythm as the real-time channel: 3, 6, 9, 12, then every 15 s.
         m_retryDelay = m_retryDelay ? std::min(*m_retryDelay + std::chrono::seconds(3), std::chrono::seconds(15))
@@ -135,7 +136,7 @@ QCoro::Task<> TelasSplashLogoPage::_irParaLogin() {
     // The operator gives up on the stored session and signs in again.
     co_await services().logout();
     if (stillShown(self))
-        router().go(QStringLiteral("/loginUsuRioPage"));
+        router().go(routes::login);
 }
 
 void TelasSplashLogoPage::paintEvent(QPaintEvent* event) {
