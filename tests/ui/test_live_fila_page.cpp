@@ -126,7 +126,7 @@ void TestLiveFilaPage::reloadKeepsSelectionAndScroll() {
     const int scroll = lista->verticalScrollBar()->value();
     QVERIFY(scroll > 0);
 
-    // A new occurrence at the top and one gone: the model is reset, the place is kept.
+    // A new occurrence at the top and one gone: rows inserted and removed, the place is kept.
     list.erase(list.begin() + 5);
     list.insert(list.begin(), ocorrenciaJson(99, QStringLiteral("Nova"), 1, now));
     serveOcorrencias(shell, list);
@@ -145,6 +145,18 @@ void TestLiveFilaPage::reloadKeepsSelectionAndScroll() {
     QCOMPARE(resets.size(), 0);
     QVERIFY(lista->listModel()->row(3).subtitle.startsWith(QStringLiteral("panico | ")));
     QCOMPARE(lista->selectedId(), std::optional<qint64>(41));
+
+    // Reordered (the selected one rises to the top): rows move, still no reset, the selection follows.
+    QSignalSpy moves(lista->listModel(), &QAbstractItemModel::rowsMoved);
+    const auto selecionada = std::find_if(list.begin(), list.end(), [](const json& o) { return o.at("id") == 41; });
+    std::rotate(list.begin(), selecionada, selecionada + 1);
+    serveOcorrencias(shell, list);
+    page->refresh();
+    QTRY_COMPARE(lista->listModel()->row(0).id, qint64(41));
+    QVERIFY(moves.size() >= 1);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(lista->selectedId(), std::optional<qint64>(41));
+    QCOMPARE(lista->listModel()->rowCount(), int(list.size()));
 
     // Enter opens the selected occurrence.
     lista->setFocus();

@@ -242,6 +242,12 @@ void renderTheme(bool dark) {
         if (dashboard->openPrompt())
             dashboard->openPrompt()->reject();
         save(s.window, QStringLiteral("19-dashboard"));
+        // Where the keyboard is: a counter card and the refresh icon show the focus.
+        s.window.activateWindow();
+        find<QWidget>(s.window, QStringLiteral("contadorPendentes"))->setFocus(Qt::TabFocusReason);
+        save(s.window, QStringLiteral("30-dashboard-foco-cartao"));
+        find<QWidget>(s.window, QStringLiteral("dashboardRefresh"))->setFocus(Qt::TabFocusReason);
+        save(s.window, QStringLiteral("31-dashboard-foco-icone"));
         s.go(QStringLiteral("/liveFila"));
         settle(500);
         save(s.window, QStringLiteral("20-fila"));
@@ -268,6 +274,9 @@ void renderTheme(bool dark) {
                 tabWidget->setCurrentIndex(i);
                 save(s.window, tabs.at(i));
             }
+            s.window.activateWindow();
+            find<QWidget>(*detalhe, QStringLiteral("detalheSalvarObservacao"))->setFocus(Qt::TabFocusReason);
+            save(s.window, QStringLiteral("32-ocorrencia-foco-botao"));
         }
         if (deOutro) {
             Page* detalhe = s.go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(*deOutro));
