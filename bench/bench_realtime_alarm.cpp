@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
                 qFatal("the console did not start the siren");
             // Taken: the reloads the message started finish without sounding again.
             f.services->atenderOcorrenciaAlarm();
-            if (!waitUntil([&] { return !f.alerts->loopActive() && f.services->api().pendingRequests() == 0; }))
+            if (!waitUntil(
+                    [&] { return !f.alerts->loopActive() && f.services->api().pendingRequests() == 0; }))
                 qFatal("the siren did not stop");
         }
     }

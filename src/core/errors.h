@@ -11,7 +11,8 @@ namespace korva {
 class KorvaError : public std::exception {
 public:
     explicit KorvaError(QString message)
-        : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8()) {}
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_what.constData(); }
 
@@ -24,7 +25,8 @@ private:
 class ApiException : public KorvaError {
 public:
     ApiException(QString message, int statusCode)
-        : KorvaError(std::move(message)), m_statusCode(statusCode) {}
+        : KorvaError(std::move(message))
+        , m_statusCode(statusCode) {}
     int statusCode() const noexcept { return m_statusCode; }
 
 private:
@@ -35,7 +37,8 @@ private:
 class TransportError : public KorvaError {
 public:
     TransportError(QString message, int networkError)
-        : KorvaError(std::move(message)), m_networkError(networkError) {}
+        : KorvaError(std::move(message))
+        , m_networkError(networkError) {}
     int networkError() const noexcept { return m_networkError; }
 
 private:

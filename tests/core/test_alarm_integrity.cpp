@@ -23,8 +23,7 @@ namespace {
 
 const QString kEmpresa = QStringLiteral("central-sul");
 
-demo::DemoLogin loginOf(ServicesFixture& f, const QString& login)
-{
+demo::DemoLogin loginOf(ServicesFixture& f, const QString& login) {
     for (const demo::DemoLogin& who : f.demo.server.demoLogins()) {
         if (who.empresaSlug == kEmpresa && who.login == login)
             return who;
@@ -33,8 +32,7 @@ demo::DemoLogin loginOf(ServicesFixture& f, const QString& login)
 }
 
 // Signs in as the console does (operator record, channel) and waits until the channel is up.
-void loginAs(ServicesFixture& f, const QString& login = QStringLiteral("admin"))
-{
+void loginAs(ServicesFixture& f, const QString& login = QStringLiteral("admin")) {
     const demo::DemoLogin who = loginOf(f, login);
     qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
     test::runTask(f.services->login(who.login, who.senha, who.empresaSlug));
@@ -44,21 +42,18 @@ void loginAs(ServicesFixture& f, const QString& login = QStringLiteral("admin"))
     QVERIFY(f.services->ws().connected());
 }
 
-void receive(ServicesFixture& f, const char* kind, json payload)
-{
+void receive(ServicesFixture& f, const char* kind, json payload) {
     f.services->onWsNotification(WsNotification{QString::fromLatin1(kind), std::move(payload)});
 }
 
-QByteArray abertas(std::initializer_list<int> ids)
-{
+QByteArray abertas(std::initializer_list<int> ids) {
     json list = json::array();
     for (const int id : ids)
         list.push_back({{"id", id}, {"status", "aberta"}});
     return QByteArray::fromStdString(list.dump());
 }
 
-bool played(ServicesFixture& f, const QString& source)
-{
+bool played(ServicesFixture& f, const QString& source) {
     for (const test::FakeAudio::Play& play : f.fake.audio->plays) {
         if (play.source == source)
             return true;
@@ -66,16 +61,14 @@ bool played(ServicesFixture& f, const QString& source)
     return false;
 }
 
-int notificationsShown(ServicesFixture& f, int id)
-{
+int notificationsShown(ServicesFixture& f, int id) {
     int count = 0;
     for (const test::FakeNotifier::Entry& entry : f.fake.notifier->log)
         count += entry.op == QLatin1String("show") && entry.id == id;
     return count;
 }
 
-qint64 umCliente(ServicesFixture& f)
-{
+qint64 umCliente(ServicesFixture& f) {
     const QList<ClienteModel> clientes = test::runTask(f.services->fetchClientes());
     return clientes.isEmpty() ? 0 : clientes.first().id;
 }
@@ -89,16 +82,14 @@ private Q_SLOTS:
 
     // The acknowledgement covers the occurrences open when it was given: an occurrence found only
     // by a reload (a poll, a message lost in an outage) sounds again.
-    void acknowledgementCoversWhatWasOpen_data()
-    {
+    void acknowledgementCoversWhatWasOpen_data() {
         QTest::addColumn<QByteArray>("reloaded");
         QTest::addColumn<bool>("sounds");
         QTest::newRow("same occurrences") << abertas({7}) << false;
         QTest::newRow("one of them gone") << abertas({}) << false;
         QTest::newRow("a new one found by the reload") << abertas({7, 8}) << true;
     }
-    void acknowledgementCoversWhatWasOpen()
-    {
+    void acknowledgementCoversWhatWasOpen() {
         QFETCH(QByteArray, reloaded);
         QFETCH(bool, sounds);
         ServicesFixture f;
@@ -116,14 +107,12 @@ private Q_SLOTS:
         QCOMPARE(f.services->alarmeAtendido(), !sounds && !f.services->ocorrencias().isEmpty());
     }
 
-    void acknowledgementEndsWithTheCompanyOrSession_data()
-    {
+    void acknowledgementEndsWithTheCompanyOrSession_data() {
         QTest::addColumn<bool>("logout");
         QTest::newRow("company switch") << false;
         QTest::newRow("logout") << true;
     }
-    void acknowledgementEndsWithTheCompanyOrSession()
-    {
+    void acknowledgementEndsWithTheCompanyOrSession() {
         QFETCH(bool, logout);
         ServicesFixture f;
         loginAs(f, QStringLiteral("super"));
@@ -146,18 +135,16 @@ private Q_SLOTS:
 
     // Only the provisional record needs a readable id; the siren and the reloads never depend on
     // the message being well formed.
-    void malformedOcorrenciaStillAlarms_data()
-    {
+    void malformedOcorrenciaStillAlarms_data() {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<qint64>("alerta"); // 0: no provisional record
         QTest::newRow("id as text") << R"({"ocorrencia_id":"42","nivel":"normal"})" << qint64(42);
         QTest::newRow("id unreadable") << R"({"ocorrencia_id":"quarenta"})" << qint64(0);
         QTest::newRow("id as a fraction") << R"({"ocorrencia_id":4.5})" << qint64(0);
-        QTest::newRow("texts of other types") << R"({"ocorrencia_id":43,"nivel":3,"tipo":[],"cliente_nome":{}})"
-                                              << qint64(43);
+        QTest::newRow("texts of other types")
+            << R"({"ocorrencia_id":43,"nivel":3,"tipo":[],"cliente_nome":{}})" << qint64(43);
     }
-    void malformedOcorrenciaStillAlarms()
-    {
+    void malformedOcorrenciaStillAlarms() {
         QFETCH(QString, payload);
         QFETCH(qint64, alerta);
         ServicesFixture f;
@@ -177,8 +164,7 @@ private Q_SLOTS:
 
     // Logout while a reload is on its way and messages keep coming: the late answer is dropped,
     // nothing sounds on the login screen and the next operator sees nothing of this session.
-    void logoutDropsWhatArrivesLater()
-    {
+    void logoutDropsWhatArrivesLater() {
         ServicesFixture f;
         loginAs(f);
         receive(f, "ocorrencia", {{"ocorrencia_id", 999002}});
@@ -202,11 +188,11 @@ private Q_SLOTS:
     }
 
     // Locks this console holds go back at logout, while the tokens still work.
-    void locksGoBackAtLogout()
-    {
+    void locksGoBackAtLogout() {
         ServicesFixture f;
         loginAs(f);
-        const QList<OcorrenciaModel> lista = test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        const QList<OcorrenciaModel> lista =
+            test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
         qint64 id = 0;
         for (const OcorrenciaModel& o : lista) {
             if (!o.operador_travado_id)
@@ -227,18 +213,17 @@ private Q_SLOTS:
 
     // A conclusion or hold the server accepted is reported as done even when the reloads after it
     // fail; those only bring the lists up to date.
-    void actionOutcomeIsTheActionsOwn_data()
-    {
+    void actionOutcomeIsTheActionsOwn_data() {
         QTest::addColumn<bool>("conclude");
         QTest::newRow("conclude") << true;
         QTest::newRow("hold") << false;
     }
-    void actionOutcomeIsTheActionsOwn()
-    {
+    void actionOutcomeIsTheActionsOwn() {
         QFETCH(bool, conclude);
         ServicesFixture f;
         f.signIn();
-        const QList<OcorrenciaModel> lista = test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        const QList<OcorrenciaModel> lista =
+            test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
         const auto livre = std::find_if(lista.cbegin(), lista.cend(),
                                         [](const OcorrenciaModel& o) { return !o.operador_travado_id; });
         QVERIFY(livre != lista.cend());
@@ -248,7 +233,8 @@ private Q_SLOTS:
         QString failed;
         try {
             if (conclude)
-                test::runTask(f.services->resolverOcorrencia(id, QStringLiteral("Cliente confirmou"), QStringLiteral("teste")));
+                test::runTask(f.services->resolverOcorrencia(id, QStringLiteral("Cliente confirmou"),
+                                                             QStringLiteral("teste")));
             else
                 test::runTask(f.services->esperaOcorrencia(id, 10, QString()));
         } catch (const std::exception& error) {
@@ -262,8 +248,7 @@ private Q_SLOTS:
 
     // A storm of panel events does not bury an occurrence: the reloads of the events are merged,
     // and the occurrence is listed and sounding.
-    void stormOfEventsThenAnOccurrence()
-    {
+    void stormOfEventsThenAnOccurrence() {
         ServicesFixture f;
         loginAs(f);
         const qint64 cliente = umCliente(f);
@@ -271,7 +256,8 @@ private Q_SLOTS:
         QTRY_COMPARE(f.services->api().pendingRequests(), 0);
         f.demo.server.clearRequestLog();
         for (int i = 0; i < 1000; ++i)
-            f.demo.server.pushWs(QStringLiteral("event"), {{"codigo_cid", "1602"}, {"descricao", "Teste periódico"}});
+            f.demo.server.pushWs(QStringLiteral("event"),
+                                 {{"codigo_cid", "1602"}, {"descricao", "Teste periódico"}});
         const qint64 id = f.demo.server.abrirOcorrencia(kEmpresa, cliente);
         QVERIFY(id > 0);
 
@@ -286,8 +272,7 @@ private Q_SLOTS:
 
     // The server refuses the session (restarted, revoked): the operator is logged out and told
     // why; the login screen keeps company and login; nothing sounds.
-    void refusedSessionEndsWithAMessage()
-    {
+    void refusedSessionEndsWithAMessage() {
         ServicesFixture f;
         loginAs(f);
         receive(f, "ocorrencia", {{"ocorrencia_id", 999004}});
@@ -311,12 +296,12 @@ private Q_SLOTS:
     }
 
     // A restart while the server is out of reach keeps the session for the next try.
-    void restoreKeepsTheTokensWhileTheServerIsAway()
-    {
+    void restoreKeepsTheTokensWhileTheServerIsAway() {
         ServicesFixture f;
         f.signIn();
         f.services->api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
-        QCOMPARE(test::runTask(f.services->tryRestoreSession()), AppServices::RestoreResult::ServerUnavailable);
+        QCOMPARE(test::runTask(f.services->tryRestoreSession()),
+                 AppServices::RestoreResult::ServerUnavailable);
         QVERIFY(f.services->isLoggedIn());
         QVERIFY(f.services->api().refreshToken());
 
@@ -327,8 +312,7 @@ private Q_SLOTS:
 
     // Down for a minute: a tone of its own (never the siren), the taskbar and a notification,
     // again every minute; all of it ends when the channel is back.
-    void lostServerIsHeard()
-    {
+    void lostServerIsHeard() {
         ServicesFixture f;
         loginAs(f);
         const QString base = f.demo.server.baseUrl();
@@ -356,7 +340,9 @@ private Q_SLOTS:
         }
         QVERIFY(f.services->ws().connected());
         QVERIFY(std::any_of(f.fake.notifier->log.cbegin(), f.fake.notifier->log.cend(),
-                            [id](const test::FakeNotifier::Entry& e) { return e.op == QLatin1String("cancel") && e.id == id; }));
+                            [id](const test::FakeNotifier::Entry& e) {
+                                return e.op == QLatin1String("cancel") && e.id == id;
+                            }));
     }
 };
 

@@ -19,26 +19,22 @@ using json = nlohmann::json;
 namespace {
 
 // Both occurrence lists and the dashboard answer with what a test prepared.
-void answerReloads(ServicesFixture& f, const QByteArray& abertas, int times = 1)
-{
+void answerReloads(ServicesFixture& f, const QByteArray& abertas, int times = 1) {
     // The open and the on-hold reloads share the path; both get the same list.
     f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 2 * times, 200, abertas);
     f.demo.server.respondNext("GET", QStringLiteral("/dashboard"), times, 200, "{}");
 }
 
-void receive(ServicesFixture& f, const char* kind, json payload)
-{
+void receive(ServicesFixture& f, const char* kind, json payload) {
     f.services->onWsNotification(WsNotification{QString::fromLatin1(kind), std::move(payload)});
 }
 
-QCoro::Task<> reloadOpen(AppServices* services, bool* done)
-{
+QCoro::Task<> reloadOpen(AppServices* services, bool* done) {
     co_await services->fetchOcorrencias(QStringLiteral("aberta"));
     *done = true;
 }
 
-bool sirenLooping(ServicesFixture& f)
-{
+bool sirenLooping(ServicesFixture& f) {
     for (test::FakeAudioPlayer* player : f.fake.audio->sounding()) {
         if (player->looping())
             return true;
@@ -53,8 +49,7 @@ class TestAlarmTracking : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void newOccurrenceSoundsBeforeTheListIsReloaded()
-    {
+    void newOccurrenceSoundsBeforeTheListIsReloaded() {
         ServicesFixture f;
         f.signIn();
         answerReloads(f, R"([{"id":7,"status":"aberta"}])");
@@ -75,14 +70,14 @@ private Q_SLOTS:
         QTRY_COMPARE(f.services->ocorrencias().size(), 1);
         QTRY_COMPARE(f.demo.server.requestCount(QStringLiteral("/dashboard")), 1);
         QVERIFY(f.alerts->loopActive());
-        QCOMPARE(f.demo.settings->textList(SettingsKeys::activeOccurrenceIds), QStringList{QStringLiteral("7")});
+        QCOMPARE(f.demo.settings->textList(SettingsKeys::activeOccurrenceIds),
+                 QStringList{QStringLiteral("7")});
         // The notification carries the occurrence's id.
         QTRY_VERIFY(!f.fake.notifier->log.isEmpty());
         QCOMPARE(f.fake.notifier->log.first().id, AlertService::ocorrenciaNotificationId(7));
     }
 
-    void reloadWithoutTheOccurrenceForgetsItAndStops()
-    {
+    void reloadWithoutTheOccurrenceForgetsItAndStops() {
         ServicesFixture f;
         f.signIn();
         answerReloads(f, "[]");
@@ -95,8 +90,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.alerts->loopActive());
     }
 
-    void reloadStartedBeforeTheAlertKeepsIt()
-    {
+    void reloadStartedBeforeTheAlertKeepsIt() {
         ServicesFixture f;
         f.signIn();
         // A reload of the open list is on its way when the occurrence is pushed; it answers
@@ -122,8 +116,7 @@ private Q_SLOTS:
         QVERIFY(f.alerts->loopActive());
     }
 
-    void soundOffNotificationsOnGivesNoLoop()
-    {
+    void soundOffNotificationsOnGivesNoLoop() {
         ServicesFixture f;
         f.signIn();
         test::runTask(f.services->setAlertSoundEnabled(false));
@@ -138,8 +131,7 @@ private Q_SLOTS:
             QVERIFY(!play.loop);
     }
 
-    void acknowledgementHoldsUntilTheNextOccurrence()
-    {
+    void acknowledgementHoldsUntilTheNextOccurrence() {
         ServicesFixture f;
         f.signIn();
         answerReloads(f, R"([{"id":7}])", 3);
@@ -162,14 +154,12 @@ private Q_SLOTS:
         QVERIFY(f.alerts->loopActive());
     }
 
-    void resolvedStatusRemovesFromBothLists_data()
-    {
+    void resolvedStatusRemovesFromBothLists_data() {
         QTest::addColumn<QString>("id"); // as the message writes it
         QTest::newRow("integer") << QStringLiteral("42");
         QTest::newRow("text") << QStringLiteral("\"42\"");
     }
-    void resolvedStatusRemovesFromBothLists()
-    {
+    void resolvedStatusRemovesFromBothLists() {
         QFETCH(QString, id);
         ServicesFixture f;
         f.signIn();
@@ -184,13 +174,13 @@ private Q_SLOTS:
         QCOMPARE(f.services->ocorrencias().size(), 1);
         QCOMPARE(f.services->ocorrencias().first().id, 5);
         QCOMPARE(f.services->ocorrenciasEspera().size(), 1);
-        QCOMPARE(f.demo.settings->textList(SettingsKeys::activeOccurrenceIds), QStringList{QStringLiteral("5")});
+        QCOMPARE(f.demo.settings->textList(SettingsKeys::activeOccurrenceIds),
+                 QStringList{QStringLiteral("5")});
         QCOMPARE(f.fake.notifier->log.last().op, QStringLiteral("cancel"));
         QCOMPARE(f.fake.notifier->log.last().id, AlertService::ocorrenciaNotificationId(42));
     }
 
-    void otherStatusesOnlyNotify()
-    {
+    void otherStatusesOnlyNotify() {
         ServicesFixture f;
         f.signIn();
         f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, R"([{"id":42}])");
@@ -206,14 +196,12 @@ private Q_SLOTS:
         QCOMPARE(f.demo.server.requestLog().size(), 0);
     }
 
-    void resolvingTheLastOpenAlertStopsTheSiren_data()
-    {
+    void resolvingTheLastOpenAlertStopsTheSiren_data() {
         QTest::addColumn<bool>("acknowledged");
         QTest::newRow("sounding") << false;
         QTest::newRow("acknowledged") << true;
     }
-    void resolvingTheLastOpenAlertStopsTheSiren()
-    {
+    void resolvingTheLastOpenAlertStopsTheSiren() {
         QFETCH(bool, acknowledged);
         ServicesFixture f;
         f.signIn();
@@ -236,18 +224,19 @@ private Q_SLOTS:
         QVERIFY(f.demo.settings->textList(SettingsKeys::activeOccurrenceIds).isEmpty());
     }
 
-    void reloadsPerKind_data()
-    {
+    void reloadsPerKind_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("keepalive") << QStringLiteral("keepalive") << QStringList{QStringLiteral("/conexoes"), QStringLiteral("/dashboard")};
-        QTest::newRow("connection") << QStringLiteral("connection") << QStringList{QStringLiteral("/conexoes"), QStringLiteral("/dashboard")};
-        QTest::newRow("lock") << QStringLiteral("ocorrencia_trava") << QStringList{QStringLiteral("/ocorrencias")};
+        QTest::newRow("keepalive") << QStringLiteral("keepalive")
+                                   << QStringList{QStringLiteral("/conexoes"), QStringLiteral("/dashboard")};
+        QTest::newRow("connection") << QStringLiteral("connection")
+                                    << QStringList{QStringLiteral("/conexoes"), QStringLiteral("/dashboard")};
+        QTest::newRow("lock") << QStringLiteral("ocorrencia_trava")
+                              << QStringList{QStringLiteral("/ocorrencias")};
         QTest::newRow("event") << QStringLiteral("event") << QStringList{QStringLiteral("/eventos")};
         QTest::newRow("unknown kind") << QStringLiteral("novidade") << QStringList();
     }
-    void reloadsPerKind()
-    {
+    void reloadsPerKind() {
         QFETCH(QString, kind);
         QFETCH(QStringList, paths);
         ServicesFixture f;
@@ -270,14 +259,14 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
     }
 
-    void criticalEventWithEveryPreferenceOffOnlyReloads()
-    {
+    void criticalEventWithEveryPreferenceOffOnlyReloads() {
         ServicesFixture f;
         f.signIn();
         test::runTask(f.services->setAlertSoundEnabled(false));
         test::runTask(f.services->setAlertNotifEnabled(false));
         test::runTask(f.services->setAlertHapticEnabled(false));
-        f.demo.server.respondNext("GET", QStringLiteral("/eventos"), 1, 200, R"([{"id":1,"descricao":"Incêndio"}])");
+        f.demo.server.respondNext("GET", QStringLiteral("/eventos"), 1, 200,
+                                  R"([{"id":1,"descricao":"Incêndio"}])");
 
         receive(f, "event", {{"codigo_cid", "1110"}, {"descricao", "Alarme de incêndio"}});
 
@@ -287,8 +276,7 @@ private Q_SLOTS:
         QCOMPARE(f.fake.haptics->impacts, 0);
     }
 
-    void soundPreferenceStopsAndResumesTheSiren()
-    {
+    void soundPreferenceStopsAndResumesTheSiren() {
         ServicesFixture f;
         f.signIn();
         answerReloads(f, R"([{"id":7}])");
@@ -303,8 +291,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.alerts->loopActive());
     }
 
-    void blankCustomPathPlaysTheBuiltInSiren()
-    {
+    void blankCustomPathPlaysTheBuiltInSiren() {
         ServicesFixture f;
         f.signIn();
         f.demo.settings->setText(SettingsKeys::alertSoundFile, QString());

@@ -15,8 +15,7 @@ using namespace korva;
 using korva::test::ServicesFixture;
 
 namespace {
-void writeFile(const QString& path, const QByteArray& content)
-{
+void writeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
@@ -28,8 +27,7 @@ class TestAlertSounds : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void folderListsAcceptedFilesByCharacterCode()
-    {
+    void folderListsAcceptedFilesByCharacterCode() {
         ServicesFixture f;
         const QString folder = test::runTask(f.services->ensureAlertSoundsDirectory());
         QVERIFY(folder.endsWith(QStringLiteral("KORVA/Sons")));
@@ -47,8 +45,7 @@ private Q_SLOTS:
                                      QDir(folder).filePath(QStringLiteral("b.mp3"))}));
     }
 
-    void importReplacesASameNamedFileAndSelectsIt()
-    {
+    void importReplacesASameNamedFileAndSelectsIt() {
         ServicesFixture f;
         const QString folder = test::runTask(f.services->ensureAlertSoundsDirectory());
         writeFile(QDir(folder).filePath(QStringLiteral("sirene.ogg")), "antigo");
@@ -68,16 +65,14 @@ private Q_SLOTS:
         QCOMPARE(f.fileDialogs->askedExtensions.first(), AppServices::alertSoundExtensions());
     }
 
-    void cancelledPickChangesNothing()
-    {
+    void cancelledPickChangesNothing() {
         ServicesFixture f;
         test::runTask(f.services->setAlertSoundFilePath(QStringLiteral("/tmp/x.wav")));
         QVERIFY(!test::runTask(f.services->pickAlertSoundFile()));
         QCOMPARE(f.services->alertSoundFilePath(), QStringLiteral("/tmp/x.wav"));
     }
 
-    void clearingGoesBackToTheBuiltInSiren()
-    {
+    void clearingGoesBackToTheBuiltInSiren() {
         ServicesFixture f;
         test::runTask(f.services->setAlertSoundFilePath(QStringLiteral("/sons/alarme.mp3")));
         QCOMPARE(f.services->alertSoundFileLabel(), QStringLiteral("alarme.mp3"));
@@ -91,8 +86,7 @@ private Q_SLOTS:
         QCOMPARE(f.fake.audio->plays.last().source, QStringLiteral("builtin"));
     }
 
-    void openingTheFolderHandsItToTheFileManager()
-    {
+    void openingTheFolderHandsItToTheFileManager() {
         ServicesFixture f;
         test::runTask(f.services->openAlertSoundsFolder());
         QCOMPARE(f.fileManager->opened, QStringList{*f.services->alertSoundsDirectory()});

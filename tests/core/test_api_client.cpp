@@ -1,11 +1,11 @@
+#include "config/app_config.h"
 #include "config/credential_store.h"
 #include "config/settings_store.h"
 #include "demo_fixture.h"
-#include "config/app_config.h"
 #include "errors.h"
-#include "services/api_client.h"
 #include "fake_clock.h"
 #include "run_task.h"
+#include "services/api_client.h"
 #include "test_env.h"
 
 #include <QCoroTask>
@@ -21,8 +21,7 @@ using korva::test::DemoFixture;
 
 namespace {
 
-QList<demo::LoggedRequest> requestsTo(const demo::DemoServer& server, const QString& path)
-{
+QList<demo::LoggedRequest> requestsTo(const demo::DemoServer& server, const QString& path) {
     QList<demo::LoggedRequest> found;
     for (const demo::LoggedRequest& request : server.requestLog()) {
         if (request.path == path)
@@ -32,8 +31,7 @@ QList<demo::LoggedRequest> requestsTo(const demo::DemoServer& server, const QStr
 }
 
 // Runs a request and returns the ApiException it raised (status 0 when it raised none).
-ApiException apiErrorOf(QCoro::Task<ApiResponse> task)
-{
+ApiException apiErrorOf(QCoro::Task<ApiResponse> task) {
     try {
         test::runTask(std::move(task));
     } catch (const ApiException& error) {
@@ -42,8 +40,7 @@ ApiException apiErrorOf(QCoro::Task<ApiResponse> task)
     return ApiException(QString(), 0);
 }
 
-QString credential(const DemoFixture& fixture, const char* key)
-{
+QString credential(const DemoFixture& fixture, const char* key) {
     return fixture.credentials->value(QString::fromLatin1(key)).value_or(QString());
 }
 
@@ -54,8 +51,7 @@ class TestApiClient : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void expiredTokenIsRefreshedAndTheRequestRepeated()
-    {
+    void expiredTokenIsRefreshedAndTheRequestRepeated() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
@@ -81,13 +77,13 @@ private Q_SLOTS:
                 (nlohmann::json{{"refresh_token", oldRefresh.toStdString()}}));
     }
 
-    void unauthorizedTwiceFailsWithoutASecondRefresh()
-    {
+    void unauthorizedTwiceFailsWithoutASecondRefresh() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
         fixture.server.clearRequestLog();
-        fixture.server.respondNext("GET", QStringLiteral("/auth/me"), 2, 401, R"({"detail":"Sessão expirada"})");
+        fixture.server.respondNext("GET", QStringLiteral("/auth/me"), 2, 401,
+                                   R"({"detail":"Sessão expirada"})");
 
         const ApiException error = apiErrorOf(client->get(QStringLiteral("/auth/me")));
 
@@ -97,15 +93,15 @@ private Q_SLOTS:
         QCOMPARE(fixture.server.requestCount(QStringLiteral("/auth/refresh"), "POST"), 1);
     }
 
-    void failedRefreshKeepsTheTokensAndRaisesTheFirst401()
-    {
+    void failedRefreshKeepsTheTokensAndRaisesTheFirst401() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
         const auto access = client->token();
         const auto refresh = client->refreshToken();
         fixture.server.expireAccessTokens();
-        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401, R"({"detail":"inválido"})");
+        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401,
+                                   R"({"detail":"inválido"})");
 
         const ApiException error = apiErrorOf(client->get(QStringLiteral("/auth/me")));
 
@@ -117,8 +113,7 @@ private Q_SLOTS:
 
     // Several requests get a 401 while the one refresh is in flight (the dashboard's parallel
     // reloads): one refresh, and every one of them waits for it and repeats once.
-    void concurrent401sShareOneRefreshAndAllRepeat()
-    {
+    void concurrent401sShareOneRefreshAndAllRepeat() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
@@ -153,8 +148,7 @@ private Q_SLOTS:
 
     // The server refuses the refresh token itself: the session is over, and the client says so
     // once (a refresh failing for want of an answer says nothing).
-    void refusedRefreshIsReported()
-    {
+    void refusedRefreshIsReported() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
@@ -169,8 +163,7 @@ private Q_SLOTS:
     }
 
     // A refresh that finishes after the session ended (logout) does not bring its tokens back.
-    void refreshFinishingAfterLogoutStoresNothing()
-    {
+    void refreshFinishingAfterLogoutStoresNothing() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
@@ -184,31 +177,32 @@ private Q_SLOTS:
         QVERIFY(credential(fixture, CredentialKeys::refreshToken).isEmpty());
     }
 
-    void errorMessages_data()
-    {
+    void errorMessages_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("message");
         QTest::newRow("detail text") << 404 << QByteArray(R"({"detail":"Cliente não encontrado"})")
-                                     << QByteArray("application/json") << QStringLiteral("Cliente não encontrado");
+                                     << QByteArray("application/json")
+                                     << QStringLiteral("Cliente não encontrado");
         QTest::newRow("detail list written out")
             << 422 << QByteArray(R"({"detail":[{"loc":["body","nome"],"msg":"obrigatório"}]})")
-            << QByteArray("application/json") << QStringLiteral(R"([{"loc":["body","nome"],"msg":"obrigatório"}])");
-        QTest::newRow("detail number written out")
-            << 400 << QByteArray(R"({"detail":42})") << QByteArray("application/json") << QStringLiteral("42");
-        QTest::newRow("detail null") << 409 << QByteArray(R"({"detail":null})") << QByteArray("application/json")
-                                     << QStringLiteral("Erro 409");
+            << QByteArray("application/json")
+            << QStringLiteral(R"([{"loc":["body","nome"],"msg":"obrigatório"}])");
+        QTest::newRow("detail number written out") << 400 << QByteArray(R"({"detail":42})")
+                                                   << QByteArray("application/json") << QStringLiteral("42");
+        QTest::newRow("detail null") << 409 << QByteArray(R"({"detail":null})")
+                                     << QByteArray("application/json") << QStringLiteral("Erro 409");
         QTest::newRow("no detail") << 403 << QByteArray(R"({"erro":"x"})") << QByteArray("application/json")
                                    << QStringLiteral("Erro 403");
         QTest::newRow("html body") << 500 << QByteArray("<html><body>Internal Server Error</body></html>")
                                    << QByteArray("text/html") << QStringLiteral("Erro 500");
-        QTest::newRow("empty body") << 503 << QByteArray() << QByteArray("text/plain") << QStringLiteral("Erro 503");
-        QTest::newRow("json array body") << 400 << QByteArray(R"(["detail"])") << QByteArray("application/json")
-                                         << QStringLiteral("Erro 400");
+        QTest::newRow("empty body") << 503 << QByteArray() << QByteArray("text/plain")
+                                    << QStringLiteral("Erro 503");
+        QTest::newRow("json array body") << 400 << QByteArray(R"(["detail"])")
+                                         << QByteArray("application/json") << QStringLiteral("Erro 400");
     }
-    void errorMessages()
-    {
+    void errorMessages() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
@@ -223,8 +217,7 @@ private Q_SLOTS:
         QCOMPARE(error.message(), message);
     }
 
-    void unauthenticated401IsRaisedWithoutRefresh()
-    {
+    void unauthenticated401IsRaisedWithoutRefresh() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
@@ -238,13 +231,13 @@ private Q_SLOTS:
         QVERIFY(!requestsTo(fixture.server, QStringLiteral("/auth/login")).at(0).hasHeader("Authorization"));
     }
 
-    void refreshAnswerWithoutRefreshTokenKeepsTheOldOne()
-    {
+    void refreshAnswerWithoutRefreshTokenKeepsTheOldOne() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
         const QString oldRefresh = *client->refreshToken();
-        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 200, R"({"access_token":"novo-acesso"})");
+        fixture.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 200,
+                                   R"({"access_token":"novo-acesso"})");
 
         QVERIFY(test::runTask(client->refreshAccessToken()));
 
@@ -254,15 +247,13 @@ private Q_SLOTS:
         QCOMPARE(credential(fixture, CredentialKeys::refreshToken), oldRefresh);
     }
 
-    void refreshIsRefusedWithoutARefreshTokenOrABadAnswer_data()
-    {
+    void refreshIsRefusedWithoutARefreshTokenOrABadAnswer_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("not json") << QByteArray("ok");
         QTest::newRow("access token not a text") << QByteArray(R"({"access_token":5})");
         QTest::newRow("access token missing") << QByteArray(R"({"refresh_token":"r"})");
     }
-    void refreshIsRefusedWithoutARefreshTokenOrABadAnswer()
-    {
+    void refreshIsRefusedWithoutARefreshTokenOrABadAnswer() {
         QFETCH(QByteArray, answer);
         DemoFixture fixture;
         auto client = fixture.makeClient();
@@ -277,8 +268,7 @@ private Q_SLOTS:
         QVERIFY(test::runTask(client->refreshAccessToken()));
     }
 
-    void jsonRequestsCarryTheDocumentedHeaders()
-    {
+    void jsonRequestsCarryTheDocumentedHeaders() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.server.respondNext("GET", QStringLiteral("/anon"), 1, 200, "{}");
@@ -294,9 +284,10 @@ private Q_SLOTS:
 
         test::runTask(client->get(QStringLiteral("/eventos?limit=20&q=porta%20aberta")));
         test::runTask(client->post(QStringLiteral("/ocorrencias/3/observacao"),
-                                    nlohmann::json{{"texto", "Ligação à portaria"}}));
+                                   nlohmann::json{{"texto", "Ligação à portaria"}}));
         test::runTask(client->post(QStringLiteral("/ocorrencias/3/travar")));
-        test::runTask(client->patch(QStringLiteral("/clientes/4"), nlohmann::json{{"nome", "Padaria São João"}}));
+        test::runTask(
+            client->patch(QStringLiteral("/clientes/4"), nlohmann::json{{"nome", "Padaria São João"}}));
         test::runTask(client->del(QStringLiteral("/cameras/5")));
 
         const QList<demo::LoggedRequest> log = fixture.server.requestLog();
@@ -323,8 +314,7 @@ private Q_SLOTS:
         QVERIFY(!fixture.server.requestLog().at(0).hasHeader("Authorization"));
     }
 
-    void postFileSendsExactlyOneFilePart()
-    {
+    void postFileSendsExactlyOneFilePart() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.signIn(*client);
@@ -333,8 +323,8 @@ private Q_SLOTS:
         // Binary content with NUL and CR/LF bytes must arrive untouched.
         const QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a0001ff0d0a") + QByteArray("fim");
 
-        const ApiResponse response = test::runTask(
-            client->postFile(QStringLiteral("/ordens-servico/7/anexos"), bytes, QStringLiteral("foto \"frente\".png")));
+        const ApiResponse response = test::runTask(client->postFile(
+            QStringLiteral("/ordens-servico/7/anexos"), bytes, QStringLiteral("foto \"frente\".png")));
 
         QCOMPARE(response.statusCode, 201);
         const demo::LoggedRequest request = fixture.server.requestLog().at(0);
@@ -353,8 +343,7 @@ private Q_SLOTS:
         QVERIFY(request.body.contains("\r\n\r\n" + bytes + "\r\n--" + boundary + "--"));
     }
 
-    void responseTextFollowsTheCharsetRule_data()
-    {
+    void responseTextFollowsTheCharsetRule_data() {
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QByteArray>("body");
         const QString text = QStringLiteral("Ocorrência às 10h");
@@ -366,8 +355,7 @@ private Q_SLOTS:
         QTest::newRow("other body is latin-1") << QByteArray("text/plain") << text.toLatin1();
         QTest::newRow("no content type is latin-1") << QByteArray() << text.toLatin1();
     }
-    void responseTextFollowsTheCharsetRule()
-    {
+    void responseTextFollowsTheCharsetRule() {
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, body);
         ApiResponse response;
@@ -378,8 +366,7 @@ private Q_SLOTS:
         QCOMPARE(response.text(), QStringLiteral("Ocorrência às 10h"));
     }
 
-    void transportErrorsKeepTheirOwnType()
-    {
+    void transportErrorsKeepTheirOwnType() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         client->setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
@@ -395,15 +382,15 @@ private Q_SLOTS:
 
     // A reply the transport cut off (the connection closed before the announced length) is an
     // error, never a short success: a report or an attachment would be saved truncated.
-    void truncatedBodyIsAnError()
-    {
+    void truncatedBodyIsAnError() {
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
             QTcpSocket* socket = server.nextPendingConnection();
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                 socket->readAll();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: 1000\r\n\r\n%PDF-1.4 cut");
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\nContent-Length: "
+                              "1000\r\n\r\n%PDF-1.4 cut");
                 socket->flush();
                 socket->disconnectFromHost();
             });
@@ -422,14 +409,13 @@ private Q_SLOTS:
 
     // A request that never gets an answer fails after the transfer limit with a Portuguese
     // message; progress restarts the limit, so only silence counts.
-    void requestWithoutAnswerTimesOut()
-    {
+    void requestWithoutAnswerTimesOut() {
         QTcpServer server; // accepts and never answers
         QVERIFY(server.listen(QHostAddress::LocalHost));
         DemoFixture fixture;
         test::FakeClock clock;
-        auto client = test::runTask(
-            ApiClient::create(fixture.network.get(), fixture.settings.get(), fixture.credentials.get(), &clock));
+        auto client = test::runTask(ApiClient::create(fixture.network.get(), fixture.settings.get(),
+                                                      fixture.credentials.get(), &clock));
         client->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
         std::optional<QString> timedOut;
         bool finished = false;
@@ -452,8 +438,7 @@ private Q_SLOTS:
         QCOMPARE(client->pendingRequests(), 0);
     }
 
-    void abortPendingFailsTheRequestsUnderWay()
-    {
+    void abortPendingFailsTheRequestsUnderWay() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         fixture.server.delayNext("GET", QStringLiteral("/dashboard"), 2, 60000);
@@ -473,11 +458,11 @@ private Q_SLOTS:
         }
     }
 
-    void tokensAreLoadedAtCreationAndClearedFromTheStore()
-    {
+    void tokensAreLoadedAtCreationAndClearedFromTheStore() {
         DemoFixture fixture;
         fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::accessToken), QStringLiteral("a1"));
-        fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken), QStringLiteral("r1"));
+        fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken),
+                                      QStringLiteral("r1"));
         auto client = fixture.makeClient();
         QCOMPARE(client->token(), QStringLiteral("a1"));
         QCOMPARE(client->refreshToken(), QStringLiteral("r1"));
@@ -497,8 +482,7 @@ private Q_SLOTS:
             QVERIFY(!file.readAll().contains("a2"));
     }
 
-    void baseUrlIsNormalised()
-    {
+    void baseUrlIsNormalised() {
         DemoFixture fixture;
         auto client = fixture.makeClient();
         client->setBaseUrl(QStringLiteral("  https://central.example  "));

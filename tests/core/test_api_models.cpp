@@ -17,14 +17,12 @@ Q_DECLARE_METATYPE(korva::LatLng)
 
 namespace {
 
-json parse(const QString& text)
-{
+json parse(const QString& text) {
     return json::parse(text.toStdString());
 }
 
 // Decodes `object` as the named record and discards the result.
-void decodeAs(const QString& record, const json& object)
-{
+void decodeAs(const QString& record, const json& object) {
     static const std::map<QString, std::function<void(const json&)>> decoders = {
         {QStringLiteral("OcorrenciaModel"), [](const json& j) { OcorrenciaModel::fromJson(j); }},
         {QStringLiteral("EventoModel"), [](const json& j) { EventoModel::fromJson(j); }},
@@ -43,8 +41,7 @@ void decodeAs(const QString& record, const json& object)
     decoders.at(record)(object);
 }
 
-QString decodeErrorOf(const std::function<void()>& action)
-{
+QString decodeErrorOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const DecodeError& e) {
@@ -58,8 +55,7 @@ QString decodeErrorOf(const std::function<void()>& action)
 class TestApiModels : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         // A zone away from UTC, so "Z" and offsets are told apart from local time.
         qputenv("TZ", "BRT3");
         tzset();
@@ -68,28 +64,33 @@ private Q_SLOTS:
     // Every record: a missing required key and a value of the wrong JSON type (kept or only
     // checked) fail the whole decode, naming record and key.
     // Server timestamps as the operator reads them, in local time (this test runs at UTC-3).
-    void timestampsForTheOperator_data()
-    {
+    void timestampsForTheOperator_data() {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("local offset") << "2026-12-16T11:38:35-03:00" << "16/12/2026 11:38:35";
-        QTest::newRow("utc") << "2026-12-16T14:38:35Z" << "16/12/2026 11:38:35";
-        QTest::newRow("fraction") << "2026-12-16T14:38:35.250+00:00" << "16/12/2026 11:38:35";
-        QTest::newRow("after midnight utc") << "2026-12-17T01:00:00+00:00" << "16/12/2026 22:00:00";
-        QTest::newRow("no zone: local, space instead of T") << "2026-12-16 14:38:35" << "16/12/2026 14:38:35";
-        QTest::newRow("hour only") << "14:38:35" << "14:38:35";
-        QTest::newRow("not a date") << "ontem à noite" << "ontem à noite";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("local offset") << "2026-12-16T11:38:35-03:00"
+                                      << "16/12/2026 11:38:35";
+        QTest::newRow("utc") << "2026-12-16T14:38:35Z"
+                             << "16/12/2026 11:38:35";
+        QTest::newRow("fraction") << "2026-12-16T14:38:35.250+00:00"
+                                  << "16/12/2026 11:38:35";
+        QTest::newRow("after midnight utc") << "2026-12-17T01:00:00+00:00"
+                                            << "16/12/2026 22:00:00";
+        QTest::newRow("no zone: local, space instead of T") << "2026-12-16 14:38:35"
+                                                            << "16/12/2026 14:38:35";
+        QTest::newRow("hour only") << "14:38:35"
+                                   << "14:38:35";
+        QTest::newRow("not a date") << "ontem à noite"
+                                    << "ontem à noite";
+        QTest::newRow("empty") << ""
+                               << "";
     }
-    void timestampsForTheOperator()
-    {
+    void timestampsForTheOperator() {
         QFETCH(QString, raw);
         QFETCH(QString, shown);
         QCOMPARE(formatTimestamp(raw), shown);
     }
 
-    void decodeFailures_data()
-    {
+    void decodeFailures_data() {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("message");
@@ -188,8 +189,7 @@ private Q_SLOTS:
                                                    << R"({"fabricante": 1})"
                                                    << "ClienteSenhasStatusModel.fabricante: esperado texto";
     }
-    void decodeFailures()
-    {
+    void decodeFailures() {
         QFETCH(QString, record);
         QFETCH(QString, object);
         QFETCH(QString, message);
@@ -197,8 +197,7 @@ private Q_SLOTS:
     }
 
     // Absent and null alike give the defaults; checked-only keys may be absent.
-    void minimalObjectsTakeDefaults()
-    {
+    void minimalObjectsTakeDefaults() {
         const OcorrenciaModel o = OcorrenciaModel::fromJson(parse(QStringLiteral(R"({"id": 7})")));
         QCOMPARE(o, (OcorrenciaModel{.id = 7}));
         QCOMPARE(o.nivel, QStringLiteral("normal"));
@@ -243,8 +242,7 @@ private Q_SLOTS:
 
     // One full object per record: every kept key lands in its member (catches misspelt keys), and
     // unknown keys are ignored.
-    void fullObjectsKeepEveryValue()
-    {
+    void fullObjectsKeepEveryValue() {
         QCOMPARE(
             OcorrenciaModel::fromJson(parse(QStringLiteral(
                 R"({)"
@@ -444,8 +442,7 @@ private Q_SLOTS:
                                       .comando_remoto_disponivel = true}));
     }
 
-    void setoresBecomeTexts_data()
-    {
+    void setoresBecomeTexts_data() {
         QTest::addColumn<QString>("setores");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("number and text")
@@ -456,8 +453,7 @@ private Q_SLOTS:
         QTest::newRow("null") << "null" << QStringList{};
         QTest::newRow("accented text") << R"(["Área 1"])" << QStringList{QStringLiteral("Área 1")};
     }
-    void setoresBecomeTexts()
-    {
+    void setoresBecomeTexts() {
         QFETCH(QString, setores);
         QFETCH(QStringList, expected);
         const json object = {{"id", 1}, {"setores", parse(setores)}};
@@ -465,8 +461,7 @@ private Q_SLOTS:
     }
 
     // An int must be a JSON integer; a num takes any number, integers included.
-    void intAndNumRules()
-    {
+    void intAndNumRules() {
         QCOMPARE(OcorrenciaModel::fromJson(parse(QStringLiteral(R"({"id": -0})"))).id, 0);
         QCOMPARE(OcorrenciaModel::fromJson(parse(QStringLiteral(R"({"id": 9223372036854775807})"))).id,
                  std::numeric_limits<qint64>::max());
@@ -485,8 +480,7 @@ private Q_SLOTS:
         QCOMPARE(d.tma_segundos_hoje, std::optional<double>(0.0));
     }
 
-    void conexaoDerivedValues_data()
-    {
+    void conexaoDerivedValues_data() {
         QTest::addColumn<QString>("object");
         QTest::addColumn<bool>("temRegistroTcp");
         QTest::addColumn<bool>("online");
@@ -502,8 +496,7 @@ private Q_SLOTS:
         QTest::newRow("status with blank")
             << R"({"id": 3, "ip": "x", "status": "bloqueado "})" << true << false << false;
     }
-    void conexaoDerivedValues()
-    {
+    void conexaoDerivedValues() {
         QFETCH(QString, object);
         QFETCH(bool, temRegistroTcp);
         QFETCH(bool, online);
@@ -515,8 +508,7 @@ private Q_SLOTS:
     }
 
     // The clock is fixed at 2024-05-10 12:00:00 local time (UTC-3, so 15:00:00Z).
-    void idadeSegundos_data()
-    {
+    void idadeSegundos_data() {
         QTest::addColumn<QString>("criadoEm");
         QTest::addColumn<bool>("present");
         QTest::addColumn<int>("idade");
@@ -540,8 +532,7 @@ private Q_SLOTS:
         QTest::newRow("eleven days") << "2024-04-29T12:00:00" << true << 864000;
         QTest::newRow("years ago") << "1999-01-01T00:00:00Z" << true << 864000;
     }
-    void idadeSegundos()
-    {
+    void idadeSegundos() {
         QFETCH(QString, criadoEm);
         QFETCH(bool, present);
         QFETCH(int, idade);
@@ -553,16 +544,14 @@ private Q_SLOTS:
         QCOMPARE(o.idadeSegundos(now), idade);
     }
 
-    void idadeSegundosDefaultsToTheSystemClock()
-    {
+    void idadeSegundosDefaultsToTheSystemClock() {
         OcorrenciaModel o{.id = 1};
         o.criado_em = QDateTime::currentDateTime().addSecs(-300).toString(Qt::ISODate);
         const int idade = o.idadeSegundos();
         QVERIFY2(idade >= 300 && idade <= 302, qPrintable(QString::number(idade)));
     }
 
-    void tmaFormatado_data()
-    {
+    void tmaFormatado_data() {
         QTest::addColumn<QString>("tma");
         QTest::addColumn<QString>("text");
         QTest::newRow("absent") << "null"
@@ -592,16 +581,14 @@ private Q_SLOTS:
         QTest::newRow("negative") << "-30"
                                   << "30s";
     }
-    void tmaFormatado()
-    {
+    void tmaFormatado() {
         QFETCH(QString, tma);
         QFETCH(QString, text);
         const json object = {{"tma_segundos_hoje", parse(tma)}};
         QCOMPARE(DashboardModel::fromJson(object).tmaFormatado(), text);
     }
 
-    void latLngEquality_data()
-    {
+    void latLngEquality_data() {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         QTest::addColumn<LatLng>("a");
         QTest::addColumn<LatLng>("b");
@@ -613,8 +600,7 @@ private Q_SLOTS:
         QTest::newRow("NaN latitude") << LatLng{nan, 1.0} << LatLng{nan, 1.0} << false;
         QTest::newRow("NaN longitude") << LatLng{1.0, nan} << LatLng{1.0, nan} << false;
     }
-    void latLngEquality()
-    {
+    void latLngEquality() {
         QFETCH(LatLng, a);
         QFETCH(LatLng, b);
         QFETCH(bool, equal);
@@ -627,8 +613,7 @@ private Q_SLOTS:
         }
     }
 
-    void latLngText_data()
-    {
+    void latLngText_data() {
         QTest::addColumn<LatLng>("point");
         QTest::addColumn<QString>("text");
         QTest::newRow("integral values keep .0") << LatLng{1.0, -48.0} << "LatLng(lat: 1.0, lng: -48.0)";
@@ -640,15 +625,13 @@ private Q_SLOTS:
         QTest::newRow("NaN") << LatLng{std::numeric_limits<double>::quiet_NaN(), 0.1}
                              << "LatLng(lat: NaN, lng: 0.1)";
     }
-    void latLngText()
-    {
+    void latLngText() {
         QFETCH(LatLng, point);
         QFETCH(QString, text);
         QCOMPARE(point.toString(), text);
     }
 
-    void decodeList_data()
-    {
+    void decodeList_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("size"); // -1: DecodeError
         QTest::newRow("array") << R"([{"id": 1}, {"id": 2}])" << 2;
@@ -660,8 +643,7 @@ private Q_SLOTS:
         QTest::newRow("html") << "<html>502</html>" << -1;
         QTest::newRow("truncated") << R"([{"id": 1)" << -1;
     }
-    void decodeList()
-    {
+    void decodeList() {
         QFETCH(QString, body);
         QFETCH(int, size);
         for (const bool asBytes : {true, false}) {
@@ -678,8 +660,7 @@ private Q_SLOTS:
         }
     }
 
-    void decodeMap_data()
-    {
+    void decodeMap_data() {
         QTest::addColumn<QString>("body");
         QTest::addColumn<bool>("ok");
         QTest::newRow("object") << R"({"nome": "Joaquim", "n": 1})" << true;
@@ -690,8 +671,7 @@ private Q_SLOTS:
         QTest::newRow("not json") << "ok" << false;
         QTest::newRow("empty body") << "" << false;
     }
-    void decodeMap()
-    {
+    void decodeMap() {
         QFETCH(QString, body);
         QFETCH(bool, ok);
         for (const bool asBytes : {true, false}) {
@@ -704,8 +684,7 @@ private Q_SLOTS:
         }
     }
 
-    void decodedTextsAreUtf8()
-    {
+    void decodedTextsAreUtf8() {
         const QString body = QStringLiteral(R"([{"id": 1, "cliente_nome": "Açougue Irmãos — 24h"}])");
         const QList<OcorrenciaModel> list = decodeRecords<OcorrenciaModel>(korva::decodeList(body.toUtf8()));
         QCOMPARE(list.size(), 1);
@@ -713,8 +692,7 @@ private Q_SLOTS:
         QVERIFY(!decodeErrorOf([] { korva::decodeList(QByteArray("[\"\xC3\x28\"]")); }).isEmpty());
     }
 
-    void decodeRecordsKeepsOrderAndFailsAsAWhole()
-    {
+    void decodeRecordsKeepsOrderAndFailsAsAWhole() {
         const QList<OcorrenciaModel> list =
             decodeRecords<OcorrenciaModel>(parse(QStringLiteral(R"([{"id": 3}, {"id": 1}, {"id": 2}])")));
         QCOMPARE(list.size(), 3);
@@ -736,8 +714,7 @@ private Q_SLOTS:
     }
 
     // Days are only checked to be objects when read.
-    void estatisticasDaysCheckedWhenRead()
-    {
+    void estatisticasDaysCheckedWhenRead() {
         const EstatisticasModel e = EstatisticasModel::fromJson(
             parse(QStringLiteral(R"({"eventos_por_dia": [{"dia": "2024-05-09", "eventos": 3}, 7]})")));
         QCOMPARE(e.diaCount(), 2u);

@@ -2,12 +2,12 @@
 #include "config/app_config.h"
 #include "config/credential_store.h"
 #include "config/settings_store.h"
+#include "demo_fixture.h"
 #include "errors.h"
 #include "fake_platform.h"
+#include "run_task.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
-#include "demo_fixture.h"
-#include "run_task.h"
 #include "test_env.h"
 
 #include <QCoroTask>
@@ -22,8 +22,7 @@ class TestAppServices : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void instanceBeforeInitFails()
-    {
+    void instanceBeforeInitFails() {
         QString message;
         try {
             AppServices::I();
@@ -33,8 +32,7 @@ private Q_SLOTS:
         QCOMPARE(message, QStringLiteral("AppServices não inicializado. Chame init() no main."));
     }
 
-    void initStoresTheDefaultBaseUrlAndIsIdempotent()
-    {
+    void initStoresTheDefaultBaseUrlAndIsIdempotent() {
         auto settings = std::make_shared<SettingsStore>(test::tempSettingsPath());
         settings->setText(SettingsKeys::baseUrl, QStringLiteral("https://outro.example"));
         auto credentials = std::make_shared<InMemoryCredentialStore>();
@@ -42,7 +40,8 @@ private Q_SLOTS:
 
         static test::FakePlatform fake;
         AlertService::install(fake.platform());
-        AppServices* first = test::runTask(AppServices::init({.settings = settings, .credentials = credentials, .network = test::processNetwork()}));
+        AppServices* first = test::runTask(AppServices::init(
+            {.settings = settings, .credentials = credentials, .network = test::processNetwork()}));
         QCOMPARE(settings->text(SettingsKeys::baseUrl), AppConfig::defaultBaseUrl());
         QCOMPARE(&AppServices::I(), first);
         QCOMPARE(first->api().token(), QStringLiteral("tok"));
@@ -50,20 +49,20 @@ private Q_SLOTS:
 
         // A second call ignores its arguments and builds nothing new.
         auto otherSettings = std::make_shared<SettingsStore>(test::tempSettingsPath());
-        AppServices* second = test::runTask(AppServices::init({.settings = otherSettings, .network = test::processNetwork()}));
+        AppServices* second =
+            test::runTask(AppServices::init({.settings = otherSettings, .network = test::processNetwork()}));
         QCOMPARE(second, first);
         QCOMPARE(&second->api(), client);
         QCOMPARE(&second->prefs(), settings.get());
         QVERIFY(!otherSettings->text(SettingsKeys::baseUrl));
     }
 
-    void freshInstanceHasNoSession()
-    {
-        auto services = test::runTask(AppServices::create(
-            {.settings = std::make_shared<SettingsStore>(test::tempSettingsPath()),
-             .credentials = std::make_shared<InMemoryCredentialStore>(),
-             .network = test::processNetwork(),
-             .alerts = &AlertService::I()}));
+    void freshInstanceHasNoSession() {
+        auto services = test::runTask(
+            AppServices::create({.settings = std::make_shared<SettingsStore>(test::tempSettingsPath()),
+                                 .credentials = std::make_shared<InMemoryCredentialStore>(),
+                                 .network = test::processNetwork(),
+                                 .alerts = &AlertService::I()}));
         QVERIFY(services.get() != &AppServices::I());
         QVERIFY(!services->me());
         QVERIFY(!services->dashboard());

@@ -15,19 +15,18 @@ using namespace korva;
 class TestCredentialStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
+    void initTestCase() {
         test::isolateUserDirs();
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
-    void tokensSurviveTheRunWhenNoKeychainAnswers()
-    {
+    void tokensSurviveTheRunWhenNoKeychainAnswers() {
         KeychainCredentialStore store(QStringLiteral("korva-test"), std::chrono::seconds(3),
                                       std::chrono::milliseconds(10));
         const QString longToken = QString(3000, u'x') + QStringLiteral("fim");
         test::runTask(store.write(QStringLiteral("lumetra_access_token"), longToken));
-        test::runTask(store.write(QStringLiteral("lumetra_refresh_token"), QStringLiteral("segredo-refresh")));
+        test::runTask(
+            store.write(QStringLiteral("lumetra_refresh_token"), QStringLiteral("segredo-refresh")));
         if (!store.usingMemoryFallback())
             QSKIP("a keychain service answered on this machine");
 

@@ -9,13 +9,11 @@ using nlohmann::json;
 
 namespace {
 
-json parse(const QString& text)
-{
+json parse(const QString& text) {
     return json::parse(text.toStdString());
 }
 
-QStringList keysOf(const OperadorPermissoes::Set& set)
-{
+QStringList keysOf(const OperadorPermissoes::Set& set) {
     QStringList keys;
     for (const auto& entry : set.entries())
         keys.append(entry.first);
@@ -36,8 +34,7 @@ const QStringList kTableOrder = {
 class TestOperadorPermissoes : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void moduleTable()
-    {
+    void moduleTable() {
         const QList<OperadorPermissoes::Modulo> modules = OperadorPermissoes::modules();
         QStringList keys;
         for (const auto& m : modules)
@@ -53,8 +50,7 @@ private Q_SLOTS:
         QCOMPARE(defaults.countAllowed(), OperadorPermissoes::kModuleCount);
     }
 
-    void fromJson_data()
-    {
+    void fromJson_data() {
         QTest::addColumn<QString>("permissoes");
         QTest::addColumn<QStringList>("denied");
         QTest::newRow("absent") << "null" << QStringList{};
@@ -71,8 +67,7 @@ private Q_SLOTS:
             << R"({"logs": false, "dashboard": false, "fila": true})"
             << QStringList{QStringLiteral("dashboard"), QStringLiteral("logs")};
     }
-    void fromJson()
-    {
+    void fromJson() {
         QFETCH(QString, permissoes);
         QFETCH(QStringList, denied);
         const OperadorPermissoes::Set set = OperadorPermissoes::fromJson(parse(permissoes));
@@ -81,8 +76,7 @@ private Q_SLOTS:
             QCOMPARE(set.value(key), std::optional<bool>(!denied.contains(key)));
     }
 
-    void fromJsonRefusesNonObjects()
-    {
+    void fromJsonRefusesNonObjects() {
         for (const char* text : {"[]", "\"mapa\"", "true", "0"}) {
             bool threw = false;
             try {
@@ -94,8 +88,7 @@ private Q_SLOTS:
         }
     }
 
-    void toPayload_data()
-    {
+    void toPayload_data() {
         QTest::addColumn<QStringList>("falseKeys");
         QTest::addColumn<QStringList>("extraKeys"); // keys outside the table, set to false
         QTest::addColumn<QStringList>("denied");
@@ -108,8 +101,7 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("configuracoes"), QStringLiteral("dashboard")} << QStringList{}
             << QStringList{QStringLiteral("dashboard"), QStringLiteral("configuracoes")};
     }
-    void toPayload()
-    {
+    void toPayload() {
         QFETCH(QStringList, falseKeys);
         QFETCH(QStringList, extraKeys);
         QFETCH(QStringList, denied);
@@ -128,8 +120,7 @@ private Q_SLOTS:
         QCOMPARE(keys, kTableOrder);
     }
 
-    void payloadWireOrderIsTheTableOrder()
-    {
+    void payloadWireOrderIsTheTableOrder() {
         OperadorPermissoes::Set set;
         set.set(QStringLiteral("logs"), false);
         QCOMPARE(
@@ -140,16 +131,14 @@ private Q_SLOTS:
                            R"("estatisticas":true,"notificacoes":true,"logs":false,"configuracoes":true})"));
     }
 
-    void roundTrip()
-    {
+    void roundTrip() {
         const json received = parse(QStringLiteral(R"({"mapa": false, "logs": 1, "outra": false})"));
         const OperadorPermissoes::Set set = OperadorPermissoes::fromJson(received);
         QCOMPARE(set.countAllowed(), OperadorPermissoes::kModuleCount - 2);
         QCOMPARE(OperadorPermissoes::fromJson(json(OperadorPermissoes::toPayload(set))), set);
     }
 
-    void canAccess_data()
-    {
+    void canAccess_data() {
         QTest::addColumn<QString>("operador");
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("allowed");
@@ -171,8 +160,7 @@ private Q_SLOTS:
         QTest::newRow("key outside the table")
             << base + QStringLiteral(R"(, "permissoes": {"mapa": false})") << "usuarios" << true;
     }
-    void canAccess()
-    {
+    void canAccess() {
         QFETCH(QString, operador);
         QFETCH(QString, key);
         QFETCH(bool, allowed);

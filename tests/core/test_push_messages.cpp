@@ -27,21 +27,29 @@ class TestPushMessages : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void titlesAndBodies_data()
-    {
+    void titlesAndBodies_data() {
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
-        QTest::newRow("alarm") << R"({"kind":"ocorrencia","tipo":"disparo","cliente_nome":"Padaria","descricao":"Zona 3"})"
-                               << "Disparo de alarme" << "Padaria — Zona 3";
-        QTest::newRow("other occurrence") << R"({"kind":"ocorrencia","tipo":"panico","cliente_nome":"Padaria"})"
-                                          << "Ocorrência pendente" << "Padaria";
-        QTest::newRow("activation") << R"({"kind":"ativacao","descricao":"Central armada"})" << "Ativação" << "Central armada";
-        QTest::newRow("event") << R"({"kind":"event"})" << "Evento crítico" << "";
-        QTest::newRow("other kind") << R"({"kind":5})" << "KORVA" << "";
+        QTest::newRow("alarm")
+            << R"({"kind":"ocorrencia","tipo":"disparo","cliente_nome":"Padaria","descricao":"Zona 3"})"
+            << "Disparo de alarme"
+            << "Padaria — Zona 3";
+        QTest::newRow("other occurrence")
+            << R"({"kind":"ocorrencia","tipo":"panico","cliente_nome":"Padaria"})"
+            << "Ocorrência pendente"
+            << "Padaria";
+        QTest::newRow("activation") << R"({"kind":"ativacao","descricao":"Central armada"})"
+                                    << "Ativação"
+                                    << "Central armada";
+        QTest::newRow("event") << R"({"kind":"event"})"
+                               << "Evento crítico"
+                               << "";
+        QTest::newRow("other kind") << R"({"kind":5})"
+                                    << "KORVA"
+                                    << "";
     }
-    void titlesAndBodies()
-    {
+    void titlesAndBodies() {
         QFETCH(QString, data);
         QFETCH(QString, title);
         QFETCH(QString, body);
@@ -54,11 +62,11 @@ private Q_SLOTS:
         QCOMPARE(FcmService::bodyFor(message), QStringLiteral("Corpo"));
     }
 
-    void backgroundAlarmPushStartsTheSiren()
-    {
+    void backgroundAlarmPushStartsTheSiren() {
         Fixture f;
         FcmService fcm(f.settings, f.alerts);
-        const PushMessage message{json{{"kind", "ocorrencia"}, {"tipo", "disparo"}, {"ocorrencia_id", "31"}}, {}, {}};
+        const PushMessage message{
+            json{{"kind", "ocorrencia"}, {"tipo", "disparo"}, {"ocorrencia_id", "31"}}, {}, {}};
 
         test::runTask(fcm.showBackgroundMessage(message));
 
@@ -69,14 +77,14 @@ private Q_SLOTS:
         QCOMPARE(f.fake.notifier->log.first().id, AlertService::ocorrenciaNotificationId(31));
     }
 
-    void resolvingTheLastStoredIdStopsAndShowsNothing()
-    {
+    void resolvingTheLastStoredIdStopsAndShowsNothing() {
         Fixture f;
         FcmService fcm(f.settings, f.alerts);
         f.settings.setTextList(SettingsKeys::activeOccurrenceIds, {QStringLiteral("31")});
         test::runTask(f.alerts.startOcorrenciaLoop(std::nullopt));
 
-        test::runTask(fcm.showBackgroundMessage({json{{"kind", "ocorrencia_status"}, {"status", "resolvida"}, {"ocorrencia_id", 31}}, {}, {}}));
+        test::runTask(fcm.showBackgroundMessage(
+            {json{{"kind", "ocorrencia_status"}, {"status", "resolvida"}, {"ocorrencia_id", 31}}, {}, {}}));
 
         QVERIFY(f.ids().isEmpty());
         QVERIFY(!f.alerts.loopActive());
@@ -84,8 +92,7 @@ private Q_SLOTS:
             QCOMPARE(entry.op, QStringLiteral("cancel"));
     }
 
-    void pushRespectsTheNotificationPreferenceWithoutForce()
-    {
+    void pushRespectsTheNotificationPreferenceWithoutForce() {
         Fixture f;
         FcmService fcm(f.settings, f.alerts);
         f.settings.setFlag(SettingsKeys::alertNotif, false);
@@ -95,8 +102,7 @@ private Q_SLOTS:
         QVERIFY(!f.alerts.loopActive());
     }
 
-    void backgroundMonitorBookkeeping()
-    {
+    void backgroundMonitorBookkeeping() {
         Fixture f;
         BackgroundMonitorService monitor(f.settings, f.alerts);
         const json ocorrencia = {{"kind", "ocorrencia"}, {"payload", {{"ocorrencia_id", 8}}}};
@@ -106,17 +112,18 @@ private Q_SLOTS:
         QCOMPARE(f.ids(), QStringList({QStringLiteral("8"), QStringLiteral("9")})); // no duplicate
         QVERIFY(f.alerts.loopActive());
 
-        test::runTask(monitor.handleMessage({{"kind", "ocorrencia_status"}, {"payload", {{"status", "resolvida"}, {"ocorrencia_id", 8}}}}));
+        test::runTask(monitor.handleMessage(
+            {{"kind", "ocorrencia_status"}, {"payload", {{"status", "resolvida"}, {"ocorrencia_id", 8}}}}));
         QCOMPARE(f.ids(), QStringList{QStringLiteral("9")});
         QVERIFY(f.alerts.loopActive()); // one of two resolved
 
-        test::runTask(monitor.handleMessage({{"kind", "ocorrencia_status"}, {"payload", {{"status", "resolvida"}, {"ocorrencia_id", 9}}}}));
+        test::runTask(monitor.handleMessage(
+            {{"kind", "ocorrencia_status"}, {"payload", {{"status", "resolvida"}, {"ocorrencia_id", 9}}}}));
         QVERIFY(f.ids().isEmpty());
         QVERIFY(!f.alerts.loopActive());
     }
 
-    void backgroundMonitorPreferences_data()
-    {
+    void backgroundMonitorPreferences_data() {
         QTest::addColumn<bool>("notif");
         QTest::addColumn<bool>("sound");
         QTest::addColumn<bool>("loop");
@@ -125,8 +132,7 @@ private Q_SLOTS:
         QTest::newRow("sound only") << false << true << true << false;
         QTest::newRow("both off") << false << false << false << false;
     }
-    void backgroundMonitorPreferences()
-    {
+    void backgroundMonitorPreferences() {
         QFETCH(bool, notif);
         QFETCH(bool, sound);
         QFETCH(bool, loop);

@@ -17,8 +17,7 @@ using korva::test::ServicesFixture;
 
 namespace {
 
-const demo::DemoLogin& loginOf(ServicesFixture& f, const QString& empresa, const QString& login)
-{
+const demo::DemoLogin& loginOf(ServicesFixture& f, const QString& empresa, const QString& login) {
     static QList<demo::DemoLogin> logins;
     logins = f.demo.server.demoLogins();
     for (const demo::DemoLogin& who : std::as_const(logins)) {
@@ -28,8 +27,7 @@ const demo::DemoLogin& loginOf(ServicesFixture& f, const QString& empresa, const
     qFatal("demo login missing");
 }
 
-std::optional<QString> stored(ServicesFixture& f, const char* key)
-{
+std::optional<QString> stored(ServicesFixture& f, const char* key) {
     return f.demo.credentials->value(QString::fromLatin1(key));
 }
 
@@ -40,8 +38,7 @@ class TestSession : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void loginNormalisesTheCompanyAndOpensTheSession()
-    {
+    void loginNormalisesTheCompanyAndOpensTheSession() {
         ServicesFixture f;
         qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8()); // login stores the default base URL
         const demo::DemoLogin who = loginOf(f, QStringLiteral("central-sul"), QStringLiteral("admin"));
@@ -67,13 +64,13 @@ private Q_SLOTS:
         QTRY_VERIFY(f.services->ws().connected());
     }
 
-    void wrongPasswordKeepsTheTypedCompanyAndLogin()
-    {
+    void wrongPasswordKeepsTheTypedCompanyAndLogin() {
         ServicesFixture f;
         qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
         QString message;
         try {
-            test::runTask(f.services->login(QStringLiteral("admin"), QStringLiteral("errada"), QStringLiteral("central-sul")));
+            test::runTask(f.services->login(QStringLiteral("admin"), QStringLiteral("errada"),
+                                            QStringLiteral("central-sul")));
         } catch (const ApiException& error) {
             message = error.message();
         }
@@ -83,8 +80,7 @@ private Q_SLOTS:
         QCOMPARE(f.demo.settings->text(SettingsKeys::login), QStringLiteral("admin"));
     }
 
-    void restoreWithOnlyARefreshTokenRefreshesFirst()
-    {
+    void restoreWithOnlyARefreshTokenRefreshesFirst() {
         ServicesFixture f;
         f.signIn();
         const QString refresh = *f.services->api().refreshToken();
@@ -92,9 +88,11 @@ private Q_SLOTS:
         f.demo.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken), refresh);
         test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
         test::ServicesFixture* same = &f;
-        auto restarted = test::runTask(AppServices::create(
-            {.settings = same->demo.settings, .credentials = same->demo.credentials, .network = same->demo.network,
-             .clock = &same->clock, .alerts = same->alerts.get()}));
+        auto restarted = test::runTask(AppServices::create({.settings = same->demo.settings,
+                                                            .credentials = same->demo.credentials,
+                                                            .network = same->demo.network,
+                                                            .clock = &same->clock,
+                                                            .alerts = same->alerts.get()}));
         restarted->api().setBaseUrl(f.demo.server.baseUrl());
         f.demo.server.clearRequestLog();
 
@@ -103,25 +101,26 @@ private Q_SLOTS:
         QCOMPARE(f.demo.server.requestLog().first().path, QStringLiteral("/auth/refresh"));
     }
 
-    void failedRestoresLeaveNoTokens_data()
-    {
+    void failedRestoresLeaveNoTokens_data() {
         QTest::addColumn<bool>("withAccessToken");
         QTest::newRow("refresh token rejected") << false;
         QTest::newRow("me 401 and refresh fails") << true;
     }
-    void failedRestoresLeaveNoTokens()
-    {
+    void failedRestoresLeaveNoTokens() {
         QFETCH(bool, withAccessToken);
         ServicesFixture f;
         f.signIn();
         if (!withAccessToken)
             test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
-        auto restarted = test::runTask(AppServices::create(
-            {.settings = f.demo.settings, .credentials = f.demo.credentials, .network = f.demo.network,
-             .clock = &f.clock, .alerts = f.alerts.get()}));
+        auto restarted = test::runTask(AppServices::create({.settings = f.demo.settings,
+                                                            .credentials = f.demo.credentials,
+                                                            .network = f.demo.network,
+                                                            .clock = &f.clock,
+                                                            .alerts = f.alerts.get()}));
         restarted->api().setBaseUrl(f.demo.server.baseUrl());
         f.demo.server.expireAccessTokens();
-        f.demo.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401, R"({"detail":"Sessão expirada"})");
+        f.demo.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401,
+                                  R"({"detail":"Sessão expirada"})");
 
         QCOMPARE(test::runTask(restarted->tryRestoreSession()), AppServices::RestoreResult::NoSession);
         QVERIFY(!restarted->me());
@@ -130,16 +129,14 @@ private Q_SLOTS:
         QVERIFY(!stored(f, CredentialKeys::refreshToken));
     }
 
-    void restoreWithoutTokensSendsNothing()
-    {
+    void restoreWithoutTokensSendsNothing() {
         ServicesFixture f;
         QCOMPARE(test::runTask(f.services->tryRestoreSession()), AppServices::RestoreResult::NoSession);
         test::runTask(f.services->refreshFcmStatus());
         QVERIFY(f.demo.server.requestLog().isEmpty());
     }
 
-    void switchResetsTheCompanyAndLogoutStoresTheHomeCompany()
-    {
+    void switchResetsTheCompanyAndLogoutStoresTheHomeCompany() {
         ServicesFixture f;
         const demo::DemoLogin super = loginOf(f, QStringLiteral("central-sul"), QStringLiteral("super"));
         qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
@@ -176,8 +173,7 @@ private Q_SLOTS:
         QVERIFY(!f.services->ws().connected() && !f.services->ws().reconnectPending());
     }
 
-    void logoutStopsTheSoundBeforeTheTokensGo()
-    {
+    void logoutStopsTheSoundBeforeTheTokensGo() {
         ServicesFixture f;
         f.signIn();
         test::runTask(f.alerts->startOcorrenciaLoop(std::nullopt));

@@ -12,8 +12,7 @@ class TestSettingsStore : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void firstStartReadsEveryDefault()
-    {
+    void firstStartReadsEveryDefault() {
         SettingsStore store(test::tempSettingsPath());
         QVERIFY(store.flag(SettingsKeys::alertSound));
         QVERIFY(store.flag(SettingsKeys::alertNotif));
@@ -26,8 +25,7 @@ private Q_SLOTS:
         QVERIFY(!store.themeMode());
     }
 
-    void writesAreVisibleAtOnceAndSurviveARestart()
-    {
+    void writesAreVisibleAtOnceAndSurviveARestart() {
         const QString path = test::tempSettingsPath();
         {
             SettingsStore store(path);
@@ -41,18 +39,18 @@ private Q_SLOTS:
         QVERIFY(!reopened.flag(SettingsKeys::alertSound));
         QVERIFY(reopened.flag(SettingsKeys::alertNotif));
         QCOMPARE(reopened.text(SettingsKeys::login), QStringLiteral("joão"));
-        QCOMPARE(reopened.textList(SettingsKeys::activeOccurrenceIds), QStringList({QStringLiteral("12"), QStringLiteral("7")}));
+        QCOMPARE(reopened.textList(SettingsKeys::activeOccurrenceIds),
+                 QStringList({QStringLiteral("12"), QStringLiteral("7")}));
     }
 
-    void idListsKeepTheirShapeOnDisk_data()
-    {
+    void idListsKeepTheirShapeOnDisk_data() {
         QTest::addColumn<QStringList>("ids");
         QTest::newRow("empty") << QStringList();
         QTest::newRow("one") << QStringList{QStringLiteral("5")};
-        QTest::newRow("several") << QStringList{QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("3")};
+        QTest::newRow("several") << QStringList{QStringLiteral("5"), QStringLiteral("10"),
+                                                QStringLiteral("3")};
     }
-    void idListsKeepTheirShapeOnDisk()
-    {
+    void idListsKeepTheirShapeOnDisk() {
         QFETCH(QStringList, ids);
         const QString path = test::tempSettingsPath();
         {
@@ -62,8 +60,7 @@ private Q_SLOTS:
         QCOMPARE(SettingsStore(path).textList(SettingsKeys::activeOccurrenceIds), ids);
     }
 
-    void removeBringsBackTheDefault()
-    {
+    void removeBringsBackTheDefault() {
         SettingsStore store(test::tempSettingsPath());
         store.setFlag(SettingsKeys::alertHaptic, false);
         store.setTextList(SettingsKeys::activeOccurrenceIds, {QStringLiteral("1")});
@@ -73,16 +70,14 @@ private Q_SLOTS:
         QVERIFY(!store.contains(SettingsKeys::activeOccurrenceIds));
     }
 
-    void themeModeIsReadFromTheFile_data()
-    {
+    void themeModeIsReadFromTheFile_data() {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<int>("expected"); // -1 none, 0 light, 1 dark
         QTest::newRow("absent") << QByteArray() << -1;
         QTest::newRow("dark") << QByteArray("__theme_mode__=true\n") << 1;
         QTest::newRow("light") << QByteArray("__theme_mode__=false\n") << 0;
     }
-    void themeModeIsReadFromTheFile()
-    {
+    void themeModeIsReadFromTheFile() {
         QFETCH(QByteArray, line);
         QFETCH(int, expected);
         const QString path = test::tempSettingsPath();

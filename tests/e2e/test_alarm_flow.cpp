@@ -19,8 +19,7 @@ using json = nlohmann::json;
 
 namespace {
 
-void loginAs(ServicesFixture& f, const QString& login)
-{
+void loginAs(ServicesFixture& f, const QString& login) {
     for (const demo::DemoLogin& who : f.demo.server.demoLogins()) {
         if (who.empresaSlug == QLatin1String("central-sul") && who.login == login) {
             qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
@@ -32,8 +31,7 @@ void loginAs(ServicesFixture& f, const QString& login)
     qFatal("demo login missing");
 }
 
-bool sirenLooping(ServicesFixture& f)
-{
+bool sirenLooping(ServicesFixture& f) {
     for (test::FakeAudioPlayer* player : f.fake.audio->sounding()) {
         if (player->looping())
             return true;
@@ -48,15 +46,15 @@ class TestAlarmFlow : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    void pushedOccurrenceSoundsUntilTakenAndStopsWhenConcluded()
-    {
+    void pushedOccurrenceSoundsUntilTakenAndStopsWhenConcluded() {
         ServicesFixture f;
         loginAs(f, QStringLiteral("admin"));
         QTRY_VERIFY(f.services->ws().socketOpen());
         f.clock.advance(WebSocketService::upCheckDelay);
         QTRY_VERIFY(f.services->ws().connected());
         // Start from a quiet centre: conclude what the seed left open.
-        for (const OcorrenciaModel& aberta : test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")))) {
+        for (const OcorrenciaModel& aberta :
+             test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")))) {
             test::runTask(f.services->travarOcorrencia(aberta.id, true));
             test::runTask(f.services->resolverOcorrencia(aberta.id, QStringLiteral("Teste"), QString()));
         }
@@ -91,8 +89,7 @@ private Q_SLOTS:
         QVERIFY(!f.demo.settings->textList(SettingsKeys::activeOccurrenceIds).contains(QString::number(id)));
     }
 
-    void catalogueRoundTripsWithRealData()
-    {
+    void catalogueRoundTripsWithRealData() {
         try {
             catalogueRoundTrips();
         } catch (const KorvaError& error) {
@@ -101,8 +98,7 @@ private Q_SLOTS:
     }
 
 private:
-    void catalogueRoundTrips()
-    {
+    void catalogueRoundTrips() {
         ServicesFixture f;
         loginAs(f, QStringLiteral("admin"));
 
@@ -114,9 +110,9 @@ private:
         QCOMPARE(test::runTask(f.services->fetchEstatisticas()).eventos_por_dia.size(), std::size_t(7));
 
         // A client with its sub-resources, created, changed and removed.
-        const ClienteModel cliente = test::runTask(f.services->createCliente(
-            QStringLiteral("0F7A"), QStringLiteral("intelbras"), QString(), QStringLiteral("Padaria Teste"),
-            QString(), QString()));
+        const ClienteModel cliente = test::runTask(
+            f.services->createCliente(QStringLiteral("0F7A"), QStringLiteral("intelbras"), QString(),
+                                      QStringLiteral("Padaria Teste"), QString(), QString()));
         QCOMPARE(cliente.nome, QStringLiteral("Padaria Teste"));
         QVERIFY(test::runTask(f.services->fetchClientes(QStringLiteral("Padaria Teste"))).size() >= 1);
         json contato = {{"nome", " Maria "}, {"telefone", "11 3333-4444"}, {"celular", ""}, {"local", ""}};
@@ -127,7 +123,8 @@ private:
         const QList<CameraModel> cameras = test::runTask(f.services->fetchClienteCameras(cliente.id));
         QCOMPARE(cameras.size(), 1);
         QCOMPARE(cameras.first().stream_url, QStringLiteral("rtsp://10.0.0.9/stream1"));
-        const ClienteSenhasStatusModel senhas = test::runTask(f.services->fetchClienteSenhasStatus(cliente.id));
+        const ClienteSenhasStatusModel senhas =
+            test::runTask(f.services->fetchClienteSenhasStatus(cliente.id));
         QVERIFY(!senhas.tem_master);
         const json comando = test::runTask(f.services->comandoRemoto(cliente.id, true));
         QCOMPARE(comando.at("ok").get<bool>(), false); // offline, no passwords: refused, not thrown
@@ -142,10 +139,11 @@ private:
 
         // A service order with an attachment that comes back byte for byte.
         const OrdemServicoModel ordem = test::runTask(f.services->createOrdem(
-            int(test::runTask(f.services->fetchClientes()).first().id), QStringLiteral("Sirene muda"), QString(),
-            QStringLiteral("alta"), QString(), QString()));
+            int(test::runTask(f.services->fetchClientes()).first().id), QStringLiteral("Sirene muda"),
+            QString(), QStringLiteral("alta"), QString(), QString()));
         const QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a00ff") + QByteArray("foto");
-        const json anexo = test::runTask(f.services->uploadOrdemAnexo(ordem.id, bytes, QStringLiteral("foto.png")));
+        const json anexo =
+            test::runTask(f.services->uploadOrdemAnexo(ordem.id, bytes, QStringLiteral("foto.png")));
         QCOMPARE(test::runTask(f.services->downloadOrdemAnexo(ordem.id, anexo.at("id").get<int>())), bytes);
 
         // Reports, configuration.

@@ -2,8 +2,8 @@
 
 #include "config/credential_store.h"
 #include "config/settings_store.h"
-#include "services/api_client.h"
 #include "run_task.h"
+#include "services/api_client.h"
 #include "test_env.h"
 
 #include <QCoroTask>
@@ -13,15 +13,13 @@
 
 namespace korva::test {
 
-std::shared_ptr<QNetworkAccessManager> processNetwork()
-{
+std::shared_ptr<QNetworkAccessManager> processNetwork() {
     // Like the console: one manager for the whole run, never deleted.
     static QNetworkAccessManager* network = new QNetworkAccessManager;
     return std::shared_ptr<QNetworkAccessManager>(network, [](QNetworkAccessManager*) {});
 }
 
-void roundTrip(demo::DemoServer& server)
-{
+void roundTrip(demo::DemoServer& server) {
     QNetworkRequest request(QUrl(server.baseUrl() + QStringLiteral("/_sim/ws-clients")));
     request.setRawHeader("X-Sim-Key", server.simKey().toUtf8());
     QNetworkReply* reply = processNetwork()->get(request);
@@ -33,23 +31,20 @@ void roundTrip(demo::DemoServer& server)
 DemoFixture::DemoFixture()
     : settings(std::make_shared<SettingsStore>(tempSettingsPath()))
     , credentials(std::make_shared<InMemoryCredentialStore>())
-    , network(processNetwork())
-{
+    , network(processNetwork()) {
     if (server.listen() == 0)
         qFatal("demo back end could not listen");
 }
 
 DemoFixture::~DemoFixture() = default;
 
-std::unique_ptr<ApiClient> DemoFixture::makeClient()
-{
+std::unique_ptr<ApiClient> DemoFixture::makeClient() {
     auto client = test::runTask(ApiClient::create(network.get(), settings.get(), credentials.get()));
     client->setBaseUrl(server.baseUrl());
     return client;
 }
 
-void DemoFixture::signIn(ApiClient& client, int index)
-{
+void DemoFixture::signIn(ApiClient& client, int index) {
     const demo::DemoLogin who = server.demoLogins().at(index);
     const nlohmann::json body = {{"login", who.login.toStdString()},
                                  {"senha", who.senha.toStdString()},
@@ -57,7 +52,7 @@ void DemoFixture::signIn(ApiClient& client, int index)
     const ApiResponse response = test::runTask(client.post(QStringLiteral("/auth/login"), body, false));
     const nlohmann::json answer = nlohmann::json::parse(response.body.toStdString());
     test::runTask(client.setToken(QString::fromStdString(answer.at("access_token").get<std::string>()),
-                                   QString::fromStdString(answer.at("refresh_token").get<std::string>())));
+                                  QString::fromStdString(answer.at("refresh_token").get<std::string>())));
 }
 
 } // namespace korva::test

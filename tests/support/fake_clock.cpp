@@ -9,9 +9,9 @@ namespace korva::test {
 
 class FakeTimer : public ClockTimer {
 public:
-    explicit FakeTimer(FakeClock* clock) : m_clock(clock) {}
-    void start(std::chrono::milliseconds interval, bool singleShot) override
-    {
+    explicit FakeTimer(FakeClock* clock)
+        : m_clock(clock) {}
+    void start(std::chrono::milliseconds interval, bool singleShot) override {
         m_interval = interval.count();
         m_singleShot = singleShot;
         m_dueMs = m_clock->m_elapsedMs + m_interval;
@@ -27,23 +27,23 @@ public:
     bool m_active = false;
 };
 
-FakeClock::FakeClock(QDateTime start) : m_now(std::move(start)) {}
+FakeClock::FakeClock(QDateTime start)
+    : m_now(std::move(start)) {}
 
-std::unique_ptr<ClockTimer> FakeClock::createTimer()
-{
+std::unique_ptr<ClockTimer> FakeClock::createTimer() {
     auto timer = std::make_unique<FakeTimer>(this);
     m_timers.append(timer.get());
     return timer;
 }
 
-void FakeClock::advance(std::chrono::milliseconds delta)
-{
+void FakeClock::advance(std::chrono::milliseconds delta) {
     const qint64 target = m_elapsedMs + delta.count();
     for (;;) {
         m_timers.removeAll(nullptr);
         FakeTimer* next = nullptr;
         for (const QPointer<FakeTimer>& timer : std::as_const(m_timers)) {
-            if (timer && timer->m_active && timer->m_dueMs <= target && (!next || timer->m_dueMs < next->m_dueMs))
+            if (timer && timer->m_active && timer->m_dueMs <= target &&
+                (!next || timer->m_dueMs < next->m_dueMs))
                 next = timer;
         }
         if (!next)
@@ -66,8 +66,7 @@ void FakeClock::advance(std::chrono::milliseconds delta)
     m_elapsedMs = target;
 }
 
-int FakeClock::activeTimers() const
-{
+int FakeClock::activeTimers() const {
     int count = 0;
     for (const QPointer<FakeTimer>& timer : m_timers)
         count += timer && timer->m_active;

@@ -12,13 +12,11 @@ public:
     std::optional<QString> nextAnswer;
     QList<QStringList> askedExtensions;
 
-    QCoro::Task<std::optional<QString>> openFile(QString, QStringList extensions) override
-    {
+    QCoro::Task<std::optional<QString>> openFile(QString, QStringList extensions) override {
         askedExtensions.append(extensions);
         co_return std::exchange(nextAnswer, std::nullopt);
     }
-    QCoro::Task<std::optional<QString>> saveFile(QString, QString, QStringList extensions) override
-    {
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString, QStringList extensions) override {
         askedExtensions.append(extensions);
         co_return std::exchange(nextAnswer, std::nullopt);
     }
@@ -27,8 +25,7 @@ public:
 class FakeFileManager : public FileManager {
 public:
     QStringList opened;
-    QCoro::Task<> openFolder(QString path) override
-    {
+    QCoro::Task<> openFolder(QString path) override {
         opened.append(path);
         co_return;
     }

@@ -16,9 +16,8 @@ namespace korva::test {
 // (QCoro 0.8's waitFor never returns when the task throws.) A task that has not ended after
 // `deadline` ends the test program with a message: a hung coroutine fails fast, not at CTest's
 // time-out (it cannot be abandoned, it still refers to this frame).
-template<typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds deadline = std::chrono::seconds(60))
-{
+template <typename T>
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds deadline = std::chrono::seconds(60)) {
     QEventLoop loop;
     QTimer watchdog;
     watchdog.setSingleShot(true);

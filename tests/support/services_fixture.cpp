@@ -12,16 +12,14 @@ namespace korva::test {
 
 ServicesFixture::ServicesFixture()
     : clock(*fake.clock)
-    , alerts(std::make_unique<AlertService>(fake.platform()))
-{
+    , alerts(std::make_unique<AlertService>(fake.platform())) {
     AppServices::Dependencies dependencies{demo.settings, demo.credentials, demo.network, &clock,
-                                           alerts.get(),  fileDialogs,       fileManager};
+                                           alerts.get(),  fileDialogs,      fileManager};
     services = runTask(AppServices::create(dependencies));
     services->api().setBaseUrl(demo.server.baseUrl());
 }
 
-ServicesFixture::~ServicesFixture()
-{
+ServicesFixture::~ServicesFixture() {
     // Work started without waiting must end before the services it belongs to go away: answers
     // still due after a short wait (a test's long delays) are cut off while everything still exists.
     const auto settle = [this](int ms) {
@@ -39,8 +37,7 @@ ServicesFixture::~ServicesFixture()
     }
 }
 
-void ServicesFixture::signIn(int index)
-{
+void ServicesFixture::signIn(int index) {
     demo.signIn(services->api(), index);
 }
 

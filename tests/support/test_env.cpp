@@ -8,15 +8,13 @@
 namespace korva::test {
 
 namespace {
-QTemporaryDir& root()
-{
+QTemporaryDir& root() {
     static QTemporaryDir dir;
     return dir;
 }
 } // namespace
 
-void isolateUserDirs()
-{
+void isolateUserDirs() {
     const QString home = root().path();
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
@@ -28,8 +26,7 @@ void isolateUserDirs()
     QStandardPaths::setTestModeEnabled(true);
 }
 
-QString tempSettingsPath()
-{
+QString tempSettingsPath() {
     return root().path() + QStringLiteral("/settings-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
            QStringLiteral(".ini");
 }

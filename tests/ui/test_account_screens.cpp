@@ -139,10 +139,13 @@ void TestAccountScreens::expiredSessionGoesToTheLogin() {
     shell.page()->refresh();
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/loginUsuRioPage"));
     QTRY_VERIFY(!shell.window->snackBar().history().isEmpty());
-    QCOMPARE(shell.window->snackBar().history().last().text, QStringLiteral("Sua sessão expirou. Entre novamente."));
+    QCOMPARE(shell.window->snackBar().history().last().text,
+             QStringLiteral("Sua sessão expirou. Entre novamente."));
     Page* login = shell.page();
-    QCOMPARE(login->findChild<QLineEdit*>(QStringLiteral("loginEmpresa"))->text(), QStringLiteral("central-sul"));
-    QCOMPARE(login->findChild<QLineEdit*>(QStringLiteral("loginUsuario"))->text(), QStringLiteral("operador"));
+    QCOMPARE(login->findChild<QLineEdit*>(QStringLiteral("loginEmpresa"))->text(),
+             QStringLiteral("central-sul"));
+    QCOMPARE(login->findChild<QLineEdit*>(QStringLiteral("loginUsuario"))->text(),
+             QStringLiteral("operador"));
 }
 
 void TestAccountScreens::loginPrefillsTheLastSession() {

@@ -310,7 +310,9 @@ void TestDashboardPage::channelAndOtherCompanyNotices() {
     auto* status = shell.find<ChannelStatusIndicator>(QStringLiteral("channelStatus"));
     QVERIFY(status && status->isVisible());
     QCOMPARE(status->view().text, QStringLiteral("Conectado"));
-    QTRY_VERIFY(shell.find<QLabel>(QStringLiteral("dashboardAtualizado"))->text().startsWith(QStringLiteral("Atualizado às ")));
+    QTRY_VERIFY(shell.find<QLabel>(QStringLiteral("dashboardAtualizado"))
+                    ->text()
+                    .startsWith(QStringLiteral("Atualizado às ")));
 
     auto* outra = shell.find<NoticeCard>(QStringLiteral("dashboardOutraEmpresa"));
     QVERIFY(!outra->isVisible());
@@ -346,7 +348,8 @@ void TestDashboardPage::promptOffersAnOccurrenceNobodyElseHolds() {
 
     // All held: the head of the queue.
     shell.server().clearPrepared();
-    serveOcorrencias(shell, json::array({ocorrenciaJson(703, QStringLiteral("Padaria Sol"), 50, now, emUso)}));
+    serveOcorrencias(shell,
+                     json::array({ocorrenciaJson(703, QStringLiteral("Padaria Sol"), 50, now, emUso)}));
     page->refresh();
     QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(703));
 }

@@ -14,8 +14,8 @@
 
 #include <QLabel>
 #include <QMenu>
-#include <QScrollBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace korva;
@@ -148,7 +148,8 @@ void TestLiveFilaPage::reloadKeepsSelectionAndScroll() {
 
     // Reordered (the selected one rises to the top): rows move, still no reset, the selection follows.
     QSignalSpy moves(lista->listModel(), &QAbstractItemModel::rowsMoved);
-    const auto selecionada = std::find_if(list.begin(), list.end(), [](const json& o) { return o.at("id") == 41; });
+    const auto selecionada =
+        std::find_if(list.begin(), list.end(), [](const json& o) { return o.at("id") == 41; });
     std::rotate(list.begin(), selecionada, selecionada + 1);
     serveOcorrencias(shell, list);
     page->refresh();

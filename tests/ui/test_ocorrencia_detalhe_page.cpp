@@ -641,7 +641,8 @@ void TestOcorrenciaDetalhePage::releaseOnLeaving() {
         // Given back while the tokens still work, not after they were cleared.
         runTask(shell.app().logout());
         QCOMPARE(requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).size(), 1);
-        QVERIFY(requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).first().hasHeader("Authorization"));
+        QVERIFY(
+            requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).first().hasHeader("Authorization"));
         shell.login(2);
     } else {
         shell.window->show();
@@ -988,8 +989,10 @@ void TestOcorrenciaDetalhePage::historyActions() {
     QCOMPARE(child<QLabel>(row, QStringLiteral("historicoDetalhe"))->text(),
              QStringLiteral("Detalhe da ação."));
     // Local time, the server's text as the tooltip.
-    QCOMPARE(child<QLabel>(row, QStringLiteral("historicoData"))->text(), QStringLiteral("01/05/2024 10:05:00"));
-    QCOMPARE(child<QLabel>(row, QStringLiteral("historicoData"))->toolTip(), QStringLiteral("2024-05-01T10:05:00"));
+    QCOMPARE(child<QLabel>(row, QStringLiteral("historicoData"))->text(),
+             QStringLiteral("01/05/2024 10:05:00"));
+    QCOMPARE(child<QLabel>(row, QStringLiteral("historicoData"))->toolTip(),
+             QStringLiteral("2024-05-01T10:05:00"));
     auto* badge = child<QLabel>(row, QStringLiteral("historicoIcone"));
     QCOMPARE(badge->property("icone").toString(), icon);
     QCOMPARE(badge->property("cor").value<QColor>(), color);
@@ -1020,7 +1023,9 @@ void TestOcorrenciaDetalhePage::lockFailureIsReadOnlyWithRetry() {
     QVERIFY(page->somenteLeitura());
     QCOMPARE(page->lockError(), std::optional<QString>(QStringLiteral("Banco indisponível.")));
     QVERIFY(shown(child<QWidget>(page, QStringLiteral("detalheBanner"))));
-    QVERIFY(child<QLabel>(page, QStringLiteral("detalheBannerTexto"))->text().contains(QStringLiteral("Banco indisponível.")));
+    QVERIFY(child<QLabel>(page, QStringLiteral("detalheBannerTexto"))
+                ->text()
+                .contains(QStringLiteral("Banco indisponível.")));
     showTab(page, 3);
     QVERIFY(!shown(child<QWidget>(page, QStringLiteral("detalheConcluir"))));
     QVERIFY(!shown(child<QWidget>(page, QStringLiteral("detalheAssumir"))));
@@ -1041,9 +1046,9 @@ void TestOcorrenciaDetalhePage::partialLoadShowsWhatArrived() {
     ShellFixture shell;
     shell.login(1);
     const OcorrenciaModel alvo = ocorrenciaWhere(shell, QStringLiteral("aberta"), livre);
-    shell.server().respondNext("GET", QStringLiteral("/clientes/") + QString::number(*alvo.cliente_id) +
-                                          QStringLiteral("/contatos"),
-                               1, 200, R"([{"nome": "Ana", "telefone": "(11) 3333-4444"}])");
+    shell.server().respondNext(
+        "GET", QStringLiteral("/clientes/") + QString::number(*alvo.cliente_id) + QStringLiteral("/contatos"),
+        1, 200, R"([{"nome": "Ana", "telefone": "(11) 3333-4444"}])");
     shell.server().respondNext("GET", ocorrenciaPath(alvo.id, "/logs"), 1, 500,
                                R"({"detail":"Histórico indisponível."})");
     OcorrenciaDetalhePage* page = open(shell, alvo.id);
@@ -1054,8 +1059,9 @@ void TestOcorrenciaDetalhePage::partialLoadShowsWhatArrived() {
     QVERIFY(shown(aviso));
     QVERIFY(aviso->titleLabel()->text().contains(QStringLiteral("Histórico indisponível.")));
     QVERIFY(child<QPushButton>(tab(page, "tabCliente"), QStringLiteral("contatoLigar_0")));
-    QVERIFY(!requests(shell, "GET", QStringLiteral("/clientes/") + QString::number(*alvo.cliente_id) +
-                                        QStringLiteral("/conexao"))
+    QVERIFY(!requests(shell, "GET",
+                      QStringLiteral("/clientes/") + QString::number(*alvo.cliente_id) +
+                          QStringLiteral("/conexao"))
                  .isEmpty());
 
     shell.server().clearRequestLog();
@@ -1077,7 +1083,8 @@ void TestOcorrenciaDetalhePage::actionWithoutAnswerEndsBusy() {
     OcorrenciaDetalhePage* page = open(shell, alvo.id);
     QVERIFY(loaded(page));
     showTab(page, 3);
-    child<QPlainTextEdit>(page, QStringLiteral("detalheConclusao"))->setPlainText(QStringLiteral("Verificado."));
+    child<QPlainTextEdit>(page, QStringLiteral("detalheConclusao"))
+        ->setPlainText(QStringLiteral("Verificado."));
     shell.server().delayNext("POST", ocorrenciaPath(alvo.id, "/resolver"), 1, 600000);
     QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("detalheConcluir")), Qt::LeftButton);
     QVERIFY(page->isBusy());

@@ -1,6 +1,7 @@
-// Shared shell pieces: snack bar queue, dialogs, bottom sheet, the channel indicator, the "still shown" guard.
-#include "components/channel_status_indicator.h"
+// Shared shell pieces: snack bar queue, dialogs, bottom sheet, the channel indicator, the "still shown"
+// guard.
 #include "components/bottom_sheet.h"
+#include "components/channel_status_indicator.h"
 #include "components/confirm_dialog.h"
 #include "components/dialog_answers.h"
 #include "components/form_dialog.h"
@@ -165,11 +166,12 @@ void TestShellComponents::channelStatusTexts_data() {
     using Tone = ChannelStatusIndicator::Tone;
     QTest::newRow("nobody logged in") << false << false << -1 << -1 << int(Tone::Hidden) << QString();
     QTest::newRow("up") << true << true << -1 << -1 << int(Tone::Ok) << QStringLiteral("Conectado");
-    QTest::newRow("first attempt") << true << false << -1 << -1 << int(Tone::Warning) << QStringLiteral("Conectando…");
-    QTest::newRow("just lost, waiting") << true << false << 5 << 2100 << int(Tone::Warning)
-                                        << QStringLiteral("Reconectando em 3 s");
-    QTest::newRow("just lost, trying") << true << false << 5 << -1 << int(Tone::Warning)
-                                       << QStringLiteral("Reconectando…");
+    QTest::newRow("first attempt") << true << false << -1 << -1 << int(Tone::Warning)
+                                   << QStringLiteral("Conectando…");
+    QTest::newRow("just lost, waiting")
+        << true << false << 5 << 2100 << int(Tone::Warning) << QStringLiteral("Reconectando em 3 s");
+    QTest::newRow("just lost, trying")
+        << true << false << 5 << -1 << int(Tone::Warning) << QStringLiteral("Reconectando…");
     QTest::newRow("lost for a minute") << true << false << 60 << 15000 << int(Tone::Danger)
                                        << QStringLiteral("Sem conexão desde 08:59 · reconectando em 15 s");
 }

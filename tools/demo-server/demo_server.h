@@ -14,19 +14,19 @@ namespace korva::demo {
 
 struct DemoOptions {
     quint64 seed = 1;
-    int accessTtlSeconds = 900;          // lifetime of an access token
+    int accessTtlSeconds = 900; // lifetime of an access token
     int refreshTtlSeconds = 7 * 24 * 3600;
-    int keepaliveMs = 25000;             // interval of the sockets' "keepalive" messages
-    int alarmIntervalMs = 0;             // a simulated panel report per company this often; 0: none
-    int scale = 1;                       // multiplies the seeded clients, connections and events
+    int keepaliveMs = 25000; // interval of the sockets' "keepalive" messages
+    int alarmIntervalMs = 0; // a simulated panel report per company this often; 0: none
+    int scale = 1;           // multiplies the seeded clients, connections and events
 };
 
 // One request as the server received it, for tests that check the exact wire format.
 struct LoggedRequest {
-    QByteArray method;                               // "GET", "POST", ...
-    QString path;                                    // without the query, e.g. "/auth/me"
-    QString query;                                   // raw query text as sent, without '?', still percent-encoded
-    QList<QPair<QByteArray, QByteArray>> headers;    // as received, in order
+    QByteArray method; // "GET", "POST", ...
+    QString path;      // without the query, e.g. "/auth/me"
+    QString query;     // raw query text as sent, without '?', still percent-encoded
+    QList<QPair<QByteArray, QByteArray>> headers; // as received, in order
     QByteArray body;
 
     // First header with that name (case-insensitive), or an empty array.
@@ -40,7 +40,7 @@ struct DemoLogin {
     QString empresaNome;
     QString login;
     QString senha;
-    QString papel;   // "super administrador", "administrador", "operador"
+    QString papel; // "super administrador", "administrador", "operador"
 };
 
 // The demo back end: in-memory, deterministic for a given seed, serving the console's REST
@@ -54,14 +54,14 @@ public:
     // Starts listening; returns the bound port, or 0 on failure.
     quint16 listen(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 port() const;
-    QString baseUrl() const;   // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
 
     QList<DemoLogin> demoLogins() const;
 
     // --- Test controls (also reachable over HTTP under /_sim/ with the key, from loopback only) ---
     QString simKey() const;
 
-    QList<LoggedRequest> requestLog() const;   // /_sim/ requests are not logged
+    QList<LoggedRequest> requestLog() const; // /_sim/ requests are not logged
     // How many logged requests went to `path` (with `method`, when one is given).
     int requestCount(const QString& path, const QByteArray& method = {}) const;
     void clearRequestLog();

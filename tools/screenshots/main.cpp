@@ -9,9 +9,9 @@
 #include "components/form_dialog.h"
 #include "components/snack_bar.h"
 #include "pages/dashboard_page/dashboard_page.h"
+#include "run_task.h"
 #include "services/api_client.h"
 #include "services/websocket_service.h"
-#include "run_task.h"
 #include "services_fixture.h"
 #include "shell/main_window.h"
 #include "shell/page.h"
@@ -219,7 +219,8 @@ void renderTheme(bool dark) {
         // The operator's working day: prompt, dashboard, queue, hold list. The clock is brought to
         // the demo's present so the ages (and SLA marks) of its occurrences are real.
         Session s;
-        s.fixture.clock.advance(std::chrono::seconds(s.fixture.clock.now().secsTo(QDateTime::currentDateTime())));
+        s.fixture.clock.advance(
+            std::chrono::seconds(s.fixture.clock.now().secsTo(QDateTime::currentDateTime())));
         s.login(1);
         AppServices& app = *s.fixture.services;
         waitUntil([&] { return app.ws().socketOpen(); });
@@ -264,8 +265,9 @@ void renderTheme(bool dark) {
             else if (aberta.operador_travado_id && *aberta.operador_travado_id != app.me()->id && !deOutro)
                 deOutro = aberta.id;
         }
-        const QStringList tabs = {QStringLiteral("22-ocorrencia-cliente"), QStringLiteral("23-ocorrencia-eventos"),
-                                  QStringLiteral("24-ocorrencia-historico"), QStringLiteral("25-ocorrencia-conclusao")};
+        const QStringList tabs = {
+            QStringLiteral("22-ocorrencia-cliente"), QStringLiteral("23-ocorrencia-eventos"),
+            QStringLiteral("24-ocorrencia-historico"), QStringLiteral("25-ocorrencia-conclusao")};
         if (livre) {
             Page* detalhe = s.go(QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(*livre));
             auto* tabWidget = find<QTabWidget>(*detalhe, QStringLiteral("detalheTabs"));
@@ -315,7 +317,8 @@ void renderTheme(bool dark) {
         s.fixture.services->api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
         Page* splash = s.go(QStringLiteral("/"));
         s.fixture.clock.advance(std::chrono::seconds(2));
-        waitUntil([&] { return find<QPushButton>(*splash, QStringLiteral("splashIrParaLogin"))->isVisible(); });
+        waitUntil(
+            [&] { return find<QPushButton>(*splash, QStringLiteral("splashIrParaLogin"))->isVisible(); });
         save(s.window, QStringLiteral("29-splash-servidor-indisponivel"));
     }
 }

@@ -34,19 +34,21 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
     , m_fileDialogs(dependencies.fileDialogs)
     , m_fileManager(dependencies.fileManager)
     , m_dashboardReload(std::make_unique<CoalescedReload>([this] { return loadDashboard(); }))
-    , m_abertasReload(std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("aberta")); }))
-    , m_esperaReload(std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("espera")); }))
+    , m_abertasReload(
+          std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("aberta")); }))
+    , m_esperaReload(
+          std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("espera")); }))
     , m_eventosReload(std::make_unique<CoalescedReload>([this] { return loadEventos(kEventosRecentes); }))
     , m_conexoesReload(std::make_unique<CoalescedReload>([this] { return loadConexoes(); }))
-    , m_lossTimer(m_clock->createTimer())
-{
+    , m_lossTimer(m_clock->createTimer()) {
     // Observers redraw when the channel goes up or down, even when no list changed.
     connect(m_ws.get(), &WebSocketService::connectedChanged, this, &AppServices::changed);
     connect(m_ws.get(), &WebSocketService::stateChanged, this, &AppServices::updateLossAlert);
     connect(m_ws.get(), &WebSocketService::stateChanged, this, &AppServices::channelChanged);
     // Every message reaches the alarm handling exactly once, whatever screen is shown.
     connect(m_ws.get(), &WebSocketService::notificationReceived, this, &AppServices::onWsNotification);
-    m_ws->setReconnectionCallback([this] { detach(_refreshAfterWsReconnect(), "reload after reconnection"); });
+    m_ws->setReconnectionCallback(
+        [this] { detach(_refreshAfterWsReconnect(), "reload after reconnection"); });
     connect(m_api.get(), &ApiClient::sessionRefused, this, &AppServices::onSessionRefused);
     connect(m_lossTimer.get(), &ClockTimer::timeout, this, [this] {
         // Repeated every lossAlertDelay while the channel stays down.
@@ -58,21 +60,20 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
 
 AppServices::~AppServices() = default;
 
-QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Dependencies dependencies)
-{
+QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Dependencies dependencies) {
     if (!dependencies.settings)
         dependencies.settings = std::make_shared<SettingsStore>();
     if (!dependencies.credentials)
         dependencies.credentials = std::make_shared<KeychainCredentialStore>();
     if (!dependencies.network)
         dependencies.network = std::make_shared<QNetworkAccessManager>();
-    std::unique_ptr<ApiClient> api = co_await ApiClient::create(
-        dependencies.network.get(), dependencies.settings.get(), dependencies.credentials.get(), dependencies.clock);
+    std::unique_ptr<ApiClient> api =
+        co_await ApiClient::create(dependencies.network.get(), dependencies.settings.get(),
+                                   dependencies.credentials.get(), dependencies.clock);
     co_return std::unique_ptr<AppServices>(new AppServices(std::move(dependencies), std::move(api)));
 }
 
-QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies)
-{
+QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies) {
     if (g_instance)
         co_return g_instance;
     std::unique_ptr<AppServices> services = co_await create(std::move(dependencies));
@@ -90,57 +91,47 @@ QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies)
     co_return g_instance;
 }
 
-QCoro::Task<AppServices*> AppServices::init()
-{
+QCoro::Task<AppServices*> AppServices::init() {
     Dependencies real;
     co_return co_await init(std::move(real));
 }
 
-AppServices& AppServices::I()
-{
+AppServices& AppServices::I() {
     if (!g_instance)
         throw KorvaError(QStringLiteral("AppServices não inicializado. Chame init() no main."));
     return *g_instance;
 }
 
-QString AppServices::baseUrl() const
-{
+QString AppServices::baseUrl() const {
     return m_api->baseUrl();
 }
 
-bool AppServices::canAccess(const QString& key) const
-{
+bool AppServices::canAccess(const QString& key) const {
     return m_me.has_value() && m_me->canAccess(key);
 }
 
-bool AppServices::channelUp() const
-{
+bool AppServices::channelUp() const {
     return m_ws->connected();
 }
 
-std::optional<QDateTime> AppServices::channelLostSince() const
-{
+std::optional<QDateTime> AppServices::channelLostSince() const {
     return m_ws->lostSince();
 }
 
-std::optional<QDateTime> AppServices::channelNextAttempt() const
-{
+std::optional<QDateTime> AppServices::channelNextAttempt() const {
     return m_ws->nextAttemptAt();
 }
 
-void AppServices::ensureSession(quint64 session) const
-{
+void AppServices::ensureSession(quint64 session) const {
     if (session != m_sessionGeneration)
         throw SessionChangedError();
 }
 
-void AppServices::markUpdated()
-{
+void AppServices::markUpdated() {
     m_ultimaAtualizacao = m_clock->now();
 }
 
-std::optional<OcorrenciaModel> AppServices::ocorrenciaParaAtender() const
-{
+std::optional<OcorrenciaModel> AppServices::ocorrenciaParaAtender() const {
     if (m_ocorrencias.isEmpty())
         return m_alertaAtual;
     const std::optional<qint64> meuId = m_me ? std::optional<qint64>(m_me->id) : std::nullopt;
@@ -151,8 +142,7 @@ std::optional<OcorrenciaModel> AppServices::ocorrenciaParaAtender() const
     return m_ocorrencias.first();
 }
 
-void AppServices::clearCompanyState()
-{
+void AppServices::clearCompanyState() {
     m_dashboard.reset();
     m_ocorrencias.clear();
     m_ocorrenciasEspera.clear();
@@ -167,17 +157,15 @@ void AppServices::clearCompanyState()
     m_ocorrenciaOferecida.reset();
 }
 
-QCoro::Task<> AppServices::releaseHeldLocks(std::chrono::milliseconds limit)
-{
+QCoro::Task<> AppServices::releaseHeldLocks(std::chrono::milliseconds limit) {
     if (m_locksHeld.isEmpty())
         co_return;
     const QList<qint64> ids = m_locksHeld.values();
-    co_await ignoringErrors(withTimeout(releaseLocks(ids), *m_clock, limit,
-                                        QStringLiteral("liberação dos atendimentos")));
+    co_await ignoringErrors(
+        withTimeout(releaseLocks(ids), *m_clock, limit, QStringLiteral("liberação dos atendimentos")));
 }
 
-QCoro::Task<bool> AppServices::releaseLocks(QList<qint64> ids)
-{
+QCoro::Task<bool> AppServices::releaseLocks(QList<qint64> ids) {
     // All at once: the wait is bounded as a whole.
     std::vector<QCoro::Task<>> releases;
     for (const qint64 id : ids)
@@ -187,8 +175,7 @@ QCoro::Task<bool> AppServices::releaseLocks(QList<qint64> ids)
     co_return true;
 }
 
-void AppServices::updateLossAlert()
-{
+void AppServices::updateLossAlert() {
     const bool down = isLoggedIn() && m_ws->lostSince().has_value();
     if (down) {
         if (!m_lossTimer->isActive() && !m_lossAlerting)
@@ -200,8 +187,7 @@ void AppServices::updateLossAlert()
         detach(m_alerts->cancelConexaoPerdida(), "connection loss alert: cancel");
 }
 
-void AppServices::_persistActiveOccurrenceIds()
-{
+void AppServices::_persistActiveOccurrenceIds() {
     QList<qint64> ids;
     ids.reserve(m_ocorrencias.size());
     for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))
@@ -209,8 +195,7 @@ void AppServices::_persistActiveOccurrenceIds()
     OccurrenceIds(*m_prefs).replace(ids);
 }
 
-void AppServices::rememberEmpresa(const QString& slug)
-{
+void AppServices::rememberEmpresa(const QString& slug) {
     m_prefs->setText(SettingsKeys::empresaSlug, slug);
 }
 

@@ -41,8 +41,8 @@ public:
         std::shared_ptr<SettingsStore> settings = {};
         std::shared_ptr<CredentialStore> credentials = {};
         std::shared_ptr<QNetworkAccessManager> network = {};
-        Clock* clock = nullptr;          // the system clock when unset
-        AlertService* alerts = nullptr;  // the process-wide AlertService when unset
+        Clock* clock = nullptr;         // the system clock when unset
+        AlertService* alerts = nullptr; // the process-wide AlertService when unset
         std::shared_ptr<FileDialogs> fileDialogs = {};
         std::shared_ptr<FileManager> fileManager = {};
     };
@@ -206,7 +206,8 @@ public:
     QCoro::Task<QList<EventoModel>> searchEventos(QString codigoConta, QString fabricante, QString texto);
     QCoro::Task<QList<ConexaoModel>> fetchConexoes();
     QCoro::Task<QList<IpBloqueadoModel>> fetchIpsBloqueados();
-    QCoro::Task<> bloquearConexao(QString codigoConta, QString fabricante, QString ip, QString mac, QString motivo);
+    QCoro::Task<> bloquearConexao(QString codigoConta, QString fabricante, QString ip, QString mac,
+                                  QString motivo);
     QCoro::Task<> desbloquearConexao(QString fabricante, QString ip, QString mac);
     QCoro::Task<> deleteConexao(int id);
     QCoro::Task<QList<MapaPontoModel>> fetchMapaPontos();
@@ -225,8 +226,8 @@ public:
     // Clients and their sub-resources (app_services_clients.cpp)
     QCoro::Task<QList<ClienteModel>> fetchClientes(QString query = {});
     QCoro::Task<ClienteModel> fetchCliente(int id);
-    QCoro::Task<ClienteModel> createCliente(QString codigoConta, QString fabricante, QString mac, QString nome,
-                                            QString senhaAcessoRemoto, QString senhaMaster);
+    QCoro::Task<ClienteModel> createCliente(QString codigoConta, QString fabricante, QString mac,
+                                            QString nome, QString senhaAcessoRemoto, QString senhaMaster);
     // body: as built by the client data form or the panel tab
     QCoro::Task<ClienteModel> updateCliente(int id, nlohmann::json body);
     QCoro::Task<> deleteCliente(int id);
@@ -263,8 +264,8 @@ public:
     // Service orders (app_services_orders.cpp)
     QCoro::Task<QList<OrdemServicoModel>> fetchOrdens(std::optional<QString> status = std::nullopt);
     QCoro::Task<OrdemServicoModel> fetchOrdem(int id);
-    QCoro::Task<OrdemServicoModel> createOrdem(int clienteId, QString motivo, QString observacoes, QString prioridade,
-                                               QString problema, QString tecnico);
+    QCoro::Task<OrdemServicoModel> createOrdem(int clienteId, QString motivo, QString observacoes,
+                                               QString prioridade, QString problema, QString tecnico);
     // fields: motivo, problema, tecnico, observacoes, prioridade, status as typed/chosen
     QCoro::Task<OrdemServicoModel> updateOrdem(int id, nlohmann::json fields);
     QCoro::Task<nlohmann::json> fetchOrdemAnexos(int id);
@@ -316,9 +317,7 @@ private:
     QCoro::Task<> _refreshAfterWsReconnect();
     void startOcorrenciaReloads();
     // Replaces a shared list (or record) and notifies once.
-    template <class T>
-    void replaceAndNotify(T& field, T value)
-    {
+    template <class T> void replaceAndNotify(T& field, T value) {
         field = std::move(value);
         Q_EMIT changed();
     }

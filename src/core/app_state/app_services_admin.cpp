@@ -8,14 +8,12 @@ namespace korva {
 
 using namespace catalogue;
 
-QCoro::Task<QList<OperadorModel>> AppServices::fetchOperadores()
-{
+QCoro::Task<QList<OperadorModel>> AppServices::fetchOperadores() {
     co_return recordsOf<OperadorModel>(co_await m_api->get(QStringLiteral("/operadores")));
 }
 
 QCoro::Task<OperadorModel> AppServices::createOperador(bool admin, QString login, QString nome,
-                                                       OperadorPermissoes::Set permissoes, QString senha)
-{
+                                                       OperadorPermissoes::Set permissoes, QString senha) {
     nlohmann::json body = {{"login", login.toStdString()},
                            {"nome", nome.toStdString()},
                            {"senha", senha.toStdString()},
@@ -24,13 +22,11 @@ QCoro::Task<OperadorModel> AppServices::createOperador(bool admin, QString login
     co_return recordOf<OperadorModel>(co_await m_api->post(QStringLiteral("/operadores"), body));
 }
 
-QCoro::Task<OperadorModel> AppServices::updateOperador(int id, nlohmann::json body)
-{
+QCoro::Task<OperadorModel> AppServices::updateOperador(int id, nlohmann::json body) {
     co_return recordOf<OperadorModel>(co_await m_api->patch(path("/operadores/%1", id), body));
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchEmpresas()
-{
+QCoro::Task<nlohmann::json> AppServices::fetchEmpresas() {
     co_return listOf(co_await m_api->get(QStringLiteral("/empresas")));
 }
 

@@ -13,10 +13,8 @@ namespace korva {
 namespace {
 constexpr int kEventosRecentes = 20;
 
-
 // A text member; absent for null or any other type (a malformed member does not cost the alarm).
-std::optional<QString> textMember(const nlohmann::json& payload, const char* key)
-{
+std::optional<QString> textMember(const nlohmann::json& payload, const char* key) {
     const nlohmann::json& value = payload::member(payload, key);
     if (!value.is_string())
         return std::nullopt;
@@ -25,19 +23,23 @@ std::optional<QString> textMember(const nlohmann::json& payload, const char* key
 
 } // namespace
 
-bool AppServices::alertSoundEnabled() const { return m_prefs->flag(SettingsKeys::alertSound); }
-bool AppServices::alertNotifEnabled() const { return m_prefs->flag(SettingsKeys::alertNotif); }
-bool AppServices::alertHapticEnabled() const { return m_prefs->flag(SettingsKeys::alertHaptic); }
+bool AppServices::alertSoundEnabled() const {
+    return m_prefs->flag(SettingsKeys::alertSound);
+}
+bool AppServices::alertNotifEnabled() const {
+    return m_prefs->flag(SettingsKeys::alertNotif);
+}
+bool AppServices::alertHapticEnabled() const {
+    return m_prefs->flag(SettingsKeys::alertHaptic);
+}
 
-void AppServices::startOcorrenciaReloads()
-{
+void AppServices::startOcorrenciaReloads() {
     detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
     detach(withoutResult(fetchOcorrenciasEspera()), "reload of occurrences on hold");
     detach(withoutResult(fetchDashboard()), "reload of the dashboard");
 }
 
-void AppServices::onWsNotification(const WsNotification& notification)
-{
+void AppServices::onWsNotification(const WsNotification& notification) {
     const QString& kind = notification.kind;
     const nlohmann::json& data = notification.payload;
     const bool sound = alertSoundEnabled();
@@ -94,8 +96,7 @@ void AppServices::onWsNotification(const WsNotification& notification)
     Q_EMIT notificationReceived(notification);
 }
 
-QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data)
-{
+QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data) {
     if (payload::textForm(payload::member(data, "status")) != QLatin1String("resolvida"))
         co_return;
     const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
@@ -123,8 +124,7 @@ QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data)
     startOcorrenciaReloads();
 }
 
-QCoro::Task<> AppServices::syncOcorrenciaAlarm()
-{
+QCoro::Task<> AppServices::syncOcorrenciaAlarm() {
     try {
         if (!alertSoundEnabled()) {
             co_await m_alerts->stopOcorrenciaLoop();
@@ -146,8 +146,7 @@ QCoro::Task<> AppServices::syncOcorrenciaAlarm()
     }
 }
 
-QCoro::Task<> AppServices::_startOcorrenciaSirene()
-{
+QCoro::Task<> AppServices::_startOcorrenciaSirene() {
     if (!alertSoundEnabled() || m_alarmeAtendido)
         co_return;
     // AlertService plays the built-in siren for a blank or missing file.
@@ -155,8 +154,7 @@ QCoro::Task<> AppServices::_startOcorrenciaSirene()
     co_await m_alerts->startOcorrenciaLoop(file);
 }
 
-void AppServices::atenderOcorrenciaAlarm()
-{
+void AppServices::atenderOcorrenciaAlarm() {
     m_alarmeAtendido = true;
     // What the operator has seen; an occurrence outside this set sounds again when a reload finds it.
     m_atendidas.clear();
@@ -169,22 +167,19 @@ void AppServices::atenderOcorrenciaAlarm()
     Q_EMIT changed();
 }
 
-void AppServices::clearAlerta()
-{
+void AppServices::clearAlerta() {
     m_alertaAtual.reset();
     m_alertaAtivo = false;
     Q_EMIT changed();
 }
 
-QCoro::Task<> AppServices::_refreshAfterWsReconnect()
-{
+QCoro::Task<> AppServices::_refreshAfterWsReconnect() {
     if (!isLoggedIn())
         co_return;
     co_await reloadCompanyState();
 }
 
-QCoro::Task<> AppServices::reloadCompanyState()
-{
+QCoro::Task<> AppServices::reloadCompanyState() {
     // Started together, waited for together; each refresher notifies by itself.
     auto dashboard = ignoringErrors(fetchDashboard());
     auto abertas = ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
@@ -196,8 +191,7 @@ QCoro::Task<> AppServices::reloadCompanyState()
     co_await eventos;
 }
 
-QCoro::Task<> AppServices::setAlertSoundEnabled(bool on)
-{
+QCoro::Task<> AppServices::setAlertSoundEnabled(bool on) {
     m_prefs->setFlag(SettingsKeys::alertSound, on);
     if (on) {
         detach(syncOcorrenciaAlarm(), "siren after sound turned on");
@@ -210,15 +204,13 @@ QCoro::Task<> AppServices::setAlertSoundEnabled(bool on)
     Q_EMIT changed();
 }
 
-QCoro::Task<> AppServices::setAlertNotifEnabled(bool on)
-{
+QCoro::Task<> AppServices::setAlertNotifEnabled(bool on) {
     m_prefs->setFlag(SettingsKeys::alertNotif, on);
     Q_EMIT changed();
     co_return;
 }
 
-QCoro::Task<> AppServices::setAlertHapticEnabled(bool on)
-{
+QCoro::Task<> AppServices::setAlertHapticEnabled(bool on) {
     m_prefs->setFlag(SettingsKeys::alertHaptic, on);
     Q_EMIT changed();
     co_return;

@@ -23,8 +23,7 @@ constexpr int kEsperaMinutosPadrao = 5;
 
 // The shared lists load through their coalesced reloads: a caller waits for a load that started
 // after it asked, and a storm of requests costs at most two loads.
-QCoro::Task<DashboardModel> AppServices::fetchDashboard()
-{
+QCoro::Task<DashboardModel> AppServices::fetchDashboard() {
     co_await m_dashboardReload->request();
     if (!m_dashboard)
         throw SessionChangedError();
@@ -32,8 +31,7 @@ QCoro::Task<DashboardModel> AppServices::fetchDashboard()
     co_return dashboard;
 }
 
-QCoro::Task<> AppServices::loadDashboard()
-{
+QCoro::Task<> AppServices::loadDashboard() {
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/dashboard"));
     ensureSession(session);
@@ -42,14 +40,12 @@ QCoro::Task<> AppServices::loadDashboard()
     replaceAndNotify(m_dashboard, std::optional<DashboardModel>(dashboard));
 }
 
-QCoro::Task<EstatisticasModel> AppServices::fetchEstatisticas()
-{
+QCoro::Task<EstatisticasModel> AppServices::fetchEstatisticas() {
     const ApiResponse response = co_await m_api->get(QStringLiteral("/dashboard/estatisticas"));
     co_return recordOf<EstatisticasModel>(response);
 }
 
-QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status)
-{
+QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status) {
     if (status == QLatin1String("aberta")) {
         co_await m_abertasReload->request();
         QList<OcorrenciaModel> abertas = m_ocorrencias;
@@ -65,8 +61,7 @@ QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status
     co_return recordsOf<OcorrenciaModel>(response);
 }
 
-QCoro::Task<> AppServices::loadOcorrencias(QString status)
-{
+QCoro::Task<> AppServices::loadOcorrencias(QString status) {
     const quint64 session = m_sessionGeneration;
     const quint64 geracao = m_alertaGeracao;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
@@ -78,9 +73,9 @@ QCoro::Task<> AppServices::loadOcorrencias(QString status)
     } else {
         m_ocorrencias = lista;
         _persistActiveOccurrenceIds();
-        const bool alertaNaLista = m_alertaAtual && std::any_of(lista.cbegin(), lista.cend(), [this](const auto& o) {
-                                       return o.id == m_alertaAtual->id;
-                                   });
+        const bool alertaNaLista =
+            m_alertaAtual && std::any_of(lista.cbegin(), lista.cend(),
+                                         [this](const auto& o) { return o.id == m_alertaAtual->id; });
         // A list asked for before the alert arrived cannot know it: the alert stays (and sounds)
         // until a reload started after it answers.
         if (m_alertaAtual && !alertaNaLista && geracao == m_alertaGeracao) {
@@ -89,28 +84,24 @@ QCoro::Task<> AppServices::loadOcorrencias(QString status)
         }
         // The acknowledgement covers the occurrences open when it was given; one it did not see
         // (found by this reload only: a message lost in an outage, a poll) sounds again.
-        if (m_alarmeAtendido && std::any_of(lista.cbegin(), lista.cend(), [this](const auto& o) {
-                return !m_atendidas.contains(o.id);
-            }))
+        if (m_alarmeAtendido && std::any_of(lista.cbegin(), lista.cend(),
+                                            [this](const auto& o) { return !m_atendidas.contains(o.id); }))
             m_alarmeAtendido = false;
         detach(syncOcorrenciaAlarm(), "siren after reload");
     }
     Q_EMIT changed();
 }
 
-QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrenciasEspera()
-{
+QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrenciasEspera() {
     co_return co_await fetchOcorrencias(QStringLiteral("espera"));
 }
 
-QCoro::Task<OcorrenciaModel> AppServices::fetchOcorrencia(int id)
-{
+QCoro::Task<OcorrenciaModel> AppServices::fetchOcorrencia(int id) {
     const ApiResponse response = co_await m_api->get(path("/ocorrencias/%1", id));
     co_return recordOf<OcorrenciaModel>(response);
 }
 
-QCoro::Task<OcorrenciaModel> AppServices::travarOcorrencia(int id, bool forcar)
-{
+QCoro::Task<OcorrenciaModel> AppServices::travarOcorrencia(int id, bool forcar) {
     const nlohmann::json body = {{"forcar", forcar}};
     const ApiResponse response = co_await m_api->post(path("/ocorrencias/%1/travar", id), body);
     // Held from here on, even when the answer cannot be read: logout and close give it back.
@@ -118,15 +109,13 @@ QCoro::Task<OcorrenciaModel> AppServices::travarOcorrencia(int id, bool forcar)
     co_return recordOf<OcorrenciaModel>(response);
 }
 
-QCoro::Task<> AppServices::liberarOcorrencia(int id)
-{
+QCoro::Task<> AppServices::liberarOcorrencia(int id) {
     const nlohmann::json body = nlohmann::json::object();
     co_await m_api->post(path("/ocorrencias/%1/liberar", id), body);
     m_locksHeld.remove(id);
 }
 
-QCoro::Task<> AppServices::esperaOcorrencia(int id, int minutos, QString observacao)
-{
+QCoro::Task<> AppServices::esperaOcorrencia(int id, int minutos, QString observacao) {
     const nlohmann::json body = {{"observacao", body::textOrNull(observacao)}, {"espera_minutos", minutos}};
     co_await m_api->post(path("/ocorrencias/%1/espera", id), body);
     // The hold is done; the reloads that follow are best effort.
@@ -134,8 +123,7 @@ QCoro::Task<> AppServices::esperaOcorrencia(int id, int minutos, QString observa
     co_await ignoringErrors(fetchOcorrenciasEspera());
 }
 
-QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString motivo)
-{
+QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString motivo) {
     nlohmann::json body = {{"descricao", body::trimmed(descricao)}};
     body::putIfNotEmpty(body, "motivo", motivo);
     co_await m_api->post(path("/ocorrencias/%1/resolver", id), body);
@@ -147,44 +135,38 @@ QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString
     co_await ignoringErrors(fetchDashboard());
 }
 
-QCoro::Task<> AppServices::reabrirOcorrencia(int id)
-{
+QCoro::Task<> AppServices::reabrirOcorrencia(int id) {
     co_await m_api->post(path("/ocorrencias/%1/reabrir", id));
     co_await ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
     co_await ignoringErrors(fetchOcorrenciasEspera());
 }
 
-QCoro::Task<> AppServices::salvarObservacao(int id, QString texto)
-{
+QCoro::Task<> AppServices::salvarObservacao(int id, QString texto) {
     const nlohmann::json body = {{"texto", texto.toStdString()}};
     co_await m_api->patch(path("/ocorrencias/%1/observacao", id), body);
 }
 
-QCoro::Task<nlohmann::json> AppServices::enviarComunicacaoOcorrencia(int id, QString contatoNome, QString canal)
-{
+QCoro::Task<nlohmann::json> AppServices::enviarComunicacaoOcorrencia(int id, QString contatoNome,
+                                                                     QString canal) {
     nlohmann::json body = {{"tipo", canal.toStdString()}};
     body::putIfNotEmpty(body, "contato_nome", contatoNome);
     const ApiResponse response = co_await m_api->post(path("/ocorrencias/%1/comunicacao", id), body);
     co_return objectOf(response);
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaEventos(int id)
-{
+QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaEventos(int id) {
     co_return listOf(co_await m_api->get(path("/ocorrencias/%1/eventos", id)));
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaLogs(int id)
-{
+QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaLogs(int id) {
     co_return listOf(co_await m_api->get(path("/ocorrencias/%1/logs", id)));
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaComunicacaoLogs(int id)
-{
+QCoro::Task<nlohmann::json> AppServices::fetchOcorrenciaComunicacaoLogs(int id) {
     co_return listOf(co_await m_api->get(path("/ocorrencias/%1/comunicacao/logs", id)));
 }
 
-QCoro::Task<int> AppServices::fetchEsperaMinutosPadrao()
-{
+QCoro::Task<int> AppServices::fetchEsperaMinutosPadrao() {
     int result = kEsperaMinutosPadrao;
     try {
         const nlohmann::json config = co_await fetchServerConfig();
@@ -200,8 +182,7 @@ QCoro::Task<int> AppServices::fetchEsperaMinutosPadrao()
     co_return result;
 }
 
-QCoro::Task<QList<EventoModel>> AppServices::fetchEventos(int limit)
-{
+QCoro::Task<QList<EventoModel>> AppServices::fetchEventos(int limit) {
     try {
         if (limit == kEventosRecentes)
             co_await m_eventosReload->request();
@@ -215,18 +196,18 @@ QCoro::Task<QList<EventoModel>> AppServices::fetchEventos(int limit)
     co_return current;
 }
 
-QCoro::Task<> AppServices::loadEventos(int limit)
-{
+QCoro::Task<> AppServices::loadEventos(int limit) {
     const quint64 session = m_sessionGeneration;
-    const ApiResponse response = co_await m_api->get(QStringLiteral("/eventos?limit=") + QString::number(limit));
+    const ApiResponse response =
+        co_await m_api->get(QStringLiteral("/eventos?limit=") + QString::number(limit));
     ensureSession(session);
     QList<EventoModel> eventos = recordsOf<EventoModel>(response);
     markUpdated();
     replaceAndNotify(m_eventos, eventos);
 }
 
-QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, QString fabricante, QString texto)
-{
+QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, QString fabricante,
+                                                           QString texto) {
     QueryString query;
     query.add(QStringLiteral("limit"), 200)
         .addIfNotEmpty(QStringLiteral("texto"), texto)
@@ -240,15 +221,13 @@ QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, 
     co_return eventos;
 }
 
-QCoro::Task<QList<ConexaoModel>> AppServices::fetchConexoes()
-{
+QCoro::Task<QList<ConexaoModel>> AppServices::fetchConexoes() {
     co_await m_conexoesReload->request();
     QList<ConexaoModel> conexoes = m_conexoes;
     co_return conexoes;
 }
 
-QCoro::Task<> AppServices::loadConexoes()
-{
+QCoro::Task<> AppServices::loadConexoes() {
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes"));
     ensureSession(session);
@@ -256,8 +235,7 @@ QCoro::Task<> AppServices::loadConexoes()
     replaceAndNotify(m_conexoes, conexoes);
 }
 
-QCoro::Task<QList<IpBloqueadoModel>> AppServices::fetchIpsBloqueados()
-{
+QCoro::Task<QList<IpBloqueadoModel>> AppServices::fetchIpsBloqueados() {
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes/bloqueados/lista"));
     ensureSession(session);
@@ -267,8 +245,7 @@ QCoro::Task<QList<IpBloqueadoModel>> AppServices::fetchIpsBloqueados()
 }
 
 QCoro::Task<> AppServices::bloquearConexao(QString codigoConta, QString fabricante, QString ip, QString mac,
-                                           QString motivo)
-{
+                                           QString motivo) {
     nlohmann::json body = {{"ip", ip.toStdString()}, {"fabricante", fabricante.toStdString()}};
     body::putIfNotEmpty(body, "codigo_conta", codigoConta);
     body::putIfNotEmpty(body, "motivo", motivo);
@@ -278,8 +255,7 @@ QCoro::Task<> AppServices::bloquearConexao(QString codigoConta, QString fabrican
     co_await fetchIpsBloqueados();
 }
 
-QCoro::Task<> AppServices::desbloquearConexao(QString fabricante, QString ip, QString mac)
-{
+QCoro::Task<> AppServices::desbloquearConexao(QString fabricante, QString ip, QString mac) {
     nlohmann::json body = {{"ip", ip.toStdString()}, {"fabricante", fabricante.toStdString()}};
     body::putIfNotEmpty(body, "mac", mac);
     co_await m_api->post(QStringLiteral("/conexoes/desbloquear"), body);
@@ -287,61 +263,51 @@ QCoro::Task<> AppServices::desbloquearConexao(QString fabricante, QString ip, QS
     co_await fetchIpsBloqueados();
 }
 
-QCoro::Task<> AppServices::deleteConexao(int id)
-{
+QCoro::Task<> AppServices::deleteConexao(int id) {
     co_await m_api->del(path("/conexoes/%1", id));
     co_await fetchConexoes();
     co_await fetchIpsBloqueados();
 }
 
-QCoro::Task<QList<MapaPontoModel>> AppServices::fetchMapaPontos()
-{
+QCoro::Task<QList<MapaPontoModel>> AppServices::fetchMapaPontos() {
     co_return recordsOf<MapaPontoModel>(co_await m_api->get(QStringLiteral("/clientes/mapa/pontos")));
 }
 
-QCoro::Task<QList<ClienteModel>> AppServices::fetchCentraisArmadas(QString status)
-{
+QCoro::Task<QList<ClienteModel>> AppServices::fetchCentraisArmadas(QString status) {
     QueryString query;
     query.addIfNotEmpty(QStringLiteral("status"), status);
     co_return recordsOf<ClienteModel>(
         co_await m_api->get(QStringLiteral("/centrais/armadas") + query.withQuestionMark()));
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchAuditoria()
-{
+QCoro::Task<nlohmann::json> AppServices::fetchAuditoria() {
     co_return listOf(co_await m_api->get(QStringLiteral("/auditoria?limit=200")));
 }
 
-QCoro::Task<QString> AppServices::fetchRelatorio(RelatorioParams params)
-{
+QCoro::Task<QString> AppServices::fetchRelatorio(RelatorioParams params) {
     co_return (co_await m_api->get(params.path(), true, ApiClient::longTimeout)).text();
 }
 
-QCoro::Task<QByteArray> AppServices::fetchRelatorioBytes(RelatorioParams params)
-{
+QCoro::Task<QByteArray> AppServices::fetchRelatorioBytes(RelatorioParams params) {
     co_return (co_await m_api->get(params.path(), true, ApiClient::longTimeout)).body;
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchServerConfig()
-{
+QCoro::Task<nlohmann::json> AppServices::fetchServerConfig() {
     const ApiResponse response =
         co_await withTimeout(m_api->get(QStringLiteral("/config")), *m_clock, kServerConfigTimeout,
                              QStringLiteral("O servidor não respondeu a tempo."));
     co_return objectOf(response);
 }
 
-QCoro::Task<nlohmann::json> AppServices::updateServerConfig(nlohmann::json config)
-{
+QCoro::Task<nlohmann::json> AppServices::updateServerConfig(nlohmann::json config) {
     co_return objectOf(co_await m_api->patch(QStringLiteral("/config"), config));
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchComunicacaoConfig()
-{
+QCoro::Task<nlohmann::json> AppServices::fetchComunicacaoConfig() {
     co_return objectOf(co_await m_api->get(QStringLiteral("/comunicacao/config")));
 }
 
-QCoro::Task<nlohmann::json> AppServices::updateComunicacaoConfig(nlohmann::json fields)
-{
+QCoro::Task<nlohmann::json> AppServices::updateComunicacaoConfig(nlohmann::json fields) {
     nlohmann::json body = nlohmann::json::object();
     for (const char* flag : {"smtp_enabled", "smtp_tls", "sms_enabled"}) {
         if (fields.contains(flag))

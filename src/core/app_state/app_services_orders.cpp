@@ -10,8 +10,7 @@ namespace korva {
 
 using namespace catalogue;
 
-QCoro::Task<QList<OrdemServicoModel>> AppServices::fetchOrdens(std::optional<QString> status)
-{
+QCoro::Task<QList<OrdemServicoModel>> AppServices::fetchOrdens(std::optional<QString> status) {
     QueryString query;
     if (status)
         query.add(QStringLiteral("status"), *status);
@@ -19,14 +18,13 @@ QCoro::Task<QList<OrdemServicoModel>> AppServices::fetchOrdens(std::optional<QSt
         co_await m_api->get(QStringLiteral("/ordens-servico") + query.withQuestionMark()));
 }
 
-QCoro::Task<OrdemServicoModel> AppServices::fetchOrdem(int id)
-{
+QCoro::Task<OrdemServicoModel> AppServices::fetchOrdem(int id) {
     co_return recordOf<OrdemServicoModel>(co_await m_api->get(path("/ordens-servico/%1", id)));
 }
 
 QCoro::Task<OrdemServicoModel> AppServices::createOrdem(int clienteId, QString motivo, QString observacoes,
-                                                        QString prioridade, QString problema, QString tecnico)
-{
+                                                        QString prioridade, QString problema,
+                                                        QString tecnico) {
     nlohmann::json body = {{"cliente_id", clienteId}};
     body::putIfNotEmpty(body, "motivo", motivo);
     body::putIfNotEmpty(body, "problema", problema);
@@ -36,8 +34,7 @@ QCoro::Task<OrdemServicoModel> AppServices::createOrdem(int clienteId, QString m
     co_return recordOf<OrdemServicoModel>(co_await m_api->post(QStringLiteral("/ordens-servico"), body));
 }
 
-QCoro::Task<OrdemServicoModel> AppServices::updateOrdem(int id, nlohmann::json fields)
-{
+QCoro::Task<OrdemServicoModel> AppServices::updateOrdem(int id, nlohmann::json fields) {
     nlohmann::json body = nlohmann::json::object();
     for (const char* key : {"motivo", "problema", "tecnico", "observacoes"})
         body[key] = body::textOrNull(body::textOf(fields, key));
@@ -46,23 +43,21 @@ QCoro::Task<OrdemServicoModel> AppServices::updateOrdem(int id, nlohmann::json f
     co_return recordOf<OrdemServicoModel>(co_await m_api->patch(path("/ordens-servico/%1", id), body));
 }
 
-QCoro::Task<nlohmann::json> AppServices::fetchOrdemAnexos(int id)
-{
+QCoro::Task<nlohmann::json> AppServices::fetchOrdemAnexos(int id) {
     co_return listOf(co_await m_api->get(path("/ordens-servico/%1/anexos", id)));
 }
 
-QCoro::Task<nlohmann::json> AppServices::uploadOrdemAnexo(int id, QByteArray bytes, QString fileName)
-{
+QCoro::Task<nlohmann::json> AppServices::uploadOrdemAnexo(int id, QByteArray bytes, QString fileName) {
     co_return objectOf(co_await m_api->postFile(path("/ordens-servico/%1/anexos", id), bytes, fileName));
 }
 
-QCoro::Task<QByteArray> AppServices::downloadOrdemAnexo(int id, int anexoId)
-{
-    co_return (co_await m_api->get(path("/ordens-servico/%1/anexos/%2", id, anexoId), true, ApiClient::longTimeout)).body;
+QCoro::Task<QByteArray> AppServices::downloadOrdemAnexo(int id, int anexoId) {
+    co_return (
+        co_await m_api->get(path("/ordens-servico/%1/anexos/%2", id, anexoId), true, ApiClient::longTimeout))
+        .body;
 }
 
-QCoro::Task<> AppServices::deleteOrdemAnexo(int id, int anexoId)
-{
+QCoro::Task<> AppServices::deleteOrdemAnexo(int id, int anexoId) {
     co_await m_api->del(path("/ordens-servico/%1/anexos/%2", id, anexoId));
 }
 

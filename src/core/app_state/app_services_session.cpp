@@ -19,18 +19,15 @@ namespace korva {
 
 using namespace catalogue;
 
-bool AppServices::isLoggedIn() const
-{
+bool AppServices::isLoggedIn() const {
     return m_api->token().has_value();
 }
 
-QCoro::Task<> AppServices::storeTokens(nlohmann::json answer)
-{
+QCoro::Task<> AppServices::storeTokens(nlohmann::json answer) {
     co_await m_api->storeTokenAnswer(std::move(answer));
 }
 
-QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QString empresa)
-{
+QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QString empresa) {
     ++m_sessionGeneration;
     m_api->setBaseUrl(AppConfig::defaultBaseUrl());
     const QString slug = empresa.trimmed().toLower();
@@ -38,8 +35,9 @@ QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QStr
     rememberEmpresa(slug);
     m_prefs->setText(SettingsKeys::login, loginTrimmed);
 
-    const nlohmann::json body = {
-        {"login", loginTrimmed.toStdString()}, {"senha", senha.toStdString()}, {"empresa", slug.toStdString()}};
+    const nlohmann::json body = {{"login", loginTrimmed.toStdString()},
+                                 {"senha", senha.toStdString()},
+                                 {"empresa", slug.toStdString()}};
     const ApiResponse response = co_await m_api->post(QStringLiteral("/auth/login"), body, false);
     co_await storeTokens(objectOf(response));
     OperadorModel me = co_await fetchMe();
@@ -49,18 +47,15 @@ QCoro::Task<OperadorModel> AppServices::login(QString login, QString senha, QStr
     co_return me;
 }
 
-QString AppServices::ultimaEmpresa() const
-{
+QString AppServices::ultimaEmpresa() const {
     return m_prefs->text(SettingsKeys::empresaSlug).value_or(QString());
 }
 
-QString AppServices::ultimoLogin() const
-{
+QString AppServices::ultimoLogin() const {
     return m_prefs->text(SettingsKeys::login).value_or(QString());
 }
 
-QCoro::Task<bool> AppServices::slugDisponivel(QString slug)
-{
+QCoro::Task<bool> AppServices::slugDisponivel(QString slug) {
     m_api->setBaseUrl(AppConfig::defaultBaseUrl());
     const QString path = QStringLiteral("/auth/signup/check-slug?slug=") + encodeUriComponent(slug.trimmed());
     const nlohmann::json answer = objectOf(co_await m_api->get(path, false));
@@ -68,8 +63,7 @@ QCoro::Task<bool> AppServices::slugDisponivel(QString slug)
     co_return it != answer.end() && it->is_boolean() && it->get<bool>();
 }
 
-QCoro::Task<OperadorModel> AppServices::signup(NovaEmpresa dados)
-{
+QCoro::Task<OperadorModel> AppServices::signup(NovaEmpresa dados) {
     ++m_sessionGeneration;
     const QString slug = dados.slug.trimmed().toLower();
     const QString login = dados.login.trimmed();
@@ -85,7 +79,8 @@ QCoro::Task<OperadorModel> AppServices::signup(NovaEmpresa dados)
     co_await storeTokens(answer);
     const nlohmann::json& slugValue = payload::member(answer, "empresa_slug");
     // Stored exactly as the back end gave it, else as typed.
-    const QString empresaSlug = slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : slug;
+    const QString empresaSlug =
+        slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : slug;
     rememberEmpresa(empresaSlug);
     m_prefs->setText(SettingsKeys::login, login);
     OperadorModel me = co_await fetchMe();
@@ -94,8 +89,7 @@ QCoro::Task<OperadorModel> AppServices::signup(NovaEmpresa dados)
     co_return me;
 }
 
-QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession()
-{
+QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession() {
     const bool hasAccess = m_api->token() && !m_api->token()->isEmpty();
     const bool hasRefresh = m_api->refreshToken() && !m_api->refreshToken()->isEmpty();
     if (!hasAccess && !hasRefresh)
@@ -135,8 +129,7 @@ QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession()
     co_return result;
 }
 
-QCoro::Task<OperadorModel> AppServices::fetchMe()
-{
+QCoro::Task<OperadorModel> AppServices::fetchMe() {
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/auth/me"));
     ensureSession(session);
@@ -149,12 +142,12 @@ QCoro::Task<OperadorModel> AppServices::fetchMe()
     co_return me;
 }
 
-QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId)
-{
+QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId) {
     nlohmann::json body = nlohmann::json::object();
     if (empresaId)
         body["empresa_id"] = *empresaId;
-    const nlohmann::json answer = objectOf(co_await m_api->post(QStringLiteral("/auth/switch-empresa"), body));
+    const nlohmann::json answer =
+        objectOf(co_await m_api->post(QStringLiteral("/auth/switch-empresa"), body));
     const nlohmann::json& slugValue = payload::member(answer, "empresa_slug");
     if (!slugValue.is_null() && !slugValue.is_string())
         throw DecodeError(QStringLiteral("empresa_slug: esperado texto"));
@@ -164,7 +157,8 @@ QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId)
     ++m_sessionGeneration;
     m_ws->disconnect(true);
     co_await storeTokens(answer);
-    const QString slug = slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : QString();
+    const QString slug =
+        slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : QString();
     if (!slug.isEmpty()) {
         rememberEmpresa(slug);
     }
@@ -177,13 +171,11 @@ QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId)
     Q_EMIT changed();
 }
 
-QCoro::Task<> AppServices::logout()
-{
+QCoro::Task<> AppServices::logout() {
     co_await endSession(true);
 }
 
-void AppServices::onSessionRefused()
-{
+void AppServices::onSessionRefused() {
     // Only a session that was running ends here; a restore or a login handles its own refusal.
     if (!m_me || !isLoggedIn())
         return;
@@ -196,8 +188,7 @@ void AppServices::onSessionRefused()
         "end of an expired session");
 }
 
-QCoro::Task<> AppServices::endSession(bool releaseLocks)
-{
+QCoro::Task<> AppServices::endSession(bool releaseLocks) {
     const std::optional<QString> homeSlug = m_me ? m_me->empresa_home_slug : std::nullopt;
     const QString login = m_me ? m_me->login : QString();
     // Before anything waits: no message can arrive any more, no answer of this session is applied,
@@ -229,8 +220,7 @@ QCoro::Task<> AppServices::endSession(bool releaseLocks)
     Q_EMIT changed();
 }
 
-QCoro::Task<> AppServices::refreshFcmStatus()
-{
+QCoro::Task<> AppServices::refreshFcmStatus() {
     if (!isLoggedIn())
         co_return;
     const quint64 session = m_sessionGeneration;

@@ -15,15 +15,13 @@
 
 namespace korva {
 
-const QStringList& AppServices::alertSoundExtensions()
-{
+const QStringList& AppServices::alertSoundExtensions() {
     static const QStringList extensions{QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("ogg"),
                                         QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("flac")};
     return extensions;
 }
 
-QCoro::Task<QString> AppServices::ensureAlertSoundsDirectory()
-{
+QCoro::Task<QString> AppServices::ensureAlertSoundsDirectory() {
     if (m_alertSoundsDirectory) {
         // A copy: QCoro 0.8 moves from any non-const lvalue given to co_return.
         QString cached = *m_alertSoundsDirectory;
@@ -37,8 +35,7 @@ QCoro::Task<QString> AppServices::ensureAlertSoundsDirectory()
     co_return folder;
 }
 
-QCoro::Task<QStringList> AppServices::listAlertSoundFilesInFolder()
-{
+QCoro::Task<QStringList> AppServices::listAlertSoundFilesInFolder() {
     QStringList files;
     try {
         const QDir folder(co_await ensureAlertSoundsDirectory());
@@ -59,8 +56,7 @@ QCoro::Task<QStringList> AppServices::listAlertSoundFilesInFolder()
     co_return files;
 }
 
-QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile()
-{
+QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile() {
     if (!m_fileDialogs)
         throw KorvaError(QStringLiteral("Seleção de arquivos indisponível."));
     const std::optional<QString> chosen =
@@ -80,8 +76,7 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile()
     co_return copy;
 }
 
-QCoro::Task<> AppServices::setAlertSoundFilePath(std::optional<QString> path)
-{
+QCoro::Task<> AppServices::setAlertSoundFilePath(std::optional<QString> path) {
     if (path && !path->isEmpty())
         m_prefs->setText(SettingsKeys::alertSoundFile, *path);
     else
@@ -90,31 +85,26 @@ QCoro::Task<> AppServices::setAlertSoundFilePath(std::optional<QString> path)
     co_return;
 }
 
-QCoro::Task<> AppServices::clearAlertSoundFile()
-{
+QCoro::Task<> AppServices::clearAlertSoundFile() {
     co_await setAlertSoundFilePath(std::nullopt);
 }
 
-QCoro::Task<> AppServices::previewAlertSound()
-{
+QCoro::Task<> AppServices::previewAlertSound() {
     co_await m_alerts->previewSound(alertSoundFilePath());
 }
 
-QCoro::Task<> AppServices::openAlertSoundsFolder()
-{
+QCoro::Task<> AppServices::openAlertSoundsFolder() {
     if (!m_fileManager)
         throw KorvaError(QStringLiteral("Gerenciador de arquivos indisponível."));
     const QString folder = co_await ensureAlertSoundsDirectory();
     co_await m_fileManager->openFolder(folder);
 }
 
-std::optional<QString> AppServices::alertSoundFilePath() const
-{
+std::optional<QString> AppServices::alertSoundFilePath() const {
     return m_prefs->text(SettingsKeys::alertSoundFile);
 }
 
-QString AppServices::alertSoundFileLabel() const
-{
+QString AppServices::alertSoundFileLabel() const {
     const std::optional<QString> path = alertSoundFilePath();
     if (!path || path->isEmpty())
         return QStringLiteral("Sirene (padrão do app)");

@@ -2,33 +2,28 @@
 
 namespace korva::body {
 
-std::string trimmed(const QString& text)
-{
+std::string trimmed(const QString& text) {
     return text.trimmed().toStdString();
 }
 
-nlohmann::json textOrNull(const QString& text)
-{
+nlohmann::json textOrNull(const QString& text) {
     const QString value = text.trimmed();
     return value.isEmpty() ? nlohmann::json(nullptr) : nlohmann::json(value.toStdString());
 }
 
-void putIfNotEmpty(nlohmann::json& object, const char* key, const QString& text)
-{
+void putIfNotEmpty(nlohmann::json& object, const char* key, const QString& text) {
     const QString value = text.trimmed();
     if (!value.isEmpty())
         object[key] = value.toStdString();
 }
 
-int integerOr(const QString& text, int fallback)
-{
+int integerOr(const QString& text, int fallback) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
     return ok ? value : fallback;
 }
 
-QString textOf(const nlohmann::json& object, const char* key)
-{
+QString textOf(const nlohmann::json& object, const char* key) {
     if (!object.is_object())
         return {};
     const auto it = object.find(key);

@@ -4,21 +4,18 @@
 
 namespace korva {
 
-QString AppConfig::defaultBaseUrl()
-{
+QString AppConfig::defaultBaseUrl() {
     const QString fromEnv = qEnvironmentVariable("KORVA_BASE_URL").trimmed();
     if (!fromEnv.isEmpty())
         return fromEnv;
     return QStringLiteral(KORVA_DEFAULT_BASE_URL);
 }
 
-QString AppConfig::fallbackServerAddress()
-{
+QString AppConfig::fallbackServerAddress() {
     return QStringLiteral(KORVA_FALLBACK_SERVER_ADDRESS);
 }
 
-AppConfig::ParsedBaseUrl AppConfig::parseBaseUrl(const QString& text)
-{
+AppConfig::ParsedBaseUrl AppConfig::parseBaseUrl(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return {fallbackServerAddress(), false, 8080};
@@ -29,8 +26,7 @@ AppConfig::ParsedBaseUrl AppConfig::parseBaseUrl(const QString& text)
     return parsed;
 }
 
-QString AppConfig::wsUrlFromBase(const QString& text)
-{
+QString AppConfig::wsUrlFromBase(const QString& text) {
     const QUrl url(text);
     const bool https = url.scheme().toLower() == QLatin1String("https");
     const int defaultPort = https ? 443 : 80;
@@ -38,7 +34,8 @@ QString AppConfig::wsUrlFromBase(const QString& text)
     const QString scheme = https ? QStringLiteral("wss") : QStringLiteral("ws");
     if (port == defaultPort)
         return scheme + QStringLiteral("://") + url.host() + QStringLiteral("/ws/notifications");
-    return scheme + QStringLiteral("://") + url.host() + u':' + QString::number(port) + QStringLiteral("/ws/notifications");
+    return scheme + QStringLiteral("://") + url.host() + u':' + QString::number(port) +
+           QStringLiteral("/ws/notifications");
 }
 
 } // namespace korva

@@ -14,8 +14,7 @@ Q_LOGGING_CATEGORY(lcCredentials, "korva.credentials")
 
 const QString kChunkHeader = QStringLiteral("#chunks:");
 
-QString chunkKey(const QString& key, int index)
-{
+QString chunkKey(const QString& key, int index) {
     return key + u'.' + QString::number(index);
 }
 
@@ -27,12 +26,11 @@ using JobPtr = std::unique_ptr<QKeychain::Job, JobDeleter>;
 
 KeychainCredentialStore::KeychainCredentialStore(QString service, std::chrono::milliseconds jobTimeout,
                                                  std::chrono::milliseconds readRetryDelay)
-    : m_service(std::move(service)), m_jobTimeout(jobTimeout), m_readRetryDelay(readRetryDelay)
-{
-}
+    : m_service(std::move(service))
+    , m_jobTimeout(jobTimeout)
+    , m_readRetryDelay(readRetryDelay) {}
 
-QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::runJob(QKeychain::Job* rawJob)
-{
+QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::runJob(QKeychain::Job* rawJob) {
     JobPtr job(rawJob);
     job->setAutoDelete(false);
     // Connect before starting: the keychain backend may answer before we suspend.
@@ -51,8 +49,7 @@ QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::runJob(QK
     }
 }
 
-QCoro::Task<KeychainCredentialStore::ReadResult> KeychainCredentialStore::readEntry(QString key)
-{
+QCoro::Task<KeychainCredentialStore::ReadResult> KeychainCredentialStore::readEntry(QString key) {
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     QPointer<QKeychain::ReadPasswordJob> guard(job);
     job->setKey(key);
@@ -62,8 +59,8 @@ QCoro::Task<KeychainCredentialStore::ReadResult> KeychainCredentialStore::readEn
     co_return ReadResult{outcome, outcome == Outcome::Ok && guard ? guard->textData() : QString()};
 }
 
-QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::writeEntry(QString key, QString value)
-{
+QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::writeEntry(QString key,
+                                                                                  QString value) {
     auto* job = new QKeychain::WritePasswordJob(m_service);
     job->setKey(key);
     job->setInsecureFallback(false);
@@ -71,16 +68,14 @@ QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::writeEntr
     co_return co_await runJob(job);
 }
 
-QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::deleteEntry(QString key)
-{
+QCoro::Task<KeychainCredentialStore::Outcome> KeychainCredentialStore::deleteEntry(QString key) {
     auto* job = new QKeychain::DeletePasswordJob(m_service);
     job->setKey(key);
     job->setInsecureFallback(false);
     co_return co_await runJob(job);
 }
 
-void KeychainCredentialStore::switchToMemory(const QString& reason)
-{
+void KeychainCredentialStore::switchToMemory(const QString& reason) {
     if (m_fallbackActive)
         return;
     m_fallbackActive = true;
@@ -89,8 +84,7 @@ void KeychainCredentialStore::switchToMemory(const QString& reason)
         << "Keychain unavailable (" << reason << "); session tokens are kept in memory for this run only.";
 }
 
-QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
-{
+QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
     if (m_fallbackActive)
         co_return co_await m_memory.read(key);
 
@@ -120,8 +114,7 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
     co_return whole;
 }
 
-QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
-{
+QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
     if (m_fallbackActive) {
         co_await m_memory.write(key, value);
         co_return;
@@ -132,7 +125,8 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
     } else {
         const int count = int((value.size() + kChunkChars - 1) / kChunkChars);
         for (int i = 1; ok && i <= count; ++i)
-            ok = co_await writeEntry(chunkKey(key, i), value.mid((i - 1) * kChunkChars, kChunkChars)) == Outcome::Ok;
+            ok = co_await writeEntry(chunkKey(key, i), value.mid((i - 1) * kChunkChars, kChunkChars)) ==
+                 Outcome::Ok;
         if (ok)
             ok = co_await writeEntry(key, kChunkHeader + QString::number(count)) == Outcome::Ok;
     }
@@ -142,8 +136,7 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value)
     }
 }
 
-QCoro::Task<> KeychainCredentialStore::remove(QString key)
-{
+QCoro::Task<> KeychainCredentialStore::remove(QString key) {
     if (m_fallbackActive) {
         co_await m_memory.remove(key);
         co_return;

@@ -15,9 +15,10 @@ namespace korva {
 // run and says so once in the log; it never falls back to a plain file.
 class KeychainCredentialStore : public CredentialStore {
 public:
-    explicit KeychainCredentialStore(QString service = QStringLiteral("KORVA"),
-                                     std::chrono::milliseconds jobTimeout = std::chrono::seconds(10),
-                                     std::chrono::milliseconds readRetryDelay = std::chrono::milliseconds(500));
+    explicit KeychainCredentialStore(
+        QString service = QStringLiteral("KORVA"),
+        std::chrono::milliseconds jobTimeout = std::chrono::seconds(10),
+        std::chrono::milliseconds readRetryDelay = std::chrono::milliseconds(500));
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;

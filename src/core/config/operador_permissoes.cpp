@@ -37,8 +37,7 @@ static_assert(std::size(kModulos) == OperadorPermissoes::kModuleCount);
 
 } // namespace
 
-std::optional<bool> OperadorPermissoes::Set::value(const QString& key) const
-{
+std::optional<bool> OperadorPermissoes::Set::value(const QString& key) const {
     for (const auto& entry : m_entries) {
         if (entry.first == key)
             return entry.second;
@@ -46,8 +45,7 @@ std::optional<bool> OperadorPermissoes::Set::value(const QString& key) const
     return std::nullopt;
 }
 
-void OperadorPermissoes::Set::set(const QString& key, bool allowed)
-{
+void OperadorPermissoes::Set::set(const QString& key, bool allowed) {
     for (auto& entry : m_entries) {
         if (entry.first == key) {
             entry.second = allowed;
@@ -57,13 +55,11 @@ void OperadorPermissoes::Set::set(const QString& key, bool allowed)
     m_entries.append({key, allowed});
 }
 
-qsizetype OperadorPermissoes::Set::countAllowed() const
-{
+qsizetype OperadorPermissoes::Set::countAllowed() const {
     return std::count_if(m_entries.cbegin(), m_entries.cend(), [](const auto& e) { return e.second; });
 }
 
-QList<OperadorPermissoes::Modulo> OperadorPermissoes::modules()
-{
+QList<OperadorPermissoes::Modulo> OperadorPermissoes::modules() {
     QList<Modulo> list;
     list.reserve(kModuleCount);
     for (const auto& row : kModulos)
@@ -71,16 +67,14 @@ QList<OperadorPermissoes::Modulo> OperadorPermissoes::modules()
     return list;
 }
 
-OperadorPermissoes::Set OperadorPermissoes::defaults()
-{
+OperadorPermissoes::Set OperadorPermissoes::defaults() {
     Set set;
     for (const auto& row : kModulos)
         set.set(QString::fromLatin1(row.key), true);
     return set;
 }
 
-OperadorPermissoes::Set OperadorPermissoes::fromJson(const nlohmann::json& value)
-{
+OperadorPermissoes::Set OperadorPermissoes::fromJson(const nlohmann::json& value) {
     Set set = defaults();
     if (value.is_null())
         return set;
@@ -95,8 +89,7 @@ OperadorPermissoes::Set OperadorPermissoes::fromJson(const nlohmann::json& value
     return set;
 }
 
-nlohmann::ordered_json OperadorPermissoes::toPayload(const Set& set)
-{
+nlohmann::ordered_json OperadorPermissoes::toPayload(const Set& set) {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     for (const auto& row : kModulos)
         payload[row.key] = set.value(QString::fromLatin1(row.key)).value_or(true);

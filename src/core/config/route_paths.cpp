@@ -31,7 +31,8 @@ QString liveOrdemDetalhe(qint64 id) {
 }
 
 QString liveConexoes(const QString& status) {
-    return status.isEmpty() ? liveConexoesPath : liveConexoesPath + QStringLiteral("?status=") + encoded(status);
+    return status.isEmpty() ? liveConexoesPath
+                            : liveConexoesPath + QStringLiteral("?status=") + encoded(status);
 }
 
 } // namespace korva::routes

@@ -14,20 +14,18 @@ namespace {
 
 using Kind = JsonRead::Kind;
 
-nlohmann::json parseBody(const QByteArray& text)
-{
+nlohmann::json parseBody(const QByteArray& text) {
     try {
         return nlohmann::json::parse(text.cbegin(), text.cend());
     } catch (const nlohmann::json::parse_error& e) {
-        throw DecodeError(QStringLiteral("Resposta do servidor não é JSON válido (byte ")
-                          + QString::number(e.byte) + u')');
+        throw DecodeError(QStringLiteral("Resposta do servidor não é JSON válido (byte ") +
+                          QString::number(e.byte) + u')');
     }
 }
 
 // Shortest round-trip form, with ".0" on integral values and exponents from 1e21 and below 1e-6,
 // the way doubles read in logs and in the map's debug output.
-QString doubleText(double value)
-{
+QString doubleText(double value) {
     if (std::isnan(value))
         return QStringLiteral("NaN");
     if (std::isinf(value))
@@ -51,8 +49,7 @@ QString doubleText(double value)
 }
 
 // Sector numbers arrive as numbers or texts; both are kept as text ("3", "B").
-QString elementText(const nlohmann::json& element)
-{
+QString elementText(const nlohmann::json& element) {
     if (element.is_string())
         return JsonRead::toQString(element);
     return QString::fromStdString(element.dump());
@@ -60,56 +57,48 @@ QString elementText(const nlohmann::json& element)
 
 } // namespace
 
-nlohmann::json decodeList(const QByteArray& text)
-{
+nlohmann::json decodeList(const QByteArray& text) {
     nlohmann::json value = parseBody(text);
     if (!value.is_array())
         return nlohmann::json::array();
     return value;
 }
 
-nlohmann::json decodeList(const QString& text)
-{
+nlohmann::json decodeList(const QString& text) {
     return decodeList(text.toUtf8());
 }
 
-nlohmann::json decodeMap(const QByteArray& text)
-{
+nlohmann::json decodeMap(const QByteArray& text) {
     nlohmann::json value = parseBody(text);
     if (!value.is_object())
         throw DecodeError(QStringLiteral("Resposta do servidor: esperado objeto JSON"));
     return value;
 }
 
-nlohmann::json decodeMap(const QString& text)
-{
+nlohmann::json decodeMap(const QString& text) {
     return decodeMap(text.toUtf8());
 }
 
-QDateTime parseTimestamp(const QString& text)
-{
+QDateTime parseTimestamp(const QString& text) {
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid())
         return {};
     return parsed.toLocalTime();
 }
 
-QString LatLng::toString() const
-{
-    return QStringLiteral("LatLng(lat: ") + doubleText(latitude) + QStringLiteral(", lng: ")
-           + doubleText(longitude) + u')';
+QString LatLng::toString() const {
+    return QStringLiteral("LatLng(lat: ") + doubleText(latitude) + QStringLiteral(", lng: ") +
+           doubleText(longitude) + u')';
 }
 
-size_t qHash(const LatLng& point, size_t seed) noexcept
-{
+size_t qHash(const LatLng& point, size_t seed) noexcept {
     // +0.0 and -0.0 are equal, so they must hash alike.
     const double lat = point.latitude == 0.0 ? 0.0 : point.latitude;
     const double lng = point.longitude == 0.0 ? 0.0 : point.longitude;
     return ::qHash(lat, seed) + ::qHash(lng, seed);
 }
 
-OcorrenciaModel OcorrenciaModel::fromJson(const nlohmann::json& json)
-{
+OcorrenciaModel OcorrenciaModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     OcorrenciaModel m;
     m.id = r.requiredInt("id");
@@ -132,8 +121,7 @@ OcorrenciaModel OcorrenciaModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-int OcorrenciaModel::idadeSegundos(const QDateTime& now) const
-{
+int OcorrenciaModel::idadeSegundos(const QDateTime& now) const {
     if (!criado_em || criado_em->isEmpty())
         return 0;
     // Compared as instants: no conversion to local time (costly, and lists compute this per row).
@@ -145,8 +133,7 @@ int OcorrenciaModel::idadeSegundos(const QDateTime& now) const
     return int(std::clamp<qint64>(age, 0, kIdadeMaximaSegundos));
 }
 
-EventoModel EventoModel::fromJson(const nlohmann::json& json)
-{
+EventoModel EventoModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     r.check("id", Kind::Int, true);
     EventoModel m;
@@ -160,8 +147,7 @@ EventoModel EventoModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-DashboardModel DashboardModel::fromJson(const nlohmann::json& json)
-{
+DashboardModel DashboardModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     DashboardModel m;
     m.pendentes = r.intOr("pendentes", 0);
@@ -176,8 +162,7 @@ DashboardModel DashboardModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-QString DashboardModel::tmaFormatado() const
-{
+QString DashboardModel::tmaFormatado() const {
     if (!tma_segundos_hoje)
         return QStringLiteral("—");
     const double x = *tma_segundos_hoje;
@@ -188,14 +173,13 @@ QString DashboardModel::tmaFormatado() const
     // Minutes and seconds are rounded separately, so 59.6 reads "60s" (and 119.6 "1m 60s").
     const int seconds = int(std::round(rest));
     if (minutes > 0) {
-        return QString::number(minutes, 'f', 0) + QStringLiteral("m ")
-               + QStringLiteral("%1").arg(seconds, 2, 10, QLatin1Char('0')) + u's';
+        return QString::number(minutes, 'f', 0) + QStringLiteral("m ") +
+               QStringLiteral("%1").arg(seconds, 2, 10, QLatin1Char('0')) + u's';
     }
     return QString::number(seconds) + u's';
 }
 
-ClienteModel ClienteModel::fromJson(const nlohmann::json& json)
-{
+ClienteModel ClienteModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     ClienteModel m;
     m.id = r.requiredInt("id");
@@ -221,8 +205,7 @@ ClienteModel ClienteModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-ConexaoModel ConexaoModel::fromJson(const nlohmann::json& json)
-{
+ConexaoModel ConexaoModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     ConexaoModel m;
     m.id = r.intOr("id", 0);
@@ -240,8 +223,7 @@ ConexaoModel ConexaoModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-IpBloqueadoModel IpBloqueadoModel::fromJson(const nlohmann::json& json)
-{
+IpBloqueadoModel IpBloqueadoModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     r.check("id", Kind::Int, true);
     IpBloqueadoModel m;
@@ -254,8 +236,7 @@ IpBloqueadoModel IpBloqueadoModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-CameraModel CameraModel::fromJson(const nlohmann::json& json)
-{
+CameraModel CameraModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     CameraModel m;
     m.id = r.requiredInt("id");
@@ -268,8 +249,7 @@ CameraModel CameraModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-EstatisticasModel EstatisticasModel::fromJson(const nlohmann::json& json)
-{
+EstatisticasModel EstatisticasModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     EstatisticasModel m;
     m.eventos_por_dia = r.listOr("eventos_por_dia");
@@ -279,18 +259,16 @@ EstatisticasModel EstatisticasModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-const nlohmann::json& EstatisticasModel::dia(std::size_t index) const
-{
+const nlohmann::json& EstatisticasModel::dia(std::size_t index) const {
     const nlohmann::json& element = eventos_por_dia.at(index);
     if (!element.is_object()) {
-        throw DecodeError(QString::fromUtf8(kRecordName) + QStringLiteral(".eventos_por_dia[")
-                          + QString::number(index) + QStringLiteral("]: esperado objeto"));
+        throw DecodeError(QString::fromUtf8(kRecordName) + QStringLiteral(".eventos_por_dia[") +
+                          QString::number(index) + QStringLiteral("]: esperado objeto"));
     }
     return element;
 }
 
-OrdemServicoModel OrdemServicoModel::fromJson(const nlohmann::json& json)
-{
+OrdemServicoModel OrdemServicoModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     OrdemServicoModel m;
     m.id = r.requiredInt("id");
@@ -308,8 +286,7 @@ OrdemServicoModel OrdemServicoModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-MapaPontoModel MapaPontoModel::fromJson(const nlohmann::json& json)
-{
+MapaPontoModel MapaPontoModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     MapaPontoModel m;
     m.id = r.requiredInt("id");
@@ -323,8 +300,7 @@ MapaPontoModel MapaPontoModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-OperadorModel OperadorModel::fromJson(const nlohmann::json& json)
-{
+OperadorModel OperadorModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     OperadorModel m;
     m.id = r.requiredInt("id");
@@ -342,15 +318,13 @@ OperadorModel OperadorModel::fromJson(const nlohmann::json& json)
     return m;
 }
 
-bool OperadorModel::canAccess(const QString& key) const
-{
+bool OperadorModel::canAccess(const QString& key) const {
     if (admin)
         return true;
     return permissoes.value(key).value_or(true);
 }
 
-ClienteSenhasStatusModel ClienteSenhasStatusModel::fromJson(const nlohmann::json& json)
-{
+ClienteSenhasStatusModel ClienteSenhasStatusModel::fromJson(const nlohmann::json& json) {
     const JsonRead r(json, kRecordName);
     ClienteSenhasStatusModel m;
     m.ok = r.boolOr("ok", false);

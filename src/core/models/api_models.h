@@ -33,16 +33,15 @@ nlohmann::json decodeMap(const QString& text);
 QDateTime parseTimestamp(const QString& text);
 
 // Applies T::fromJson to every element in order; a non-object element fails the whole list.
-template <class T> QList<T> decodeRecords(const nlohmann::json& array)
-{
+template <class T> QList<T> decodeRecords(const nlohmann::json& array) {
     if (!array.is_array())
         throw DecodeError(QString::fromUtf8(T::kRecordName) + QStringLiteral(": esperado lista"));
     QList<T> records;
     records.reserve(qsizetype(array.size()));
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (!array[i].is_object()) {
-            throw DecodeError(QString::fromUtf8(T::kRecordName) + u'[' + QString::number(i)
-                              + QStringLiteral("]: esperado objeto"));
+            throw DecodeError(QString::fromUtf8(T::kRecordName) + u'[' + QString::number(i) +
+                              QStringLiteral("]: esperado objeto"));
         }
         records.append(T::fromJson(array[i]));
     }

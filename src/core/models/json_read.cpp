@@ -8,29 +8,25 @@ namespace korva {
 
 JsonRead::JsonRead(const nlohmann::json& object, const char* record)
     : m_object(object)
-    , m_record(record)
-{
+    , m_record(record) {
     if (!m_object.is_object())
         throw DecodeError(QString::fromUtf8(m_record) + QStringLiteral(": esperado objeto"));
 }
 
-const nlohmann::json* JsonRead::find(const char* key) const
-{
+const nlohmann::json* JsonRead::find(const char* key) const {
     const auto it = m_object.find(key);
     if (it == m_object.end() || it->is_null())
         return nullptr;
     return &*it;
 }
 
-bool JsonRead::isInt(const nlohmann::json& value)
-{
+bool JsonRead::isInt(const nlohmann::json& value) {
     if (value.is_number_unsigned())
         return value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max());
     return value.is_number_integer();
 }
 
-bool JsonRead::isKind(const nlohmann::json& value, Kind kind)
-{
+bool JsonRead::isKind(const nlohmann::json& value, Kind kind) {
     switch (kind) {
     case Kind::Int:
         return isInt(value);
@@ -48,8 +44,7 @@ bool JsonRead::isKind(const nlohmann::json& value, Kind kind)
     return false;
 }
 
-QString JsonRead::kindName(Kind kind)
-{
+QString JsonRead::kindName(Kind kind) {
     switch (kind) {
     case Kind::Int:
         return QStringLiteral("inteiro");
@@ -67,20 +62,17 @@ QString JsonRead::kindName(Kind kind)
     return {};
 }
 
-QString JsonRead::toQString(const nlohmann::json& stringValue)
-{
+QString JsonRead::toQString(const nlohmann::json& stringValue) {
     const auto& s = stringValue.get_ref<const std::string&>();
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-void JsonRead::fail(const char* key, const QString& what) const
-{
-    throw DecodeError(QString::fromUtf8(m_record) + u'.' + QString::fromUtf8(key) + QStringLiteral(": ")
-                      + what);
+void JsonRead::fail(const char* key, const QString& what) const {
+    throw DecodeError(QString::fromUtf8(m_record) + u'.' + QString::fromUtf8(key) + QStringLiteral(": ") +
+                      what);
 }
 
-const nlohmann::json* JsonRead::take(const char* key, Kind kind, bool required) const
-{
+const nlohmann::json* JsonRead::take(const char* key, Kind kind, bool required) const {
     const nlohmann::json* value = find(key);
     if (!value) {
         if (required)
@@ -92,107 +84,89 @@ const nlohmann::json* JsonRead::take(const char* key, Kind kind, bool required) 
     return value;
 }
 
-qint64 JsonRead::requiredInt(const char* key) const
-{
+qint64 JsonRead::requiredInt(const char* key) const {
     return take(key, Kind::Int, true)->get<qint64>();
 }
 
-std::optional<qint64> JsonRead::optionalInt(const char* key) const
-{
+std::optional<qint64> JsonRead::optionalInt(const char* key) const {
     if (const auto* v = take(key, Kind::Int, false))
         return v->get<qint64>();
     return std::nullopt;
 }
 
-qint64 JsonRead::intOr(const char* key, qint64 fallback) const
-{
+qint64 JsonRead::intOr(const char* key, qint64 fallback) const {
     return optionalInt(key).value_or(fallback);
 }
 
-double JsonRead::requiredNum(const char* key) const
-{
+double JsonRead::requiredNum(const char* key) const {
     return take(key, Kind::Num, true)->get<double>();
 }
 
-std::optional<double> JsonRead::optionalNum(const char* key) const
-{
+std::optional<double> JsonRead::optionalNum(const char* key) const {
     if (const auto* v = take(key, Kind::Num, false))
         return v->get<double>();
     return std::nullopt;
 }
 
-double JsonRead::numOr(const char* key, double fallback) const
-{
+double JsonRead::numOr(const char* key, double fallback) const {
     return optionalNum(key).value_or(fallback);
 }
 
-QString JsonRead::requiredString(const char* key) const
-{
+QString JsonRead::requiredString(const char* key) const {
     return toQString(*take(key, Kind::String, true));
 }
 
-std::optional<QString> JsonRead::optionalString(const char* key) const
-{
+std::optional<QString> JsonRead::optionalString(const char* key) const {
     if (const auto* v = take(key, Kind::String, false))
         return toQString(*v);
     return std::nullopt;
 }
 
-QString JsonRead::stringOr(const char* key, const QString& fallback) const
-{
+QString JsonRead::stringOr(const char* key, const QString& fallback) const {
     return optionalString(key).value_or(fallback);
 }
 
-bool JsonRead::requiredBool(const char* key) const
-{
+bool JsonRead::requiredBool(const char* key) const {
     return take(key, Kind::Bool, true)->get<bool>();
 }
 
-std::optional<bool> JsonRead::optionalBool(const char* key) const
-{
+std::optional<bool> JsonRead::optionalBool(const char* key) const {
     if (const auto* v = take(key, Kind::Bool, false))
         return v->get<bool>();
     return std::nullopt;
 }
 
-bool JsonRead::boolOr(const char* key, bool fallback) const
-{
+bool JsonRead::boolOr(const char* key, bool fallback) const {
     return optionalBool(key).value_or(fallback);
 }
 
-nlohmann::json JsonRead::requiredList(const char* key) const
-{
+nlohmann::json JsonRead::requiredList(const char* key) const {
     return *take(key, Kind::List, true);
 }
 
-std::optional<nlohmann::json> JsonRead::optionalList(const char* key) const
-{
+std::optional<nlohmann::json> JsonRead::optionalList(const char* key) const {
     if (const auto* v = take(key, Kind::List, false))
         return *v;
     return std::nullopt;
 }
 
-nlohmann::json JsonRead::listOr(const char* key) const
-{
+nlohmann::json JsonRead::listOr(const char* key) const {
     if (const auto* v = take(key, Kind::List, false))
         return *v;
     return nlohmann::json::array();
 }
 
-nlohmann::json JsonRead::requiredObject(const char* key) const
-{
+nlohmann::json JsonRead::requiredObject(const char* key) const {
     return *take(key, Kind::Object, true);
 }
 
-std::optional<nlohmann::json> JsonRead::optionalObject(const char* key) const
-{
+std::optional<nlohmann::json> JsonRead::optionalObject(const char* key) const {
     if (const auto* v = take(key, Kind::Object, false))
         return *v;
     return std::nullopt;
 }
 
-void JsonRead::check(const char* key, Kind kind, bool required) const
-{
+void JsonRead::check(const char* key, Kind kind, bool required) const {
     take(key, kind, required);
 }
 

@@ -2,8 +2,7 @@
 
 namespace korva::payload {
 
-const nlohmann::json& member(const nlohmann::json& object, const char* key)
-{
+const nlohmann::json& member(const nlohmann::json& object, const char* key) {
     static const nlohmann::json null;
     if (!object.is_object())
         return null;
@@ -11,8 +10,7 @@ const nlohmann::json& member(const nlohmann::json& object, const char* key)
     return it == object.end() ? null : *it;
 }
 
-QString textForm(const nlohmann::json& value)
-{
+QString textForm(const nlohmann::json& value) {
     if (value.is_null())
         return {};
     if (value.is_string())
@@ -20,8 +18,7 @@ QString textForm(const nlohmann::json& value)
     return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-std::optional<qint64> idFrom(const nlohmann::json& value)
-{
+std::optional<qint64> idFrom(const nlohmann::json& value) {
     if (value.is_number_integer() || value.is_number_unsigned())
         return value.get<qint64>();
     if (value.is_string()) {

@@ -5,15 +5,13 @@
 namespace korva {
 
 namespace {
-void addPresent(QueryString& query, const QString& key, const std::optional<QString>& value)
-{
+void addPresent(QueryString& query, const QString& key, const std::optional<QString>& value) {
     if (value)
         query.add(key, *value);
 }
 } // namespace
 
-QString RelatorioParams::toQuery() const
-{
+QString RelatorioParams::toQuery() const {
     QueryString query;
     query.add(QStringLiteral("formato"), formato).add(QStringLiteral("limit"), limit);
     addPresent(query, QStringLiteral("de"), de);
@@ -29,8 +27,7 @@ QString RelatorioParams::toQuery() const
     return query.toString();
 }
 
-QString RelatorioParams::path() const
-{
+QString RelatorioParams::path() const {
     return QStringLiteral("/relatorios/") + tipo + QLatin1Char('?') + toQuery();
 }
 

@@ -8,13 +8,11 @@ namespace korva {
 namespace {
 class SystemTimer : public ClockTimer {
 public:
-    SystemTimer()
-    {
+    SystemTimer() {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, this, &ClockTimer::timeout);
     }
-    void start(std::chrono::milliseconds interval, bool singleShot) override
-    {
+    void start(std::chrono::milliseconds interval, bool singleShot) override {
         m_timer.setSingleShot(singleShot);
         m_timer.start(interval);
     }
@@ -26,8 +24,7 @@ private:
 };
 } // namespace
 
-QCoro::Task<> Clock::sleep(std::chrono::milliseconds delay)
-{
+QCoro::Task<> Clock::sleep(std::chrono::milliseconds delay) {
     std::unique_ptr<ClockTimer> timer = createTimer();
     // Connect before starting: a fake clock may fire as soon as it is advanced.
     auto fired = qCoro(timer.get(), &ClockTimer::timeout);
@@ -35,19 +32,16 @@ QCoro::Task<> Clock::sleep(std::chrono::milliseconds delay)
     co_await fired;
 }
 
-Clock& Clock::system()
-{
+Clock& Clock::system() {
     static SystemClock clock;
     return clock;
 }
 
-QDateTime SystemClock::now() const
-{
+QDateTime SystemClock::now() const {
     return QDateTime::currentDateTime();
 }
 
-std::unique_ptr<ClockTimer> SystemClock::createTimer()
-{
+std::unique_ptr<ClockTimer> SystemClock::createTimer() {
     return std::make_unique<SystemTimer>();
 }
 

@@ -236,7 +236,8 @@ QCoro::Task<> AlertService::stopLoopPlayer() {
 QCoro::Task<> AlertService::previewSound(std::optional<QString> path) {
     const std::optional<QString> file = existingFile(path);
     // Named first: g++ 12 destroys an aggregate built inside a co_await expression twice.
-    AudioPlayer::Source source = file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
+    AudioPlayer::Source source =
+        file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
     QCoro::Task<> playing = playOnce(std::move(source));
     co_await playing;
 }
@@ -302,8 +303,9 @@ QCoro::Task<> AlertService::alertaConexaoPerdida() {
     try {
         m_platform.notifier->requestAttention();
         if (m_notificationsReady)
-            m_platform.notifier->show(conexaoPerdidaNotificationId, tr("Sem conexão com o servidor"),
-                                      tr("Tentando reconectar. Novas ocorrências só chegam quando a conexão voltar."));
+            m_platform.notifier->show(
+                conexaoPerdidaNotificationId, tr("Sem conexão com o servidor"),
+                tr("Tentando reconectar. Novas ocorrências só chegam quando a conexão voltar."));
     } catch (...) {
         qCInfo(lcAlert) << "showing the connection loss alert failed";
     }
@@ -431,4 +433,3 @@ bool AlertService::isEventoCritico(const nlohmann::json& payload) {
 }
 
 } // namespace korva
-

@@ -23,13 +23,11 @@ struct ReplyDeleter {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
-QByteArray mediaTypeOf(const QByteArray& contentType)
-{
+QByteArray mediaTypeOf(const QByteArray& contentType) {
     return contentType.split(';').first().trimmed().toLower();
 }
 
-QByteArray charsetOf(const QByteArray& contentType)
-{
+QByteArray charsetOf(const QByteArray& contentType) {
     const QList<QByteArray> params = contentType.split(';');
     for (qsizetype i = 1; i < params.size(); ++i) {
         const QByteArray param = params[i].trimmed();
@@ -44,16 +42,15 @@ QByteArray charsetOf(const QByteArray& contentType)
 }
 
 // "Erro <status>", or the back end's `detail`: a text as it is, any other JSON value written out.
-QString errorMessage(int status, const QByteArray& body)
-{
+QString errorMessage(int status, const QByteArray& body) {
     QString message = QStringLiteral("Erro ") + QString::number(status);
     const nlohmann::json parsed = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (parsed.is_object()) {
         const auto detail = parsed.find("detail");
         if (detail != parsed.end() && !detail->is_null()) {
             message = detail->is_string() ? QString::fromStdString(detail->get<std::string>())
-                                          : QString::fromStdString(detail->dump(-1, ' ', false,
-                                                                                nlohmann::json::error_handler_t::replace));
+                                          : QString::fromStdString(detail->dump(
+                                                -1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
     }
     return message;
@@ -62,14 +59,12 @@ QString errorMessage(int status, const QByteArray& body)
 // The network layer's own failures (a reset, a close before the announced length, a TLS failure,
 // an abort) mean the body is not whole, whatever status came first; the other error codes are the
 // reply's HTTP status in another form.
-bool transportFailed(QNetworkReply::NetworkError error)
-{
+bool transportFailed(QNetworkReply::NetworkError error) {
     return error >= QNetworkReply::ConnectionRefusedError && error <= QNetworkReply::UnknownNetworkError;
 }
 
 // A file name that cannot break out of the Content-Disposition header.
-QByteArray dispositionFileName(const QString& filename)
-{
+QByteArray dispositionFileName(const QString& filename) {
     QByteArray name = filename.toUtf8();
     name.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', ' ').replace('\n', ' ');
     return name;
@@ -77,8 +72,7 @@ QByteArray dispositionFileName(const QString& filename)
 
 } // namespace
 
-QByteArray ApiResponse::header(QByteArrayView name) const
-{
+QByteArray ApiResponse::header(QByteArrayView name) const {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
@@ -86,8 +80,7 @@ QByteArray ApiResponse::header(QByteArrayView name) const
     return {};
 }
 
-QString ApiResponse::text() const
-{
+QString ApiResponse::text() const {
     const QByteArray contentType = header("Content-Type");
     const QByteArray charset = charsetOf(contentType);
     if (!charset.isEmpty()) {
@@ -106,15 +99,13 @@ ApiClient::ApiClient(QNetworkAccessManager* network, SettingsStore* settings, Cr
     , m_settings(settings)
     , m_credentials(credentials)
     , m_clock(clock)
-    , m_refreshDone(std::make_unique<detail::Latch>())
-{
-}
+    , m_refreshDone(std::make_unique<detail::Latch>()) {}
 
 ApiClient::~ApiClient() = default;
 
-QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager* network, SettingsStore* settings,
-                                                          CredentialStore* credentials, Clock* clock)
-{
+QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager* network,
+                                                          SettingsStore* settings,
+                                                          CredentialStore* credentials, Clock* clock) {
     std::unique_ptr<ApiClient> client(
         new ApiClient(network, settings, credentials, clock ? *clock : Clock::system()));
     client->m_accessToken = co_await credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
@@ -122,18 +113,15 @@ QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager*
     co_return client;
 }
 
-QString ApiClient::baseUrl() const
-{
+QString ApiClient::baseUrl() const {
     return m_settings->text(SettingsKeys::baseUrl).value_or(AppConfig::defaultBaseUrl());
 }
 
-void ApiClient::setBaseUrl(const QString& url)
-{
+void ApiClient::setBaseUrl(const QString& url) {
     m_settings->setText(SettingsKeys::baseUrl, url.trimmed());
 }
 
-QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh)
-{
+QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh) {
     ++m_tokenEpoch;
     m_accessToken = access;
     if (refresh)
@@ -143,8 +131,7 @@ QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh
         co_await m_credentials->write(QString::fromLatin1(CredentialKeys::refreshToken), *refresh);
 }
 
-bool ApiClient::accessTokenExpired() const
-{
+bool ApiClient::accessTokenExpired() const {
     if (!m_accessToken)
         return false;
     // header.payload.signature, the payload base64url-encoded JSON; opaque tokens say nothing.
@@ -161,8 +148,7 @@ bool ApiClient::accessTokenExpired() const
     return exp->get<double>() <= double(m_clock.now().toSecsSinceEpoch());
 }
 
-QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer)
-{
+QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer) {
     const auto member = [&answer](const char* key) -> std::optional<QString> {
         const auto it = answer.is_object() ? answer.find(key) : answer.end();
         if (!answer.is_object() || it == answer.end() || it->is_null())
@@ -178,8 +164,7 @@ QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer)
     co_await setToken(*access, refresh);
 }
 
-QCoro::Task<> ApiClient::clearTokens()
-{
+QCoro::Task<> ApiClient::clearTokens() {
     ++m_tokenEpoch;
     m_accessToken.reset();
     m_refreshToken.reset();
@@ -187,8 +172,7 @@ QCoro::Task<> ApiClient::clearTokens()
     co_await m_credentials->remove(QString::fromLatin1(CredentialKeys::refreshToken));
 }
 
-void ApiClient::abortPending()
-{
+void ApiClient::abortPending() {
     // Aborting finishes the reply at once, and its waiting request resumes (and fails) right here.
     const QList<QPointer<QNetworkReply>> replies = m_inFlight;
     for (const QPointer<QNetworkReply>& reply : replies) {
@@ -197,8 +181,7 @@ void ApiClient::abortPending()
     }
 }
 
-QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasBody) const
-{
+QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasBody) const {
     QNetworkRequest request(QUrl(baseUrl() + path));
     request.setRawHeader("Content-Type", hasBody ? "application/json; charset=utf-8" : "application/json");
     if (auth && m_accessToken && !m_accessToken->isEmpty())
@@ -206,8 +189,7 @@ QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasB
     return request;
 }
 
-QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::milliseconds timeout)
-{
+QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::milliseconds timeout) {
     ReplyPtr reply(rawReply);
     m_inFlight.append(rawReply);
     // A transfer limit, not a total one: every byte that moves starts it again, so a long upload or
@@ -239,8 +221,7 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
     co_return ApiResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
 }
 
-QCoro::Task<ApiResponse> ApiClient::request(Outgoing out)
-{
+QCoro::Task<ApiResponse> ApiClient::request(Outgoing out) {
     const std::optional<QString> sentWith = m_accessToken;
     ApiResponse response = co_await await(start(out), out.timeout);
     if (response.statusCode == 401 && out.auth) {
@@ -257,14 +238,12 @@ QCoro::Task<ApiResponse> ApiClient::request(Outgoing out)
     co_return response;
 }
 
-QCoro::Task<bool> ApiClient::refreshAccessToken()
-{
+QCoro::Task<bool> ApiClient::refreshAccessToken() {
     const RefreshResult result = co_await refreshSession();
     co_return result == RefreshResult::Refreshed;
 }
 
-QCoro::Task<ApiClient::RefreshResult> ApiClient::refreshSession()
-{
+QCoro::Task<ApiClient::RefreshResult> ApiClient::refreshSession() {
     if (m_refreshInProgress) {
         // The refresh under way has its own time limit, so this wait ends.
         auto done = qCoro(m_refreshDone.get(), &detail::Latch::fired);
@@ -282,8 +261,7 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::refreshSession()
     co_return result;
 }
 
-QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh()
-{
+QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh() {
     if (!m_refreshToken || m_refreshToken->isEmpty())
         co_return RefreshResult::Failed;
     const quint64 epoch = m_tokenEpoch;
@@ -300,7 +278,8 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh()
         } else if (response.statusCode == 401 || response.statusCode == 403) {
             result = RefreshResult::Refused;
         } else if (response.statusCode <= 399) {
-            const nlohmann::json answer = nlohmann::json::parse(response.body.constBegin(), response.body.constEnd());
+            const nlohmann::json answer =
+                nlohmann::json::parse(response.body.constBegin(), response.body.constEnd());
             co_await storeTokenAnswer(answer);
             result = RefreshResult::Refreshed;
         }
@@ -310,13 +289,12 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh()
     co_return result;
 }
 
-QNetworkReply* ApiClient::start(const Outgoing& out) const
-{
+QNetworkReply* ApiClient::start(const Outgoing& out) const {
     if (out.file) {
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart part;
-        part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"file\"; filename=\"" + dispositionFileName(out.file->name) + "\"");
+        part.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"" +
+                                                     dispositionFileName(out.file->name) + "\"");
         part.setRawHeader("Content-Type", "application/octet-stream");
         part.setBody(out.file->bytes);
         multipart->append(part);
@@ -335,34 +313,29 @@ QNetworkReply* ApiClient::start(const Outgoing& out) const
     return m_network->sendCustomRequest(request, out.verb, out.body.value_or(QByteArray()));
 }
 
-QCoro::Task<ApiResponse> ApiClient::get(QString path, bool auth, std::chrono::milliseconds timeout)
-{
+QCoro::Task<ApiResponse> ApiClient::get(QString path, bool auth, std::chrono::milliseconds timeout) {
     Outgoing out{"GET", path, auth, std::nullopt, std::nullopt, timeout};
     co_return co_await request(std::move(out));
 }
 
-QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::json> body, bool auth)
-{
+QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<nlohmann::json> body, bool auth) {
     Outgoing out{"POST", path, auth, std::nullopt, std::nullopt, defaultTimeout};
     if (body)
         out.body = QByteArray::fromStdString(body->dump());
     co_return co_await request(std::move(out));
 }
 
-QCoro::Task<ApiResponse> ApiClient::patch(QString path, nlohmann::json body)
-{
+QCoro::Task<ApiResponse> ApiClient::patch(QString path, nlohmann::json body) {
     Outgoing out{"PATCH", path, true, QByteArray::fromStdString(body.dump()), std::nullopt, defaultTimeout};
     co_return co_await request(std::move(out));
 }
 
-QCoro::Task<ApiResponse> ApiClient::del(QString path)
-{
+QCoro::Task<ApiResponse> ApiClient::del(QString path) {
     Outgoing out{"DELETE", path, true, std::nullopt, std::nullopt, defaultTimeout};
     co_return co_await request(std::move(out));
 }
 
-QCoro::Task<ApiResponse> ApiClient::postFile(QString path, QByteArray bytes, QString filename)
-{
+QCoro::Task<ApiResponse> ApiClient::postFile(QString path, QByteArray bytes, QString filename) {
     Outgoing out{"POST", path, true, std::nullopt, FilePart{bytes, filename}, defaultTimeout};
     co_return co_await request(std::move(out));
 }

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -62,13 +62,16 @@ public:
 
     // Loads both tokens from the credential store before the client is used. `clock` measures the
     // time limits (the system clock when none is given).
-    static QCoro::Task<std::unique_ptr<ApiClient>> create(QNetworkAccessManager* network, SettingsStore* settings,
-                                                          CredentialStore* credentials, Clock* clock = nullptr);
+    static QCoro::Task<std::unique_ptr<ApiClient>> create(QNetworkAccessManager* network,
+                                                          SettingsStore* settings,
+                                                          CredentialStore* credentials,
+                                                          Clock* clock = nullptr);
     ~ApiClient() override;
 
     QCoro::Task<ApiResponse> get(QString path, bool auth = true,
                                  std::chrono::milliseconds timeout = defaultTimeout);
-    QCoro::Task<ApiResponse> post(QString path, std::optional<nlohmann::json> body = std::nullopt, bool auth = true);
+    QCoro::Task<ApiResponse> post(QString path, std::optional<nlohmann::json> body = std::nullopt,
+                                  bool auth = true);
     QCoro::Task<ApiResponse> patch(QString path, nlohmann::json body);
     // DELETE (a C++ keyword, hence the short name).
     QCoro::Task<ApiResponse> del(QString path);
@@ -104,7 +107,8 @@ Q_SIGNALS:
     void sessionRefused();
 
 private:
-    ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials, Clock& clock);
+    ApiClient(QNetworkAccessManager* network, SettingsStore* settings, CredentialStore* credentials,
+              Clock& clock);
 
     struct FilePart {
         QByteArray bytes;

@@ -7,8 +7,7 @@ namespace korva {
 namespace {
 Q_LOGGING_CATEGORY(lcAsync, "korva.async")
 
-QCoro::Task<> runDetached(QCoro::Task<> task, const char* what)
-{
+QCoro::Task<> runDetached(QCoro::Task<> task, const char* what) {
     try {
         co_await task;
     } catch (const KorvaError& error) {
@@ -21,8 +20,7 @@ QCoro::Task<> runDetached(QCoro::Task<> task, const char* what)
 }
 } // namespace
 
-void detach(QCoro::Task<> task, const char* what)
-{
+void detach(QCoro::Task<> task, const char* what) {
     // Dropping the returned task lets the coroutine run on and free itself when it ends.
     runDetached(std::move(task), what);
 }

@@ -22,18 +22,14 @@ void detach(QCoro::Task<> task, const char* what);
 
 // Waits for the task and drops its result and any error (for work whose failure leaves state as it
 // was and is corrected by the next reload).
-template <class T>
-QCoro::Task<> ignoringErrors(QCoro::Task<T> task)
-{
+template <class T> QCoro::Task<> ignoringErrors(QCoro::Task<T> task) {
     try {
         co_await task;
     } catch (...) {
     }
 }
 
-template <class T>
-QCoro::Task<> withoutResult(QCoro::Task<T> task)
-{
+template <class T> QCoro::Task<> withoutResult(QCoro::Task<T> task) {
     co_await task;
 }
 
@@ -47,17 +43,14 @@ Q_SIGNALS:
     void fired();
 };
 
-template <class T>
-struct Race {
+template <class T> struct Race {
     Latch latch;
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template <class T>
-QCoro::Task<> runInRace(QCoro::Task<T> task, std::shared_ptr<Race<T>> race)
-{
+template <class T> QCoro::Task<> runInRace(QCoro::Task<T> task, std::shared_ptr<Race<T>> race) {
     try {
         race->value.emplace(co_await task);
     } catch (...) {
@@ -71,8 +64,8 @@ QCoro::Task<> runInRace(QCoro::Task<T> task, std::shared_ptr<Race<T>> race)
 // The task's result, or TimeoutError(message) when it has not ended within `limit`. The task keeps
 // running after a time-out; its late result is dropped.
 template <class T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, Clock& clock, std::chrono::milliseconds limit, QString message)
-{
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, Clock& clock, std::chrono::milliseconds limit,
+                           QString message) {
     auto race = std::make_shared<detail::Race<T>>();
     auto fired = qCoro(&race->latch, &detail::Latch::fired);
     std::unique_ptr<ClockTimer> timer = clock.createTimer();

@@ -7,18 +7,15 @@
 
 namespace korva {
 
-QCoro::Task<> BackgroundMonitorService::init()
-{
+QCoro::Task<> BackgroundMonitorService::init() {
     co_return;
 }
 
 BackgroundMonitorService::BackgroundMonitorService(SettingsStore& settings, AlertService& alerts)
-    : m_settings(settings), m_alerts(alerts)
-{
-}
+    : m_settings(settings)
+    , m_alerts(alerts) {}
 
-QCoro::Task<> BackgroundMonitorService::handleMessage(nlohmann::json message)
-{
+QCoro::Task<> BackgroundMonitorService::handleMessage(nlohmann::json message) {
     const QString kind = payload::textForm(payload::member(message, "kind"));
     const nlohmann::json& data = payload::member(message, "payload");
     const bool sound = m_settings.flag(SettingsKeys::alertSound);

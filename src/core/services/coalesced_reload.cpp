@@ -14,17 +14,13 @@ struct CoalescedReload::Waiter {
 
 CoalescedReload::CoalescedReload(Load load)
     : m_load(std::move(load))
-    , m_alive(std::make_shared<bool>(true))
-{
-}
+    , m_alive(std::make_shared<bool>(true)) {}
 
-CoalescedReload::~CoalescedReload()
-{
+CoalescedReload::~CoalescedReload() {
     *m_alive = false;
 }
 
-QCoro::Task<> CoalescedReload::request()
-{
+QCoro::Task<> CoalescedReload::request() {
     auto waiter = std::make_shared<Waiter>();
     m_pending.append(waiter);
     if (!m_running)
@@ -38,8 +34,7 @@ QCoro::Task<> CoalescedReload::request()
         std::rethrow_exception(waiter->error);
 }
 
-QCoro::Task<> CoalescedReload::drive()
-{
+QCoro::Task<> CoalescedReload::drive() {
     const std::shared_ptr<bool> alive = m_alive;
     m_running = true;
     while (!m_pending.isEmpty()) {

@@ -8,22 +8,22 @@
 namespace korva {
 
 namespace {
-QString dataText(const PushMessage& message, const char* key)
-{
+QString dataText(const PushMessage& message, const char* key) {
     return payload::textForm(payload::member(message.data, key));
 }
 } // namespace
 
-FcmService::FcmService(SettingsStore& settings, AlertService& alerts) : m_settings(settings), m_alerts(alerts) {}
+FcmService::FcmService(SettingsStore& settings, AlertService& alerts)
+    : m_settings(settings)
+    , m_alerts(alerts) {}
 
-QString FcmService::titleFor(const PushMessage& message)
-{
+QString FcmService::titleFor(const PushMessage& message) {
     if (!message.title.isEmpty())
         return message.title;
     const QString kind = dataText(message, "kind");
     if (kind == QLatin1String("ocorrencia")) {
         return dataText(message, "tipo") == QLatin1String("disparo") ? QStringLiteral("Disparo de alarme")
-                                                                    : QStringLiteral("Ocorrência pendente");
+                                                                     : QStringLiteral("Ocorrência pendente");
     }
     if (kind == QLatin1String("ativacao"))
         return QStringLiteral("Ativação");
@@ -32,8 +32,7 @@ QString FcmService::titleFor(const PushMessage& message)
     return QStringLiteral("KORVA");
 }
 
-QString FcmService::bodyFor(const PushMessage& message)
-{
+QString FcmService::bodyFor(const PushMessage& message) {
     if (!message.body.isEmpty())
         return message.body;
     const QString cliente = dataText(message, "cliente_nome");
@@ -43,13 +42,11 @@ QString FcmService::bodyFor(const PushMessage& message)
     return !descricao.isEmpty() ? descricao : cliente;
 }
 
-QCoro::Task<> FcmService::showBackgroundMessage(PushMessage message)
-{
+QCoro::Task<> FcmService::showBackgroundMessage(PushMessage message) {
     co_await showMessage(std::move(message), true);
 }
 
-QCoro::Task<> FcmService::showMessage(PushMessage message, bool force)
-{
+QCoro::Task<> FcmService::showMessage(PushMessage message, bool force) {
     const QString kind = dataText(message, "kind");
     const std::optional<qint64> id = payload::idFrom(payload::member(message.data, "ocorrencia_id"));
     OccurrenceIds active(m_settings);
@@ -73,9 +70,9 @@ QCoro::Task<> FcmService::showMessage(PushMessage message, bool force)
     const bool haptic = force || m_settings.flag(SettingsKeys::alertHaptic);
     const std::optional<QString> file = force ? std::nullopt : m_settings.text(SettingsKeys::alertSoundFile);
     const bool ocorrencia = kind == QLatin1String("ocorrencia");
-    co_await m_alerts.showAlarmNotification(file, ocorrencia && sound, haptic,
-                                            ocorrencia ? id : std::nullopt,
-                                            AlertService::NotificationText{titleFor(message), bodyFor(message)});
+    co_await m_alerts.showAlarmNotification(
+        file, ocorrencia && sound, haptic, ocorrencia ? id : std::nullopt,
+        AlertService::NotificationText{titleFor(message), bodyFor(message)});
 }
 
 } // namespace korva

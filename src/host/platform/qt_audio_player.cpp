@@ -124,4 +124,3 @@ void QtAudioPlayer::release() {
 }
 
 } // namespace korva
-

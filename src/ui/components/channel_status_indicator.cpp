@@ -39,8 +39,9 @@ ChannelStatusIndicator::View ChannelStatusIndicator::describe(const Channel& cha
         return {};
     if (channel.connected)
         return {Tone::Ok, tr("Conectado")};
-    const QString retry = channel.nextAttemptAt ? tr("reconectando em ") + inSeconds(now, *channel.nextAttemptAt)
-                                                : tr("reconectando…");
+    const QString retry = channel.nextAttemptAt
+                              ? tr("reconectando em ") + inSeconds(now, *channel.nextAttemptAt)
+                              : tr("reconectando…");
     if (!channel.lostSince)
         return {Tone::Warning, tr("Conectando…")};
     if (channel.lostSince->msecsTo(now) < kLostAfterMs) {
@@ -48,9 +49,9 @@ ChannelStatusIndicator::View ChannelStatusIndicator::describe(const Channel& cha
         text[0] = text[0].toUpper();
         return {Tone::Warning, text};
     }
-    return {Tone::Danger,
-            tr("Sem conexão desde ") + channel.lostSince->toLocalTime().toString(QStringLiteral("HH:mm")) +
-                QStringLiteral(" · ") + retry};
+    return {Tone::Danger, tr("Sem conexão desde ") +
+                              channel.lostSince->toLocalTime().toString(QStringLiteral("HH:mm")) +
+                              QStringLiteral(" · ") + retry};
 }
 
 ChannelStatusIndicator::ChannelStatusIndicator(AppServices& services, Clock& clock, QWidget* parent)

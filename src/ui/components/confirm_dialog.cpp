@@ -49,7 +49,7 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
     m_confirm = new QPushButton(confirmLabel, this);
     m_confirm->setObjectName(QStringLiteral("dialogConfirm"));
     m_confirm->setProperty("variant",
-                         tone == Tone::Destructive ? QStringLiteral("danger") : QStringLiteral("filled"));
+                           tone == Tone::Destructive ? QStringLiteral("danger") : QStringLiteral("filled"));
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);

@@ -49,9 +49,8 @@ OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const Ocorrenc
     case Style::Espera:
         row.badge = Badge::Pause;
         row.badgeColor = StateColors::orange;
-        row.subtitle =
-            o.tipo + QStringLiteral(" | Retorno: ") +
-            (o.em_espera_ate ? formatTimestamp(*o.em_espera_ate) : QStringLiteral("—"));
+        row.subtitle = o.tipo + QStringLiteral(" | Retorno: ") +
+                       (o.em_espera_ate ? formatTimestamp(*o.em_espera_ate) : QStringLiteral("—"));
         row.instante = o.em_espera_ate.value_or(QString());
         return row;
     }
@@ -154,7 +153,8 @@ QVariant OcorrenciaListModel::data(const QModelIndex& index, int role) const {
         return row.subtitle;
     case Qt::ToolTipRole:
         // The server's own timestamp as well, for the operator who needs it exactly.
-        return QString(row.title + u'\n' + row.subtitle + (row.instante.isEmpty() ? QString() : u'\n' + row.instante));
+        return QString(row.title + u'\n' + row.subtitle +
+                       (row.instante.isEmpty() ? QString() : u'\n' + row.instante));
     case IdRole:
         return row.id;
     case OverSlaRole:

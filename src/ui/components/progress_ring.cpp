@@ -46,7 +46,8 @@ void ProgressRing::paintArc(QPainter& painter, const QRectF& outer, int angle, c
 void ProgressRing::paintEvent(QPaintEvent*) {
     const AppColors& colors = AppTheme::current();
     QPainter painter(this);
-    paintArc(painter, QRectF(rect()), m_angle, m_arc.value_or(colors.primary), m_track.value_or(colors.alternate));
+    paintArc(painter, QRectF(rect()), m_angle, m_arc.value_or(colors.primary),
+             m_track.value_or(colors.alternate));
 }
 
 void ProgressRing::showEvent(QShowEvent* event) {

@@ -23,7 +23,8 @@ public:
     QSize sizeHint() const override;
 
     // One frame of the ring in `box`: the track, then the arc turned by `angle` degrees.
-    static void paintArc(QPainter& painter, const QRectF& box, int angle, const QColor& arc, const QColor& track);
+    static void paintArc(QPainter& painter, const QRectF& box, int angle, const QColor& arc,
+                         const QColor& track);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

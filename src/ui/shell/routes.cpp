@@ -21,10 +21,8 @@ template <class P> std::function<Page*(UiContext&, const RouteParams&)> builder(
 QList<RouteEntry> appRoutes() {
     return {
         {QStringLiteral("_initialize"), routes::root, builder<TelasSplashLogoPage>(), false},
-        {QStringLiteral("TelasSplashLogoPage"), routes::splash,
-         builder<TelasSplashLogoPage>(), false},
-        {QStringLiteral("LoginUsuRioPage"), routes::login, builder<LoginUsuRioPage>(),
-         false},
+        {QStringLiteral("TelasSplashLogoPage"), routes::splash, builder<TelasSplashLogoPage>(), false},
+        {QStringLiteral("LoginUsuRioPage"), routes::login, builder<LoginUsuRioPage>(), false},
         {QStringLiteral("SignupPage"), routes::signup, builder<SignupPage>(), false},
         {QStringLiteral("EmpresasPage"), routes::empresas, builder<EmpresasPage>(), true},
         {QStringLiteral("DashboardPage"), routes::dashboard, builder<DashboardPage>(), true},

@@ -1,6 +1,6 @@
 #include "pages/dashboard_page/dashboard_page.h"
-#include "models/timestamp_text.h"
 #include "config/route_paths.h"
+#include "models/timestamp_text.h"
 
 #include "app_state/app_services.h"
 #include "components/confirm_dialog.h"
@@ -255,11 +255,13 @@ void DashboardPage::render() {
     m_armadas->setValue(count(&DashboardModel::armadas));
     m_tma->setValue(dashboard ? dashboard->tmaFormatado() : QStringLiteral("—"));
     const std::optional<QDateTime>& atualizado = app.ultimaAtualizacao();
-    setText(m_atualizado, atualizado ? tr("Atualizado às ") + atualizado->toLocalTime().toString(QStringLiteral("HH:mm:ss"))
-                                     : tr("Aguardando dados do servidor…"));
+    setText(m_atualizado,
+            atualizado ? tr("Atualizado às ") + atualizado->toLocalTime().toString(QStringLiteral("HH:mm:ss"))
+                       : tr("Aguardando dados do servidor…"));
 
-    const OcorrenciaListModel::Context marks{context().clock.now(),
-                                             dashboard ? dashboard->sla_segundos_atencao : DashboardModel::kSlaPadraoSegundos, std::nullopt};
+    const OcorrenciaListModel::Context marks{
+        context().clock.now(),
+        dashboard ? dashboard->sla_segundos_atencao : DashboardModel::kSlaPadraoSegundos, std::nullopt};
     m_fila->setOcorrencias(app.ocorrencias(), marks, kFilaLimite);
     m_fila->setVisible(!app.ocorrencias().isEmpty());
     m_filaVazia->setVisible(app.ocorrencias().isEmpty());

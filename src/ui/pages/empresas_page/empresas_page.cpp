@@ -2,10 +2,10 @@
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
-#include "components/ui_helpers.h"
 #include "components/progress_ring.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
+#include "components/ui_helpers.h"
 #include "errors.h"
 #include "services/async.h"
 #include "shell/icons.h"
@@ -54,7 +54,7 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
 
     m_stack = new QStackedLayout(body());
     m_restrito = makeLabel(tr("Acesso restrito ao administrador da plataforma."),
-                       AppTheme::font(TypeStyle::bodyLarge), colors.secondaryText, body());
+                           AppTheme::font(TypeStyle::bodyLarge), colors.secondaryText, body());
     m_restrito->setObjectName(QStringLiteral("empresasRestrito"));
     m_restrito->setAlignment(Qt::AlignCenter);
     m_restrito->setWordWrap(true);
@@ -97,11 +97,11 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     auto* infoText = new QVBoxLayout;
     infoText->setSpacing(4);
     infoText->addWidget(makeLabel(tr("Entrar como empresa"), AppTheme::font(TypeStyle::titleMedium),
-                              colors.onInfoContainer, info));
+                                  colors.onInfoContainer, info));
     QLabel* infoBody =
         makeLabel(tr("Você continua com o mesmo login. Fila, clientes e WS passam a refletir a empresa "
-                 "escolhida."),
-              AppTheme::font(TypeStyle::bodyMedium), colors.onInfoContainer, info);
+                     "escolhida."),
+                  AppTheme::font(TypeStyle::bodyMedium), colors.onInfoContainer, info);
     infoBody->setWordWrap(true);
     infoText->addWidget(infoBody);
     infoLayout->addLayout(infoText, 1);
@@ -185,11 +185,11 @@ void EmpresasPage::rebuildList() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         QLabel* title = makeLabel(nome.isEmpty() ? QStringLiteral("—") : nome,
-                              AppTheme::font(TypeStyle::titleMedium), colors.primaryText, card);
+                                  AppTheme::font(TypeStyle::titleMedium), colors.primaryText, card);
         title->setObjectName(QStringLiteral("empresaNome"));
         texts->addWidget(title);
         texts->addWidget(makeLabel(textOf(empresa, "slug"), AppTheme::font(TypeStyle::bodyMedium),
-                               colors.secondaryText, card));
+                                   colors.secondaryText, card));
         row->addLayout(texts, 1);
 
         if (id && m_switchingTo == id) {

@@ -2,10 +2,10 @@
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
-#include "components/ui_helpers.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
+#include "components/ui_helpers.h"
 #include "errors.h"
 #include "platform/clock.h"
 #include "services/async.h"

@@ -2,10 +2,10 @@
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
-#include "components/ui_helpers.h"
 #include "components/notice_card.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/top_bar.h"
+#include "components/ui_helpers.h"
 #include "platform/clock.h"
 #include "services/async.h"
 #include "shell/router.h"
@@ -76,7 +76,8 @@ void LiveFilaPage::render() {
     const std::optional<DashboardModel>& dashboard = app.dashboard();
     const std::optional<OperadorModel>& me = app.me();
     const OcorrenciaListModel::Context marks{context().clock.now(),
-                                             dashboard ? dashboard->sla_segundos_atencao : DashboardModel::kSlaPadraoSegundos,
+                                             dashboard ? dashboard->sla_segundos_atencao
+                                                       : DashboardModel::kSlaPadraoSegundos,
                                              me ? std::optional<qint64>(me->id) : std::nullopt};
     m_lista->setOcorrencias(app.ocorrencias(), marks);
     const bool vazia = app.ocorrencias().isEmpty();

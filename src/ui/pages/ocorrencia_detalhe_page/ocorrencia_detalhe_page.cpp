@@ -62,9 +62,9 @@ QString tabStyle(const AppColors& c) {
              AppTheme::css(hover));
 }
 QString nomeDaParte(int parte) {
-    static const std::array<const char*, 6> nomes = {QT_TR_NOOP("eventos"),     QT_TR_NOOP("histórico"),
-                                                      QT_TR_NOOP("comunicações"), QT_TR_NOOP("dados do cliente"),
-                                                      QT_TR_NOOP("contatos"),     QT_TR_NOOP("conexão")};
+    static const std::array<const char*, 6> nomes = {
+        QT_TR_NOOP("eventos"),          QT_TR_NOOP("histórico"), QT_TR_NOOP("comunicações"),
+        QT_TR_NOOP("dados do cliente"), QT_TR_NOOP("contatos"),  QT_TR_NOOP("conexão")};
     return QObject::tr(nomes.at(std::size_t(parte)));
 }
 
@@ -126,10 +126,12 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     contentLayout->addWidget(m_banner);
 
     // Parts of the load that failed: what arrived is shown, the rest can be asked for again.
-    m_falhaParcial = new NoticeCard(QStringLiteral("warning"), StateColors::lightRed, StateColors::red, content);
+    m_falhaParcial =
+        new NoticeCard(QStringLiteral("warning"), StateColors::lightRed, StateColors::red, content);
     m_falhaParcial->setObjectName(QStringLiteral("detalheFalhaParcial"));
     m_falhaParcial->setCompact(true);
-    QPushButton* tentarPartes = m_falhaParcial->addButton(tr("Tentar novamente"), QStringLiteral("detalheTentarPartes"));
+    QPushButton* tentarPartes =
+        m_falhaParcial->addButton(tr("Tentar novamente"), QStringLiteral("detalheTentarPartes"));
     m_falhaParcial->hide();
     contentLayout->addWidget(m_falhaParcial);
     connect(tentarPartes, &QPushButton::clicked, this,

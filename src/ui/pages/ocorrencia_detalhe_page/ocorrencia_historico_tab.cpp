@@ -145,8 +145,8 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
             texts->addWidget(d);
         }
         if (!criadoEm.isEmpty()) {
-            QLabel* quando =
-                makeLabel(formatTimestamp(criadoEm), AppTheme::font(TypeStyle::bodySmall), colors.outline, row);
+            QLabel* quando = makeLabel(formatTimestamp(criadoEm), AppTheme::font(TypeStyle::bodySmall),
+                                       colors.outline, row);
             quando->setToolTip(criadoEm);
             quando->setObjectName(QStringLiteral("historicoData"));
             texts->addWidget(quando);

@@ -76,7 +76,8 @@ TelasSplashLogoPage::TelasSplashLogoPage(UiContext& context, const RouteParams&,
     m_irParaLogin->setProperty("variant", QStringLiteral("text"));
     m_irParaLogin->hide();
     layout->addWidget(m_irParaLogin, 0, Qt::AlignHCenter);
-    connect(m_irParaLogin, &QPushButton::clicked, this, [this] { detach(_irParaLogin(), "splash: to the login"); });
+    connect(m_irParaLogin, &QPushButton::clicked, this,
+            [this] { detach(_irParaLogin(), "splash: to the login"); });
     layout->addSpacing(24);
     layout->addWidget(new Dots(body()), 0, Qt::AlignHCenter);
     layout->addStretch(1);
@@ -122,8 +123,9 @@ QCoro::Task<> TelasSplashLogoPage::_continuar() {
         router().go(routes::login);
     } else {
         // Same rhythm as the real-time channel: 3, 6, 9, 12, then every 15 s.
-        m_retryDelay = m_retryDelay ? std::min(*m_retryDelay + std::chrono::seconds(3), std::chrono::seconds(15))
-                                    : std::chrono::seconds(3);
+        m_retryDelay = m_retryDelay
+                           ? std::min(*m_retryDelay + std::chrono::seconds(3), std::chrono::seconds(15))
+                           : std::chrono::seconds(3);
         m_indicator->setMessage(tr("Servidor indisponível — tentando novamente…"));
         m_irParaLogin->show();
         m_timer->start(*m_retryDelay, true);
