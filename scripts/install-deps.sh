@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache clang-format
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools
   qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev qt6-charts-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # QtMultimedia plays the siren (WAV) through GStreamer

@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# Every C++ file as clang-format writes it (scripts/format.sh formats them).
+scripts/format.sh --check
 cmake --preset dev >/dev/null
 cmake --build --preset dev
 # The Windows-only host code (plain Win32), syntax-checked with mingw-w64 when it is installed.

@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "fake_platform.h"
+#include "models/evento_critico.h"
 #include "run_task.h"
 #include "services/alert_service.h"
 #include "test_env.h"
@@ -83,12 +84,12 @@ private Q_SLOTS:
     void criticalEvents() {
         QFETCH(QString, payload);
         QFETCH(bool, critical);
-        QCOMPARE(AlertService::isEventoCritico(nlohmann::json::parse(payload.toStdString())), critical);
+        QCOMPARE(isEventoCritico(nlohmann::json::parse(payload.toStdString())), critical);
     }
 
     void descriptionOfAnotherTypeIsAnError() {
         const nlohmann::json payload = {{"codigo_cid", 121}, {"descricao", 5}};
-        QVERIFY_THROWS_EXCEPTION(DecodeError, AlertService::isEventoCritico(payload));
+        QVERIFY_THROWS_EXCEPTION(DecodeError, isEventoCritico(payload));
     }
 
     void loopSoundFallbacks_data() {

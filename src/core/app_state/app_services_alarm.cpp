@@ -1,5 +1,6 @@
 // The reaction to real-time messages and the rule of when the occurrence siren sounds.
 #include "app_state/app_services.h"
+#include "models/evento_critico.h"
 
 #include "config/settings_store.h"
 #include "models/payload_values.h"
@@ -12,14 +13,6 @@ namespace korva {
 
 namespace {
 constexpr int kEventosRecentes = 20;
-
-// A text member; absent for null or any other type (a malformed member does not cost the alarm).
-std::optional<QString> textMember(const nlohmann::json& payload, const char* key) {
-    const nlohmann::json& value = payload::member(payload, key);
-    if (!value.is_string())
-        return std::nullopt;
-    return QString::fromStdString(value.get<std::string>());
-}
 
 } // namespace
 
@@ -56,10 +49,10 @@ void AppServices::onWsNotification(const WsNotification& notification) {
             // Provisional until the open list is reloaded; keeps the alarm going meanwhile.
             OcorrenciaModel alerta;
             alerta.id = *id;
-            alerta.cliente_nome = textMember(data, "cliente_nome");
-            alerta.tipo = textMember(data, "tipo").value_or(QStringLiteral("disparo"));
+            alerta.cliente_nome = payload::optionalText(data, "cliente_nome");
+            alerta.tipo = payload::optionalText(data, "tipo").value_or(QStringLiteral("disparo"));
             alerta.status = QStringLiteral("aberta");
-            alerta.nivel = textMember(data, "nivel").value_or(QStringLiteral("atencao"));
+            alerta.nivel = payload::optionalText(data, "nivel").value_or(QStringLiteral("atencao"));
             m_alertaAtual = alerta;
             ++m_alertaGeracao;
             m_alertaAtivo = true;
@@ -75,7 +68,7 @@ void AppServices::onWsNotification(const WsNotification& notification) {
     } else if (kind == QLatin1String("event")) {
         bool critico = false;
         try {
-            critico = AlertService::isEventoCritico(data);
+            critico = isEventoCritico(data);
         } catch (const std::exception&) {
             // A malformed description is not a critical event; the list is still reloaded.
         }

@@ -4,6 +4,7 @@
 #include "app_state/catalogue_support.h"
 #include "app_state/request_body.h"
 #include "errors.h"
+#include "models/payload_values.h"
 #include "models/query_string.h"
 #include "services/api_client.h"
 
@@ -15,27 +16,27 @@ namespace {
 
 // Zones: the typed number, 0 when it is not one. Sectors: limits 1 and 999 when not numbers.
 nlohmann::json zonaBody(const nlohmann::json& fields, bool create) {
-    nlohmann::json body = {{"numero", body::integerOr(body::textOf(fields, "numero"), 0)},
-                           {"nome", body::trimmed(body::textOf(fields, "nome"))}};
+    nlohmann::json body = {{"numero", body::integerOr(payload::text(fields, "numero"), 0)},
+                           {"nome", body::trimmed(payload::text(fields, "nome"))}};
     if (create)
-        body::putIfNotEmpty(body, "equipamento", body::textOf(fields, "equipamento"));
+        body::putIfNotEmpty(body, "equipamento", payload::text(fields, "equipamento"));
     else
-        body["equipamento"] = body::textOrNull(body::textOf(fields, "equipamento"));
+        body["equipamento"] = body::textOrNull(payload::text(fields, "equipamento"));
     return body;
 }
 
 nlohmann::json setorBody(const nlohmann::json& fields) {
-    return {{"nome", body::trimmed(body::textOf(fields, "nome"))},
-            {"zona_inicio", body::integerOr(body::textOf(fields, "zona_inicio"), 1)},
-            {"zona_fim", body::integerOr(body::textOf(fields, "zona_fim"), 999)}};
+    return {{"nome", body::trimmed(payload::text(fields, "nome"))},
+            {"zona_inicio", body::integerOr(payload::text(fields, "zona_inicio"), 1)},
+            {"zona_fim", body::integerOr(payload::text(fields, "zona_fim"), 999)}};
 }
 
 // Only an address that begins with lower-case "rtsp" is a stream URL; anything else is an IP.
 nlohmann::json cameraBody(const nlohmann::json& fields) {
-    const QString endereco = body::textOf(fields, "endereco").trimmed();
+    const QString endereco = payload::text(fields, "endereco").trimmed();
     const bool stream = endereco.startsWith(QLatin1String("rtsp"));
-    return {{"local", body::trimmed(body::textOf(fields, "local"))},
-            {"equipamento", body::trimmed(body::textOf(fields, "equipamento"))},
+    return {{"local", body::trimmed(payload::text(fields, "local"))},
+            {"equipamento", body::trimmed(payload::text(fields, "equipamento"))},
             {"endereco_ip", stream ? nlohmann::json(nullptr) : nlohmann::json(endereco.toStdString())},
             {"configuracoes", stream ? nlohmann::json(endereco.toStdString()) : nlohmann::json(nullptr)}};
 }
@@ -128,17 +129,17 @@ QCoro::Task<nlohmann::json> AppServices::fetchContatosProvidencia(int clienteId)
 }
 
 QCoro::Task<nlohmann::json> AppServices::createContato(int clienteId, nlohmann::json fields) {
-    nlohmann::json body = {{"nome", body::trimmed(body::textOf(fields, "nome"))},
-                           {"telefone", body::trimmed(body::textOf(fields, "telefone"))},
-                           {"celular", body::trimmed(body::textOf(fields, "celular"))}};
-    body::putIfNotEmpty(body, "local", body::textOf(fields, "local"));
+    nlohmann::json body = {{"nome", body::trimmed(payload::text(fields, "nome"))},
+                           {"telefone", body::trimmed(payload::text(fields, "telefone"))},
+                           {"celular", body::trimmed(payload::text(fields, "celular"))}};
+    body::putIfNotEmpty(body, "local", payload::text(fields, "local"));
     co_return objectOf(co_await m_api->post(path("/clientes/%1/contatos-providencia", clienteId), body));
 }
 
 QCoro::Task<nlohmann::json> AppServices::updateContato(int clienteId, int contatoId, nlohmann::json fields) {
-    nlohmann::json body = {{"nome", body::trimmed(body::textOf(fields, "nome"))}};
+    nlohmann::json body = {{"nome", body::trimmed(payload::text(fields, "nome"))}};
     for (const char* key : {"telefone", "ramal", "celular", "local", "email"})
-        body[key] = body::textOrNull(body::textOf(fields, key));
+        body[key] = body::textOrNull(payload::text(fields, key));
     co_return objectOf(
         co_await m_api->patch(path("/clientes/%1/contatos-providencia/%2", clienteId, contatoId), body));
 }
@@ -152,17 +153,17 @@ QCoro::Task<nlohmann::json> AppServices::fetchUsuarios(int clienteId) {
 }
 
 QCoro::Task<nlohmann::json> AppServices::createUsuario(int clienteId, nlohmann::json fields) {
-    nlohmann::json body = {{"codigo_usuario", body::trimmed(body::textOf(fields, "codigo_usuario"))},
-                           {"nome", body::trimmed(body::textOf(fields, "nome"))}};
-    body::putIfNotEmpty(body, "telefone", body::textOf(fields, "telefone"));
-    body::putIfNotEmpty(body, "celular", body::textOf(fields, "celular"));
+    nlohmann::json body = {{"codigo_usuario", body::trimmed(payload::text(fields, "codigo_usuario"))},
+                           {"nome", body::trimmed(payload::text(fields, "nome"))}};
+    body::putIfNotEmpty(body, "telefone", payload::text(fields, "telefone"));
+    body::putIfNotEmpty(body, "celular", payload::text(fields, "celular"));
     co_return objectOf(co_await m_api->post(path("/clientes/%1/usuarios", clienteId), body));
 }
 
 QCoro::Task<nlohmann::json> AppServices::updateUsuario(int clienteId, int usuarioId, nlohmann::json fields) {
-    nlohmann::json body = {{"nome", body::trimmed(body::textOf(fields, "nome"))}};
+    nlohmann::json body = {{"nome", body::trimmed(payload::text(fields, "nome"))}};
     for (const char* key : {"telefone", "celular", "palavra_chave"})
-        body[key] = body::textOrNull(body::textOf(fields, key));
+        body[key] = body::textOrNull(payload::text(fields, key));
     body["ativo"] = boolOf(fields, "ativo", true);
     co_return objectOf(co_await m_api->patch(path("/clientes/%1/usuarios/%2", clienteId, usuarioId), body));
 }

@@ -4,6 +4,7 @@
 #include "app_state/catalogue_support.h"
 #include "app_state/request_body.h"
 #include "config/settings_store.h"
+#include "models/payload_values.h"
 #include "models/query_string.h"
 #include "services/api_client.h"
 #include "services/async.h"
@@ -317,11 +318,11 @@ QCoro::Task<nlohmann::json> AppServices::updateComunicacaoConfig(nlohmann::json 
         body["smtp_port"] = fields["smtp_port"];
     for (const char* text : {"smtp_host", "smtp_user", "smtp_from", "sms_api_url", "sms_sender"}) {
         if (fields.contains(text))
-            body[text] = body::trimmed(body::textOf(fields, text));
+            body[text] = body::trimmed(payload::text(fields, text));
     }
     // Secrets go out exactly as typed, and only when typed.
     for (const char* secret : {"smtp_password", "sms_api_key"}) {
-        const QString value = body::textOf(fields, secret);
+        const QString value = payload::text(fields, secret);
         if (!value.isEmpty())
             body[secret] = value.toStdString();
     }

@@ -3,6 +3,7 @@
 
 #include "app_state/catalogue_support.h"
 #include "app_state/request_body.h"
+#include "models/payload_values.h"
 #include "models/query_string.h"
 #include "services/api_client.h"
 
@@ -37,9 +38,9 @@ QCoro::Task<OrdemServicoModel> AppServices::createOrdem(int clienteId, QString m
 QCoro::Task<OrdemServicoModel> AppServices::updateOrdem(int id, nlohmann::json fields) {
     nlohmann::json body = nlohmann::json::object();
     for (const char* key : {"motivo", "problema", "tecnico", "observacoes"})
-        body[key] = body::textOrNull(body::textOf(fields, key));
-    body["prioridade"] = body::textOf(fields, "prioridade").toStdString();
-    body["status"] = body::textOf(fields, "status").toStdString();
+        body[key] = body::textOrNull(payload::text(fields, key));
+    body["prioridade"] = payload::text(fields, "prioridade").toStdString();
+    body["status"] = payload::text(fields, "status").toStdString();
     co_return recordOf<OrdemServicoModel>(co_await m_api->patch(path("/ordens-servico/%1", id), body));
 }
 

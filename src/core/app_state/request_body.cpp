@@ -23,11 +23,4 @@ int integerOr(const QString& text, int fallback) {
     return ok ? value : fallback;
 }
 
-QString textOf(const nlohmann::json& object, const char* key) {
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 } // namespace korva::body

@@ -16,7 +16,4 @@ void putIfNotEmpty(nlohmann::json& object, const char* key, const QString& text)
 // A typed number: the trimmed text read as a decimal integer, `fallback` when it is not one.
 int integerOr(const QString& text, int fallback);
 
-// A text member of a plain object given by a screen ("" when absent or not a text).
-QString textOf(const nlohmann::json& object, const char* key);
-
 } // namespace korva::body

@@ -18,6 +18,17 @@ QString textForm(const nlohmann::json& value) {
     return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+std::optional<QString> optionalText(const nlohmann::json& object, const char* key) {
+    const nlohmann::json& value = member(object, key);
+    if (!value.is_string())
+        return std::nullopt;
+    return QString::fromStdString(value.get<std::string>());
+}
+
+QString text(const nlohmann::json& object, const char* key) {
+    return optionalText(object, key).value_or(QString());
+}
+
 std::optional<qint64> idFrom(const nlohmann::json& value) {
     if (value.is_number_integer() || value.is_number_unsigned())
         return value.get<qint64>();

@@ -13,6 +13,10 @@ namespace korva::payload {
 const nlohmann::json& member(const nlohmann::json& object, const char* key);
 // The text form of a value: a text as it is, nothing for null, any other value written out.
 QString textForm(const nlohmann::json& value);
+// A text member; none when absent, null or of another type.
+std::optional<QString> optionalText(const nlohmann::json& object, const char* key);
+// A text member, or empty when absent, null or of another type.
+QString text(const nlohmann::json& object, const char* key);
 // An occurrence id: a JSON integer, or a decimal text; none otherwise.
 std::optional<qint64> idFrom(const nlohmann::json& value);
 

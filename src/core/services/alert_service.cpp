@@ -1,6 +1,7 @@
 #include "services/alert_service.h"
 
 #include "errors.h"
+#include "models/payload_values.h"
 #include "platform/assets.h"
 #include "platform/clock.h"
 #include "platform/haptics.h"
@@ -58,14 +59,6 @@ std::optional<QString> existingFile(const std::optional<QString>& path) {
     return trimmed;
 }
 
-// The text form of a JSON value: a text as it is, absent or null as empty, anything else written out.
-QString textForm(const nlohmann::json* value) {
-    if (!value || value->is_null())
-        return {};
-    if (value->is_string())
-        return QString::fromStdString(value->get_ref<const std::string&>());
-    return QString::fromStdString(value->dump());
-}
 } // namespace
 
 AlertService::AlertService(Platform platform, QObject* parent)
@@ -402,34 +395,6 @@ int AlertService::ocorrenciaNotificationId(qint64 ocorrenciaId) {
     // The remainder first: |INT64_MIN| does not fit in 64 bits.
     const qint64 rest = ocorrenciaId % 900000;
     return int(rest < 0 ? -rest : rest) + 100000;
-}
-
-bool AlertService::isEventoCritico(const nlohmann::json& payload) {
-    static const std::array<QString, 5> codes = {QStringLiteral("110"), QStringLiteral("111"),
-                                                 QStringLiteral("112"), QStringLiteral("120"),
-                                                 QStringLiteral("121")};
-    static const std::array<QString, 6> words = {QStringLiteral("pânico"),   QStringLiteral("panico"),
-                                                 QStringLiteral("incêndio"), QStringLiteral("incendio"),
-                                                 QStringLiteral("coação"),   QStringLiteral("coacao")};
-
-    const auto member = [&payload](const char* key) -> const nlohmann::json* {
-        if (!payload.is_object())
-            return nullptr;
-        const auto it = payload.find(key);
-        return it == payload.end() ? nullptr : &*it;
-    };
-
-    const nlohmann::json* descricao = member("descricao");
-    if (descricao && !descricao->is_null() && !descricao->is_string())
-        throw DecodeError(QStringLiteral("evento.descricao: esperado texto"));
-
-    const QString codigo = textForm(member("codigo_cid"));
-    if (std::find(codes.begin(), codes.end(), codigo) != codes.end())
-        return true;
-    // Composed form first, so an accent sent as a separate combining mark still matches.
-    const QString text = textForm(descricao).normalized(QString::NormalizationForm_C).toLower();
-    return std::any_of(words.begin(), words.end(),
-                       [&text](const QString& word) { return text.contains(word); });
 }
 
 } // namespace korva

@@ -22,7 +22,7 @@ class ClockTimer;
 
 // The console's alarm output: the occurrence siren in a loop until told to stop (custom file, else
 // the built-in siren, else the system beep every 1.6 s), one-off sounds, haptic feedback, system
-// notifications with per-occurrence ids, and the critical-event test. It knows nothing about
+// notifications with per-occurrence ids. It knows nothing about
 // occurrences; AppServices decides when to start and stop.
 //
 // One instance per process (install()/I()); tests build their own with fake platform services.
@@ -75,9 +75,6 @@ public:
 
     // Stable notification id of an occurrence: |id| mod 900000 + 100000, always in 100000..999999.
     static int ocorrenciaNotificationId(qint64 ocorrenciaId);
-    // Fire, smoke, combustion, panic or duress, by Contact ID code or by words in the description.
-    // Throws DecodeError when `descricao` is present but not a text.
-    static bool isEventoCritico(const nlohmann::json& payload);
 
     // An occurrence loop is playing or being started.
     bool loopActive() const { return m_loopActive; }

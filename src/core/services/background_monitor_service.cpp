@@ -1,4 +1,5 @@
 #include "services/background_monitor_service.h"
+#include "models/evento_critico.h"
 
 #include "config/settings_store.h"
 #include "models/payload_values.h"
@@ -39,7 +40,7 @@ QCoro::Task<> BackgroundMonitorService::handleMessage(nlohmann::json message) {
         if (active.isEmpty())
             co_await m_alerts.stopOcorrenciaLoop();
     } else if (kind == QLatin1String("event")) {
-        if (notifications && AlertService::isEventoCritico(data))
+        if (notifications && isEventoCritico(data))
             co_await m_alerts.showAlarmNotification(file, false);
     } else if (kind == QLatin1String("ativacao")) {
         if (notifications)

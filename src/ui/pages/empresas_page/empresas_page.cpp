@@ -7,6 +7,7 @@
 #include "components/top_bar.h"
 #include "components/ui_helpers.h"
 #include "errors.h"
+#include "models/payload_values.h"
 #include "services/async.h"
 #include "shell/icons.h"
 #include "shell/router.h"
@@ -27,13 +28,6 @@ namespace korva {
 
 namespace {
 constexpr int kMaxWidth = 720;
-
-QString textOf(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return {};
-    return QString::fromStdString(it->get<std::string>());
-}
 
 std::optional<qint64> idOf(const nlohmann::json& object) {
     const auto it = object.find("id");
@@ -170,7 +164,7 @@ void EmpresasPage::rebuildList() {
         const std::optional<qint64> id = idOf(empresa);
         const QString key = id ? QString::number(*id) : QString();
         const bool atual = id && current && *id == *current;
-        const QString nome = textOf(empresa, "nome");
+        const QString nome = payload::text(empresa, "nome");
 
         auto* card = new QFrame(m_list);
         card->setObjectName(QStringLiteral("empresaCard_") + key);
@@ -188,7 +182,7 @@ void EmpresasPage::rebuildList() {
                                   AppTheme::font(TypeStyle::titleMedium), colors.primaryText, card);
         title->setObjectName(QStringLiteral("empresaNome"));
         texts->addWidget(title);
-        texts->addWidget(makeLabel(textOf(empresa, "slug"), AppTheme::font(TypeStyle::bodyMedium),
+        texts->addWidget(makeLabel(payload::text(empresa, "slug"), AppTheme::font(TypeStyle::bodyMedium),
                                    colors.secondaryText, card));
         row->addLayout(texts, 1);
 
@@ -235,7 +229,8 @@ QCoro::Task<> EmpresasPage::_load() {
         }
         // Plain character-code order of the names; a missing name counts as empty.
         std::stable_sort(list.begin(), list.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
-            return QString::compare(textOf(a, "nome"), textOf(b, "nome"), Qt::CaseSensitive) < 0;
+            return QString::compare(payload::text(a, "nome"), payload::text(b, "nome"), Qt::CaseSensitive) <
+                   0;
         });
     } catch (const std::exception& e) {
         list.clear();
@@ -270,8 +265,9 @@ QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
     if (!stillShown(self))
         co_return;
     if (trocou) {
-        const QString nome = textOf(empresa, "nome");
-        snackBar().showMessage(tr("Operando como ") + (nome.isEmpty() ? textOf(empresa, "slug") : nome));
+        const QString nome = payload::text(empresa, "nome");
+        snackBar().showMessage(tr("Operando como ") +
+                               (nome.isEmpty() ? payload::text(empresa, "slug") : nome));
         router().go(routes::dashboard);
         co_return;
     }
