@@ -4,16 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -E '^(src|tests|tools|bench)/')
+bad=()
+for f in "${files[@]}"; do
+  [ -f "$f" ] || continue
+  clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
+done
+[ ${#bad[@]} -eq 0 ] && exit 0
 if [ "${1:-}" = "--check" ]; then
-  bad=()
-  for f in "${files[@]}"; do
-    clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || bad+=("$f")
-  done
-  if [ ${#bad[@]} -gt 0 ]; then
-    printf 'not formatted (run scripts/format.sh):\n' >&2
-    printf '  %s\n' "${bad[@]}" >&2
-    exit 1
-  fi
-  exit 0
+  printf 'not formatted (run scripts/format.sh):\n' >&2
+  printf '  %s\n' "${bad[@]}" >&2
+  exit 1
 fi
-clang-format -i "${files[@]}"
+# Only the files that change are rewritten, so a build does not redo the others.
+clang-format -i "${bad[@]}"

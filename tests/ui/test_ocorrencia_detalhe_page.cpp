@@ -166,7 +166,6 @@ private Q_SLOTS:
     void clientInfo();
     void lockFailureIsReadOnlyWithRetry();
     void partialLoadShowsWhatArrived();
-    void actionWithoutAnswerEndsBusy();
 };
 
 void TestOcorrenciaDetalhePage::opensLockedWithTabs() {
@@ -698,6 +697,10 @@ void TestOcorrenciaDetalhePage::failuresShown_data() {
                                  << QStringLiteral("Tempo recusado.");
     QTest::newRow("release") << QByteArray("POST") << QStringLiteral("/liberar")
                              << QStringLiteral("detalheLiberar") << QStringLiteral("Tempo recusado.");
+    // A conclusion the server never answers: the time-out's message, and no "Concluindo…" for minutes.
+    QTest::newRow("conclude, no answer")
+        << QByteArray("POST") << QStringLiteral("/resolver") << QStringLiteral("detalheConcluir")
+        << QStringLiteral("O servidor não respondeu a tempo. Verifique a conexão e tente novamente.");
 }
 
 void TestOcorrenciaDetalhePage::failuresShown() {
@@ -713,9 +716,18 @@ void TestOcorrenciaDetalhePage::failuresShown() {
     showTab(page, 3);
     child<QPlainTextEdit>(page, QStringLiteral("detalheConclusao"))
         ->setPlainText(QStringLiteral("Verificado."));
-    shell.server().respondNext(method, ocorrenciaPath(alvo.id) + rest, 1, 422,
-                               R"({"detail":"Tempo recusado."})");
+    const bool semResposta = QByteArray(QTest::currentDataTag()).endsWith("no answer");
+    if (semResposta)
+        shell.server().delayNext(method, ocorrenciaPath(alvo.id) + rest, 1, 600000);
+    else
+        shell.server().respondNext(method, ocorrenciaPath(alvo.id) + rest, 1, 422,
+                                   R"({"detail":"Tempo recusado."})");
     QTest::mouseClick(child<QAbstractButton>(page, button), Qt::LeftButton);
+    if (semResposta) {
+        QVERIFY(page->isBusy());
+        QTRY_COMPARE(requests(shell, method, ocorrenciaPath(alvo.id) + rest).size(), 1);
+        shell.services.clock.advance(ApiClient::defaultTimeout);
+    }
     QTRY_COMPARE(lastSnack(shell), expected);
     QCOMPARE(shell.page(), page);
     QCOMPARE(shell.router().location(), QStringLiteral("/ocorrenciaDetalhe?id=") + QString::number(alvo.id));
@@ -1072,28 +1084,6 @@ void TestOcorrenciaDetalhePage::partialLoadShowsWhatArrived() {
     QCOMPARE(requests(shell, "GET", ocorrenciaPath(alvo.id, "/logs")).size(), 1);
     QVERIFY(requests(shell, "GET", ocorrenciaPath(alvo.id, "/eventos")).isEmpty());
     QVERIFY(requests(shell, "POST", ocorrenciaPath(alvo.id, "/travar")).isEmpty());
-}
-
-// A conclusion the server never answers ends with the time-out's message, and the screen is
-// usable again (no "Concluindo…" for minutes).
-void TestOcorrenciaDetalhePage::actionWithoutAnswerEndsBusy() {
-    ShellFixture shell;
-    shell.login(1);
-    const OcorrenciaModel alvo = ocorrenciaWhere(shell, QStringLiteral("aberta"), livre);
-    OcorrenciaDetalhePage* page = open(shell, alvo.id);
-    QVERIFY(loaded(page));
-    showTab(page, 3);
-    child<QPlainTextEdit>(page, QStringLiteral("detalheConclusao"))
-        ->setPlainText(QStringLiteral("Verificado."));
-    shell.server().delayNext("POST", ocorrenciaPath(alvo.id, "/resolver"), 1, 600000);
-    QTest::mouseClick(child<QAbstractButton>(page, QStringLiteral("detalheConcluir")), Qt::LeftButton);
-    QVERIFY(page->isBusy());
-    QTRY_COMPARE(requests(shell, "POST", ocorrenciaPath(alvo.id, "/resolver")).size(), 1);
-    shell.services.clock.advance(ApiClient::defaultTimeout);
-    QTRY_VERIFY(!page->isBusy());
-    QVERIFY(lastSnack(shell).contains(QStringLiteral("O servidor não respondeu a tempo")));
-    QCOMPARE(shell.page(), page);
-    QVERIFY(child<QAbstractButton>(page, QStringLiteral("detalheConcluir"))->isEnabled());
 }
 
 void TestOcorrenciaDetalhePage::clientInfo() {
