@@ -159,6 +159,12 @@ int main(int argc, char** argv) {
         if (!waitUntil([&f] { return f.services->ws().socketOpen(); }))
             qFatal("the console's channel did not open");
         f.clock.advance(WebSocketService::upCheckDelay);
+        // The operator has seen the open list: "Atender" below then covers all of it (a reload that
+        // brought an occurrence nobody has seen would rightly sound again).
+        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        f.services->atenderOcorrenciaAlarm();
+        if (!waitUntil([&f] { return !f.alerts->loopActive(); }))
+            qFatal("the siren did not stop");
         int consolePlays = 0;
         f.fake.audio->onPlay = [&](const test::FakeAudio::Play&) {
             if (++consolePlays > kWarmup)

@@ -1,10 +1,12 @@
 #include "models/timestamp_text.h"
 
 #include <QDateTime>
+#include <QHash>
 
 namespace korva {
 
-QString formatTimestamp(const QString& raw) {
+namespace {
+QString format(const QString& raw) {
     const QString trimmed = raw.trimmed();
     // A date alone or an hour alone says less than the text itself.
     if (trimmed.size() < 16 || (!trimmed.contains(u'T') && !trimmed.contains(u' ')))
@@ -16,6 +18,19 @@ QString formatTimestamp(const QString& raw) {
     if (!moment.isValid())
         return raw;
     return moment.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+} // namespace
+
+QString formatTimestamp(const QString& raw) {
+    // Lists redraw the same timestamps on every reload: parsed once (the UI thread only).
+    static QHash<QString, QString> cache;
+    if (const auto it = cache.constFind(raw); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 4096)
+        cache.clear();
+    const QString shown = format(raw);
+    cache.insert(raw, shown);
+    return shown;
 }
 
 } // namespace korva

@@ -75,6 +75,15 @@ void OcorrenciaListModel::update(QList<Row> rows) {
     QSet<qint64> wanted;
     for (const Row& row : std::as_const(rows))
         wanted.insert(row.id);
+    // A different list altogether (another company, the first load): nothing to keep, one reset is
+    // cheaper than removing and inserting everything.
+    if (std::none_of(m_rows.cbegin(), m_rows.cend(),
+                     [&wanted](const Row& row) { return wanted.contains(row.id); })) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
     for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
         if (wanted.contains(m_rows.at(last).id))
             continue;
