@@ -23,17 +23,9 @@ namespace {
 
 const QString kEmpresa = QStringLiteral("central-sul");
 
-demo::DemoLogin loginOf(ServicesFixture& f, const QString& login) {
-    for (const demo::DemoLogin& who : f.demo.server.demoLogins()) {
-        if (who.empresaSlug == kEmpresa && who.login == login)
-            return who;
-    }
-    qFatal("demo login missing");
-}
-
 // Signs in as the console does (operator record, channel) and waits until the channel is up.
 void loginAs(ServicesFixture& f, const QString& login = QStringLiteral("admin")) {
-    const demo::DemoLogin who = loginOf(f, login);
+    const demo::DemoLogin who = f.demo.server.demoLogin(kEmpresa, login);
     qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
     test::runTask(f.services->login(who.login, who.senha, who.empresaSlug));
     qunsetenv("KORVA_BASE_URL");

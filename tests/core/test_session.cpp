@@ -17,16 +17,6 @@ using korva::test::ServicesFixture;
 
 namespace {
 
-const demo::DemoLogin& loginOf(ServicesFixture& f, const QString& empresa, const QString& login) {
-    static QList<demo::DemoLogin> logins;
-    logins = f.demo.server.demoLogins();
-    for (const demo::DemoLogin& who : std::as_const(logins)) {
-        if (who.empresaSlug == empresa && who.login == login)
-            return who;
-    }
-    qFatal("demo login missing");
-}
-
 std::optional<QString> stored(ServicesFixture& f, const char* key) {
     return f.demo.credentials->value(QString::fromLatin1(key));
 }
@@ -41,7 +31,8 @@ private Q_SLOTS:
     void loginNormalisesTheCompanyAndOpensTheSession() {
         ServicesFixture f;
         qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8()); // login stores the default base URL
-        const demo::DemoLogin who = loginOf(f, QStringLiteral("central-sul"), QStringLiteral("admin"));
+        const demo::DemoLogin who =
+            f.demo.server.demoLogin(QStringLiteral("central-sul"), QStringLiteral("admin"));
 
         const OperadorModel me = test::runTask(
             f.services->login(QStringLiteral("  admin "), who.senha, QStringLiteral("  Central-SUL ")));
@@ -138,7 +129,8 @@ private Q_SLOTS:
 
     void switchResetsTheCompanyAndLogoutStoresTheHomeCompany() {
         ServicesFixture f;
-        const demo::DemoLogin super = loginOf(f, QStringLiteral("central-sul"), QStringLiteral("super"));
+        const demo::DemoLogin super =
+            f.demo.server.demoLogin(QStringLiteral("central-sul"), QStringLiteral("super"));
         qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
         test::runTask(f.services->login(super.login, super.senha, super.empresaSlug));
         qunsetenv("KORVA_BASE_URL");

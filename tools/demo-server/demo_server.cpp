@@ -342,6 +342,14 @@ QString DemoServer::simKey() const {
     return d->simKey;
 }
 
+DemoLogin DemoServer::demoLogin(const QString& empresaSlug, const QString& login) const {
+    for (const DemoLogin& who : demoLogins()) {
+        if (who.empresaSlug == empresaSlug && who.login == login)
+            return who;
+    }
+    qFatal("no demo login %s in %s", qPrintable(login), qPrintable(empresaSlug));
+}
+
 int DemoServer::requestCount(const QString& path, const QByteArray& method) const {
     int count = 0;
     for (const LoggedRequest& request : requestLog())

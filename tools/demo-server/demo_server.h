@@ -57,6 +57,8 @@ public:
     QString baseUrl() const; // "http://127.0.0.1:<port>"
 
     QList<DemoLogin> demoLogins() const;
+    // The demo login of that company and login; the program ends when there is none (tests only).
+    DemoLogin demoLogin(const QString& empresaSlug, const QString& login) const;
 
     // --- Test controls (also reachable over HTTP under /_sim/ with the key, from loopback only) ---
     QString simKey() const;

@@ -17,7 +17,6 @@
 namespace korva {
 
 namespace {
-constexpr int kEventosRecentes = 20;
 // The process-wide slot: empty until init() fills it, never cleared, never freed (the instance
 // lives until the process ends, past the application object).
 AppServices* g_instance = nullptr;

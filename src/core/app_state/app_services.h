@@ -201,7 +201,9 @@ public:
     QCoro::Task<int> fetchEsperaMinutosPadrao();
 
     // Events, connections, map, armed panels, audit, reports, configuration (app_services_monitoring.cpp)
-    // Never fails: on any error the current list is returned and nobody is notified.
+    // Never fails: on any error the current list is returned and nobody is notified. The recent
+    // events (the dashboard's, reloaded by messages) are merged like the other shared lists.
+    static constexpr int kEventosRecentes = 20;
     QCoro::Task<QList<EventoModel>> fetchEventos(int limit);
     QCoro::Task<QList<EventoModel>> searchEventos(QString codigoConta, QString fabricante, QString texto);
     QCoro::Task<QList<ConexaoModel>> fetchConexoes();

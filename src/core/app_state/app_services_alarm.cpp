@@ -11,10 +11,7 @@
 
 namespace korva {
 
-namespace {
-constexpr int kEventosRecentes = 20;
-
-} // namespace
+namespace {} // namespace
 
 bool AppServices::alertSoundEnabled() const {
     return m_prefs->flag(SettingsKeys::alertSound);

@@ -17,7 +17,6 @@ namespace korva {
 using namespace catalogue;
 
 namespace {
-constexpr int kEventosRecentes = 20;
 constexpr std::chrono::seconds kServerConfigTimeout(8);
 constexpr int kEsperaMinutosPadrao = 5;
 } // namespace

@@ -18,7 +18,6 @@ Q_LOGGING_CATEGORY(lcWs, "korva.ws")
 
 // Server messages are small JSON objects; anything near this is not one of them.
 constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
-constexpr std::chrono::seconds kFirstDelay{3};
 constexpr std::chrono::seconds kDelayStep{3};
 constexpr std::chrono::seconds kMaxDelay{15};
 
@@ -81,6 +80,10 @@ WebSocketService::~WebSocketService() {
     dropSocket(false);
 }
 
+std::chrono::seconds WebSocketService::retryDelayAfter(std::chrono::seconds previous) {
+    return std::clamp(previous + kDelayStep, firstRetryDelay, kMaxDelay);
+}
+
 bool WebSocketService::hasToken() const {
     const std::optional<QString>& token = m_client.token();
     return token && !token->isEmpty();
@@ -111,7 +114,7 @@ void WebSocketService::disconnect(bool keepWanted) {
         m_nextAttemptAt.reset();
         m_hadConnected = false;
         m_lastAttemptRefused = false;
-        m_reconnectDelay = kFirstDelay;
+        m_reconnectDelay = firstRetryDelay;
     }
     dropSocket(true);
     if (!keepWanted) {
@@ -224,7 +227,7 @@ void WebSocketService::onBinaryFrame() {
 void WebSocketService::markUp() {
     m_upCheck->stop();
     const bool reconnected = m_hadConnected;
-    m_reconnectDelay = kFirstDelay;
+    m_reconnectDelay = firstRetryDelay;
     m_hadConnected = true;
     m_lastAttemptRefused = false;
     m_lostSince.reset();
@@ -255,7 +258,7 @@ void WebSocketService::scheduleReconnect() {
     m_reconnectTimer->stop();
     m_reconnectTimer->start(m_reconnectDelay, true);
     m_nextAttemptAt = m_clock.now().addMSecs(std::chrono::milliseconds(m_reconnectDelay).count());
-    m_reconnectDelay = std::clamp(m_reconnectDelay + kDelayStep, kFirstDelay, kMaxDelay);
+    m_reconnectDelay = retryDelayAfter(m_reconnectDelay);
 }
 
 void WebSocketService::dropSocket(bool closeFirst) {

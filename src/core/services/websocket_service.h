@@ -56,6 +56,9 @@ public:
     bool reconnectPending() const;
     // How long the next loss will wait before reconnecting (3 s again once the channel came up).
     std::chrono::seconds nextReconnectDelay() const { return m_reconnectDelay; }
+    // The rhythm of retries against a server out of reach: 3, 6, 9, 12, then every 15 s.
+    static constexpr std::chrono::seconds firstRetryDelay{3};
+    static std::chrono::seconds retryDelayAfter(std::chrono::seconds previous);
     // When the pending reconnection is due (none when nothing is scheduled).
     std::optional<QDateTime> nextAttemptAt() const;
     // Since when the wanted channel has been down (none while it is up or not wanted).

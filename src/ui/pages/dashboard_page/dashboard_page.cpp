@@ -31,7 +31,6 @@ namespace {
 constexpr int kMaxWidth = 1120;
 constexpr int kFilaLimite = 10;
 constexpr int kEventosLimite = 8;
-constexpr int kEventosBuscados = 20;
 constexpr std::chrono::seconds kReload{10};
 
 // QLabel repaints on every setText; a reload usually changes nothing.
@@ -220,7 +219,7 @@ void DashboardPage::onNotification(const WsNotification& notification) {
     if (notification.kind == QLatin1String("ocorrencia") || notification.kind == QLatin1String("connection"))
         refresh();
     else if (notification.kind == QLatin1String("event"))
-        detach(ignoringErrors(services().fetchEventos(kEventosBuscados)), "dashboard: events");
+        detach(ignoringErrors(services().fetchEventos(AppServices::kEventosRecentes)), "dashboard: events");
 }
 
 void DashboardPage::_irPara(const QString& route, const QString& moduleKey) {

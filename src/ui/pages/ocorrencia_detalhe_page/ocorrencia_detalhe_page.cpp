@@ -313,6 +313,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_load() {
     const int id = *m_id;
     const quint64 geracao = ++m_loadGeneration;
     m_loading = true;
+    m_loadError.reset();
     render();
     std::exception_ptr falha;
     try {
@@ -356,7 +357,6 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
     if (!current())
         co_return;
     m_ocorrencia = ocorrencia;
-    m_loadError.reset();
     m_lockHeld = false;
     m_lockedByOther = false;
     m_lockError.reset();

@@ -6,6 +6,7 @@
 #include "components/loading_indicator.h"
 #include "platform/clock.h"
 #include "services/async.h"
+#include "services/websocket_service.h"
 #include "shell/icons.h"
 #include "shell/router.h"
 #include "shell/theme.h"
@@ -123,9 +124,8 @@ QCoro::Task<> TelasSplashLogoPage::_continuar() {
         router().go(routes::login);
     } else {
         // Same rhythm as the real-time channel: 3, 6, 9, 12, then every 15 s.
-        m_retryDelay = m_retryDelay
-                           ? std::min(*m_retryDelay + std::chrono::seconds(3), std::chrono::seconds(15))
-                           : std::chrono::seconds(3);
+        m_retryDelay = m_retryDelay ? WebSocketService::retryDelayAfter(*m_retryDelay)
+                                    : WebSocketService::firstRetryDelay;
         m_indicator->setMessage(tr("Servidor indisponível — tentando novamente…"));
         m_irParaLogin->show();
         m_timer->start(*m_retryDelay, true);
