@@ -1,6 +1,7 @@
 // The demo back end's catalogue: every monitoring and administration resource over real HTTP, the
 // occurrence life cycle with its pushes, and the typing the console's records rely on.
 
+#include "clientes_seed.h"
 #include "demo_http.h"
 #include "demo_server.h"
 
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <map>
@@ -430,12 +433,14 @@ private Q_SLOTS:
         std::set<std::string> cidades;
         for (const json& c : clientes) {
             fabricantes.insert(c["fabricante"].get<std::string>());
-            cidades.insert(c["cidade"].get<std::string>());
+            if (c["cidade"].is_string())
+                cidades.insert(c["cidade"].get<std::string>());
             QVERIFY(QRegularExpression(u"^[0-9A-F]{4}$"_s)
                         .match(QString::fromStdString(c["codigo_conta"].get<std::string>()))
                         .hasMatch());
         }
-        QVERIFY((std::set<std::string>{"intelbras", "jfl"}) == fabricantes);
+        // "Paradox": a record kept with a manufacturer the receivers do not take.
+        QVERIFY((std::set<std::string>{"intelbras", "jfl", "Paradox"}) == fabricantes);
         QVERIFY(cidades.size() >= 6);
 
         const json abertas = lista(u"/ocorrencias?status=aberta"_s, m_sulAdmin);
@@ -696,11 +701,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caso");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("JFL panel") << u"jfl"_s << 400 << u"Intelbras"_s;
-        QTest::newRow("panel offline") << u"offline"_s << 409 << u"desconectada"_s;
-        QTest::newRow("passwords missing") << u"sem senhas"_s << 409 << u"Senhas incompletas"_s;
-        QTest::newRow("arm") << u"armar"_s << 200 << u"Central armada com sucesso."_s;
-        QTest::newRow("disarm") << u"desarmar"_s << 200 << u"Central desarmada com sucesso."_s;
+        const QString soIntelbras = u"Comando remoto disponível apenas para Intelbras."_s;
+        QTest::newRow("JFL panel") << u"jfl"_s << 400 << soIntelbras;
+        QTest::newRow("unknown manufacturer") << u"Paradox"_s << 400 << soIntelbras;
+        QTest::newRow("panel offline") << u"offline"_s << 409 << u"Central offline."_s;
+        QTest::newRow("passwords missing") << u"sem senhas"_s << 409 << u"Senhas da central incompletas. "_s;
+        QTest::newRow("arm") << u"armar"_s << 200 << u"Central armada."_s;
+        QTest::newRow("disarm") << u"desarmar"_s << 200 << u"Central desarmada."_s;
     }
 
     void remoteCommand() {
@@ -708,18 +715,23 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, texto);
         // An online panel of the manufacturer; for "sem senhas" one whose passwords are not all on record.
+        // The Paradox record has no connection: the receivers do not take that manufacturer.
         qint64 cliente = 0;
+        json senhas;
+        for (const json& c : lista(u"/clientes"_s, m_sulAdmin)) {
+            if (caso == u"Paradox" && c["fabricante"] == "Paradox")
+                cliente = c["id"].get<qint64>();
+        }
         for (const json& c : lista(u"/conexoes"_s, m_sulAdmin)) {
-            if (c["status"] != "online" || !c["cliente_id"].is_number_integer() ||
+            if (cliente > 0 || c["status"] != "online" || !c["cliente_id"].is_number_integer() ||
                 (c["fabricante"] == "jfl") != (caso == u"jfl"))
                 continue;
             const qint64 id = c["cliente_id"].get<qint64>();
-            const json senhas = m_http->get(u"/clientes/%1/senhas-remoto"_s.arg(id), m_sulAdmin).body;
+            senhas = m_http->get(u"/clientes/%1/senhas-remoto"_s.arg(id), m_sulAdmin).body;
             if (caso == u"sem senhas" && senhas["tem_acesso_remoto"] == true &&
                 senhas["tem_senha_operacao"] == true)
                 continue;
             cliente = id;
-            break;
         }
         QVERIFY(cliente > 0);
         if (caso != u"sem senhas" && caso != u"jfl") {
@@ -731,19 +743,94 @@ private Q_SLOTS:
         }
         if (caso == u"offline")
             QVERIFY(m_server->setConexaoStatus(u"central-sul"_s, cliente, u"offline"_s));
+        const json antes = m_http->get(u"/clientes/%1"_s.arg(cliente), m_sulAdmin).body["status_alarme"];
 
         const Answer a = m_http->post(u"/clientes/%1/comando-remoto"_s.arg(cliente),
                                       {{"arm", caso != u"desarmar"}}, m_sulOperador);
         QCOMPARE(a.status, status);
         if (status != 200) {
-            QVERIFY2(a.detail().contains(texto), qPrintable(a.detail()));
+            // The console reads `detail`; both readings of a refusal say the same.
+            COMPARE_JSON(a.body["ok"], false);
+            COMPARE_JSON(a.body["message"], a.body["detail"]);
+            QVERIFY2(a.detail().startsWith(texto), qPrintable(a.detail()));
+            if (caso == u"sem senhas") // names what is missing, as the password status does
+                QCOMPARE(a.detail(), texto + QString::fromStdString(senhas["erro"].get<std::string>()));
+            COMPARE_JSON(m_http->get(u"/clientes/%1"_s.arg(cliente), m_sulAdmin).body["status_alarme"],
+                         antes);
             return;
         }
         COMPARE_JSON(a.body["ok"], true);
         COMPARE_JSON(a.body["message"], texto.toStdString());
-        COMPARE_JSON(m_http->get(u"/clientes/%1"_s.arg(cliente), m_sulAdmin).body["status_alarme"],
-                     caso == u"armar" ? "armado" : "desarmado");
+        const char* esperado = caso == u"armar" ? "armado" : "desarmado";
+        COMPARE_JSON(a.body["status_alarme"], esperado);
+        COMPARE_JSON(m_http->get(u"/clientes/%1"_s.arg(cliente), m_sulAdmin).body["status_alarme"], esperado);
         COMPARE_JSON(lista(u"/auditoria?limit=1"_s, m_sulAdmin)[0]["acao"], "comando_remoto");
+    }
+
+    // Saving passwords through the client record turns on the matching presence flags; an empty text
+    // keeps what is on record.
+    void passwordStatusFollowsSavedPasswords() {
+        const Answer criado = m_http->post(
+            u"/clientes"_s,
+            {{"codigo_conta", "7E10"}, {"nome", "Residência Teste"}, {"fabricante", "intelbras"}},
+            m_sulAdmin);
+        QCOMPARE(criado.status, 201);
+        const QString base = u"/clientes/%1"_s.arg(criado.body["id"].get<qint64>());
+        struct Passo {
+            json corpo;
+            json esperado; // the flags and erro after the change
+        };
+        const auto flags = [](bool remoto, bool master, bool instalador, const char* erro) {
+            return json{{"tem_acesso_remoto", remoto},
+                        {"tem_senha_operacao", master || instalador},
+                        {"tem_master", master},
+                        {"tem_instalador", instalador},
+                        {"erro", erro}};
+        };
+        const std::vector<Passo> passos = {
+            {json::object(), flags(false, false, false, "Senha de acesso remoto não cadastrada.")},
+            {{{"senha_instalador", "7391"}},
+             flags(false, false, true, "Senha de acesso remoto não cadastrada.")},
+            {{{"senha_acesso_remoto", "482915"}}, flags(true, false, true, "")},
+            {{{"senha_master", "24681357"}}, flags(true, true, true, "")},
+            {{{"senha_master", ""}, {"senha_instalador", ""}}, flags(true, true, true, "")},
+        };
+        for (const Passo& p : passos) {
+            if (!p.corpo.empty())
+                QCOMPARE(m_http->patch(base, p.corpo, m_sulAdmin).status, 200);
+            const json status = m_http->get(base + u"/senhas-remoto"_s, m_sulAdmin).body;
+            json lido;
+            for (const auto& item : p.esperado.items())
+                lido[item.key()] = status[item.key()];
+            COMPARE_JSON(lido, p.esperado);
+            // Never connected: known passwords do not make the command available.
+            COMPARE_JSON(status["online"], false);
+            COMPARE_JSON(status["comando_remoto_disponivel"], false);
+        }
+
+        // Clients created with their passwords, as the console's new-client form sends them.
+        const std::vector<Passo> criacoes = {
+            {{{"senha_acesso_remoto", "193746"}},
+             flags(true, false, false, "Cadastre a senha master ou a de instalador.")},
+            {{{"senha_acesso_remoto", "193746"}, {"senha_master", "5820"}}, flags(true, true, false, "")},
+        };
+        int conta = 0x7E11;
+        for (const Passo& p : criacoes) {
+            json novo = p.corpo;
+            novo["codigo_conta"] = QString::number(conta++, 16).toUpper().toStdString();
+            novo["nome"] = "Loja Teste";
+            novo["fabricante"] = "intelbras";
+            const Answer comSenhas = m_http->post(u"/clientes"_s, novo, m_sulAdmin);
+            QCOMPARE(comSenhas.status, 201);
+            const json status =
+                m_http
+                    ->get(u"/clientes/%1/senhas-remoto"_s.arg(comSenhas.body["id"].get<qint64>()), m_sulAdmin)
+                    .body;
+            json lido;
+            for (const auto& item : p.esperado.items())
+                lido[item.key()] = status[item.key()];
+            COMPARE_JSON(lido, p.esperado);
+        }
     }
 
     // Panel passwords are stored and reported as present, never sent back anywhere.
@@ -1053,7 +1140,322 @@ private Q_SLOTS:
         QCOMPARE(m_http->get(base, m_sulOperador).status, 404);
     }
 
-    // With --scale the connection list reaches 10,000 entries and is still served at once.
+    // Both companies' clients, and what hangs under them, hold the variety the client screens draw; the
+    // password status of each agrees with its record and its connection.
+    void seededClientsVaryInEachCompany() {
+        const std::vector<std::string> casos = {
+            "sem cidade",         "com cidade",           "com coordenadas",
+            "sem coordenadas",    "status vazio",         "armado",
+            "desarmado",          "flag_manutencao",      "flag_viagem",
+            "flag_ronda",         "suprimir_desconexao",  "online",
+            "não online",         "comando disponível",   "comando indisponível",
+            "com acesso remoto",  "sem acesso remoto",    "com master",
+            "sem master",         "com instalador",       "senhas completas",
+            "senhas incompletas", "zona sem equipamento", "usuário inativo",
+            "usuário sem ativo",  "câmera por IP",        "câmera por RTSP",
+            "contato com ramal",  "contato com e-mail"};
+        for (const QByteArray& token : {m_sulAdmin, m_norteAdmin}) {
+            std::map<qint64, std::string> conexao;
+            for (const json& c : lista(u"/conexoes"_s, token)) {
+                if (c["cliente_id"].is_number_integer())
+                    conexao[c["cliente_id"].get<qint64>()] = c["status"].get<std::string>();
+            }
+            const json clientes = lista(u"/clientes"_s, token);
+            QVERIFY(clientes.size() >= 50);
+            std::set<std::string> vistos;
+            std::map<std::string, int> fabricantes;
+            const auto marca = [&vistos](bool sim, const char* caso) {
+                if (sim)
+                    vistos.insert(caso);
+            };
+            for (const json& c : clientes) {
+                const qint64 id = c["id"].get<qint64>();
+                const QString base = u"/clientes/%1"_s.arg(id);
+                fabricantes[c["fabricante"].get<std::string>()] += 1;
+                marca(c["cidade"].is_null(), "sem cidade");
+                marca(c["cidade"].is_string(), "com cidade");
+                marca(c["latitude"].is_string() && c["longitude"].is_string(), "com coordenadas");
+                marca(c["latitude"].is_null(), "sem coordenadas");
+                marca(c["status_alarme"].is_null(), "status vazio");
+                marca(c["status_alarme"] == "armado", "armado");
+                marca(c["status_alarme"] == "desarmado", "desarmado");
+                for (const char* flag :
+                     {"flag_manutencao", "flag_viagem", "flag_ronda", "suprimir_desconexao"})
+                    marca(c[flag] == true, flag);
+
+                const Answer senhas = m_http->get(base + u"/senhas-remoto"_s, token);
+                QCOMPARE(senhas.status, 200);
+                const json& s = senhas.body;
+                const bool online = conexao.count(id) && conexao[id] == "online";
+                COMPARE_JSON(s["online"], online);
+                COMPARE_JSON(s["comando_remoto_disponivel"], online && c["fabricante"] == "intelbras");
+                COMPARE_JSON(s["tem_senha_operacao"], s["tem_master"] == true || s["tem_instalador"] == true);
+                const bool completas = s["tem_acesso_remoto"] == true && s["tem_senha_operacao"] == true;
+                COMPARE_JSON(s["erro"].get<std::string>().empty(), completas);
+                marca(online, "online");
+                marca(!online, "não online");
+                marca(s["comando_remoto_disponivel"] == true, "comando disponível");
+                marca(s["comando_remoto_disponivel"] == false, "comando indisponível");
+                marca(s["tem_acesso_remoto"] == true, "com acesso remoto");
+                marca(s["tem_acesso_remoto"] == false, "sem acesso remoto");
+                marca(s["tem_master"] == true, "com master");
+                marca(s["tem_master"] == false, "sem master");
+                marca(s["tem_instalador"] == true, "com instalador");
+                marca(completas, "senhas completas");
+                marca(!completas, "senhas incompletas");
+
+                for (const json& setor : lista(base + u"/setores"_s, token))
+                    QVERIFY(setor["zona_inicio"].get<int>() <= setor["zona_fim"].get<int>());
+                const json zonas = lista(base + u"/setores-zona"_s, token);
+                QVERIFY(!zonas.empty());
+                for (const json& z : zonas)
+                    marca(z["equipamento"].is_null(), "zona sem equipamento");
+                for (const json& u : lista(base + u"/usuarios"_s, token)) {
+                    marca(u.contains("ativo") && u["ativo"] == false, "usuário inativo");
+                    marca(!u.contains("ativo"), "usuário sem ativo");
+                }
+                for (const json& cam : lista(base + u"/cameras"_s, token)) {
+                    marca(cam["endereco_ip"].is_string(), "câmera por IP");
+                    marca(cam["stream_url"].is_string(), "câmera por RTSP");
+                }
+                for (const json& contato : lista(base + u"/contatos-providencia"_s, token)) {
+                    marca(contato["ramal"].is_string(), "contato com ramal");
+                    marca(contato["email"].is_string(), "contato com e-mail");
+                }
+            }
+            for (const std::string& caso : casos)
+                QVERIFY2(vistos.count(caso), caso.c_str());
+            // Mostly Intelbras, some JFL, one record of a manufacturer the console does not know.
+            QVERIFY(fabricantes["intelbras"] > fabricantes["jfl"] && fabricantes["jfl"] > 0);
+            QCOMPARE(fabricantes["Paradox"], 1);
+            QCOMPARE(fabricantes.size(), std::size_t(3));
+        }
+    }
+
+    // The search the client list sends (`query`) finds every client whose name, account or city holds
+    // the text, in any case, and nothing else of the company's (an address may also match).
+    void clientSearch_data() {
+        QTest::addColumn<QString>("termo");
+        QTest::newRow("account code") << u"{conta}"_s;
+        QTest::newRow("city, lower case") << u"curitiba"_s;
+        QTest::newRow("city with accents") << u"FLORIANÓPOLIS"_s;
+        QTest::newRow("part of a name") << u"{nome}"_s;
+        QTest::newRow("no match") << u"xyzzy"_s;
+    }
+
+    void clientSearch() {
+        QFETCH(QString, termo);
+        const json todos = lista(u"/clientes"_s, m_sulAdmin);
+        QVERIFY(todos.size() > 10);
+        const auto texto = [](const json& c, const char* chave) {
+            return c[chave].is_string() ? QString::fromStdString(c[chave].get<std::string>()) : QString();
+        };
+        termo.replace(u"{conta}"_s, texto(todos[7], "codigo_conta"));
+        // The last word of a name, lower-cased: a piece, not the whole name.
+        termo.replace(u"{nome}"_s, texto(todos[3], "nome").split(u' ').last().toLower());
+
+        std::set<qint64> devem, podem;
+        for (const json& c : todos) {
+            const auto tem = [&](const char* chave) {
+                return texto(c, chave).contains(termo, Qt::CaseInsensitive);
+            };
+            if (tem("nome") || tem("codigo_conta") || tem("cidade"))
+                devem.insert(c["id"].get<qint64>());
+            if (tem("nome") || tem("codigo_conta") || tem("cidade") || tem("endereco") || tem("bairro"))
+                podem.insert(c["id"].get<qint64>());
+        }
+        const QString caminho = u"/clientes?query="_s + QString::fromLatin1(QUrl::toPercentEncoding(termo));
+        std::set<qint64> achados;
+        for (const json& c : lista(caminho, m_sulAdmin))
+            achados.insert(c["id"].get<qint64>());
+        QVERIFY(std::includes(achados.begin(), achados.end(), devem.begin(), devem.end()));
+        QVERIFY(std::includes(podem.begin(), podem.end(), achados.begin(), achados.end()));
+        if (termo == u"xyzzy")
+            QVERIFY(achados.empty());
+        else
+            QVERIFY(!devem.empty() && achados.size() < todos.size());
+        // Another company's search never reaches these clients.
+        for (const json& c : lista(caminho, m_norteAdmin))
+            QVERIFY(!podem.count(c["id"].get<qint64>()));
+    }
+
+    // Every client call with another company's client id is unknown, and leaves the record as it was.
+    void clientEndpointsAreScopedToTheCompany_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("sufixo");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("record") << QByteArray("GET") << QString() << QByteArray();
+        QTest::newRow("edit") << QByteArray("PATCH") << QString()
+                              << corpo({{"nome", "Outro nome"}, {"senha_acesso_remoto", "123456"}});
+        QTest::newRow("removal") << QByteArray("DELETE") << QString() << QByteArray();
+        QTest::newRow("information") << QByteArray("GET") << u"/info"_s << QByteArray();
+        QTest::newRow("password status") << QByteArray("GET") << u"/senhas-remoto"_s << QByteArray();
+        QTest::newRow("remote command")
+            << QByteArray("POST") << u"/comando-remoto"_s << corpo({{"arm", true}});
+    }
+
+    void clientEndpointsAreScopedToTheCompany() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, sufixo);
+        QFETCH(QByteArray, body);
+        const qint64 id = clienteOnline("intelbras");
+        const QString caminho = u"/clientes/%1"_s.arg(id) + sufixo;
+        const Answer antes = m_http->get(u"/clientes/%1"_s.arg(id), m_sulAdmin);
+        const json senhasAntes = m_http->get(u"/clientes/%1/senhas-remoto"_s.arg(id), m_sulAdmin).body;
+
+        const Answer alheio = m_http->call(method, caminho, body, m_norteAdmin);
+        QCOMPARE(alheio.status, 404);
+        QCOMPARE(alheio.detail(), u"Cliente não encontrado."_s);
+        const Answer depois = m_http->get(u"/clientes/%1"_s.arg(id), m_sulAdmin);
+        QCOMPARE(depois.raw, antes.raw);
+        COMPARE_JSON(m_http->get(u"/clientes/%1/senhas-remoto"_s.arg(id), m_sulAdmin).body, senhasAntes);
+        // The company's own session reaches it.
+        QVERIFY(m_http->call(method, caminho, body, m_sulAdmin).status != 404);
+    }
+
+    // Sub-resources: created, changed and removed under one client of one company; the same item id
+    // under another client, or from another company, is unknown.
+    void clientItemsAreScopedToClientAndCompany_data() {
+        QTest::addColumn<QString>("recurso");
+        QTest::addColumn<QByteArray>("novo");
+        QTest::addColumn<QByteArray>("alteracao");
+        QTest::addColumn<QString>("campo"); // an answered field the change sets
+        QTest::addColumn<QByteArray>("valor");
+        QTest::newRow("sectors") << u"setores"_s
+                                 << corpo({{"nome", "Garagem"}, {"zona_inicio", 1}, {"zona_fim", 4}})
+                                 << corpo({{"nome", "Garagem e fundos"}, {"zona_inicio", 1}, {"zona_fim", 6}})
+                                 << u"zona_fim"_s << QByteArray("6");
+        QTest::newRow("zones") << u"setores-zona"_s << corpo({{"numero", 901}, {"nome", "Portão"}})
+                               << corpo({{"numero", 901},
+                                         {"nome", "Portão"},
+                                         {"equipamento", "Sensor magnético"}})
+                               << u"equipamento"_s << corpo("Sensor magnético");
+        QTest::newRow("panel users") << u"usuarios"_s
+                                     << corpo({{"codigo_usuario", "0901"}, {"nome", "Carla Nunes"}})
+                                     << corpo({{"nome", "Carla Nunes"},
+                                               {"telefone", nullptr},
+                                               {"celular", "(11) 98888-7777"},
+                                               {"palavra_chave", nullptr},
+                                               {"ativo", false}})
+                                     << u"ativo"_s << QByteArray("false");
+        QTest::newRow("contacts") << u"contatos-providencia"_s
+                                  << corpo({{"nome", "Pedro Lima"},
+                                            {"telefone", "(11) 3222-1111"},
+                                            {"celular", ""}})
+                                  << corpo({{"nome", "Pedro Lima"},
+                                            {"telefone", nullptr},
+                                            {"ramal", "210"},
+                                            {"celular", nullptr},
+                                            {"local", "Zelador"},
+                                            {"email", "pedro.lima@exemplo.com.br"}})
+                                  << u"email"_s << corpo("pedro.lima@exemplo.com.br");
+        QTest::newRow("cameras") << u"cameras"_s
+                                 << corpo({{"local", "Portão"},
+                                           {"equipamento", "DVR"},
+                                           {"endereco_ip", "192.168.0.30"},
+                                           {"configuracoes", nullptr}})
+                                 << corpo({{"local", "Portão"},
+                                           {"equipamento", "DVR"},
+                                           {"endereco_ip", nullptr},
+                                           {"configuracoes", "rtsp://192.168.0.30:554/stream1"}})
+                                 << u"stream_url"_s << corpo("rtsp://192.168.0.30:554/stream1");
+    }
+
+    void clientItemsAreScopedToClientAndCompany() {
+        QFETCH(QString, recurso);
+        QFETCH(QByteArray, novo);
+        QFETCH(QByteArray, alteracao);
+        QFETCH(QString, campo);
+        QFETCH(QByteArray, valor);
+        const json sul = lista(u"/clientes"_s, m_sulAdmin);
+        const json norte = lista(u"/clientes"_s, m_norteAdmin);
+        QVERIFY(sul.size() >= 2 && !norte.empty());
+        const auto itens = [&recurso](const json& cliente) {
+            return u"/clientes/%1/"_s.arg(cliente["id"].get<qint64>()) + recurso;
+        };
+        const QString dono = itens(sul[0]);
+
+        const Answer criado = m_http->call("POST", dono, novo, m_sulOperador);
+        QCOMPARE(criado.status, 201);
+        const QString item = u"/%1"_s.arg(criado.body["id"].get<qint64>());
+        const auto ids = [this](const QString& path, const QByteArray& token) {
+            std::set<qint64> out;
+            for (const json& i : lista(path, token))
+                out.insert(i["id"].get<qint64>());
+            return out;
+        };
+        QVERIFY(ids(dono, m_sulAdmin).count(criado.body["id"].get<qint64>()));
+        QVERIFY(!ids(itens(sul[1]), m_sulAdmin).count(criado.body["id"].get<qint64>()));
+
+        // Another company's session does not know the client, whatever the call.
+        QCOMPARE(m_http->get(dono, m_norteAdmin).status, 404);
+        QCOMPARE(m_http->call("POST", dono, novo, m_norteAdmin).status, 404);
+        QCOMPARE(m_http->call("PATCH", dono + item, alteracao, m_norteAdmin).status, 404);
+        QCOMPARE(m_http->del(dono + item, m_norteAdmin).status, 404);
+        // The item belongs to its client: under another one, of this company or not, it is unknown.
+        for (const QString& outro : {itens(sul[1]), itens(norte[0])}) {
+            const QByteArray token = outro == itens(sul[1]) ? m_sulAdmin : m_norteAdmin;
+            QCOMPARE(m_http->call("PATCH", outro + item, alteracao, token).status, 404);
+            QCOMPARE(m_http->del(outro + item, token).status, 404);
+        }
+
+        const Answer alterado = m_http->call("PATCH", dono + item, alteracao, m_sulOperador);
+        QCOMPARE(alterado.status, 200);
+        const json esperado = json::parse(valor.toStdString());
+        COMPARE_JSON(alterado.body[campo.toStdString()], esperado);
+        for (const json& i : lista(dono, m_sulAdmin)) {
+            if (i["id"] == criado.body["id"])
+                COMPARE_JSON(i[campo.toStdString()], esperado);
+        }
+
+        QCOMPARE(m_http->del(dono + item, m_sulOperador).status, 200);
+        QVERIFY(!ids(dono, m_sulAdmin).count(criado.body["id"].get<qint64>()));
+        QCOMPARE(m_http->del(dono + item, m_sulOperador).status, 404);
+    }
+
+    // A record kept with a manufacturer the receivers do not know survives edits that send it back;
+    // choosing it for another record is refused.
+    void unknownManufacturerIsKept() {
+        qint64 paradox = 0, outro = 0;
+        for (const json& c : lista(u"/clientes"_s, m_sulAdmin))
+            (c["fabricante"] == "Paradox" ? paradox : outro) = c["id"].get<qint64>();
+        QVERIFY(paradox > 0 && outro > 0);
+
+        const Answer editado = m_http->patch(u"/clientes/%1"_s.arg(paradox),
+                                             {{"fabricante", "Paradox"}, {"flag_ronda", true}}, m_sulAdmin);
+        QCOMPARE(editado.status, 200);
+        COMPARE_JSON(editado.body["fabricante"], "Paradox");
+        COMPARE_JSON(editado.body["flag_ronda"], true);
+        const json senhas = m_http->get(u"/clientes/%1/senhas-remoto"_s.arg(paradox), m_sulAdmin).body;
+        COMPARE_JSON(senhas["fabricante"], "Paradox");
+        COMPARE_JSON(senhas["comando_remoto_disponivel"], false);
+
+        const Answer recusado =
+            m_http->patch(u"/clientes/%1"_s.arg(outro), {{"fabricante", "Paradox"}}, m_sulAdmin);
+        QCOMPARE(recusado.status, 422);
+        COMPARE_JSON(recusado.body["detail"][0]["loc"], json({"body", "fabricante"}));
+        QCOMPARE(
+            m_http->patch(u"/clientes/%1"_s.arg(paradox), {{"fabricante", "paradox"}}, m_sulAdmin).status,
+            422);
+    }
+
+    // Account codes stay four hexadecimal digits and unique for as many clients as a company can hold.
+    void accountCodesStayUnique() {
+        using korva::demo::ClientesSeed;
+        const QRegularExpression formato(u"^[0-9A-F]{4}$"_s);
+        QSet<QString> codigos;
+        codigos.reserve(ClientesSeed::kMaxContas);
+        for (int i = 0; i < ClientesSeed::kMaxContas; ++i) {
+            const QString codigo = ClientesSeed::conta(i);
+            if (!formato.match(codigo).hasMatch() || codigos.contains(codigo))
+                QFAIL(qPrintable(u"%1: %2"_s.arg(i).arg(codigo)));
+            codigos.insert(codigo);
+        }
+        QCOMPARE(ClientesSeed::conta(0), u"0049"_s);
+    }
+
+    // With --scale the connection list reaches 10,000 entries and the client list 10,000 clients; both,
+    // and a search, are still served at once.
     void scaledConnectionsAreServed() {
         DemoOptions options;
         options.scale = 179;
@@ -1068,6 +1470,26 @@ private Q_SLOTS:
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         for (const json& c : a.body)
             QVERIFY(violacao(c, esquemas().at(u"conexao"_s)).isEmpty());
+
+        for (const QString& caminho : {u"/clientes"_s, u"/clientes?query=curitiba"_s}) {
+            relogio.restart();
+            const Answer clientes = m_http->get(caminho, m_norteAdmin);
+            const qint64 msClientes = relogio.elapsed();
+            QCOMPARE(clientes.status, 200);
+            qInfo("%s: %zu clientes, %lld bytes em %lld ms", qPrintable(caminho), clientes.body.size(),
+                  qint64(clientes.raw.size()), msClientes);
+            QVERIFY2(msClientes < 5000, qPrintable(QString::number(msClientes)));
+            QVERIFY(clientes.body.size() >= (caminho.contains(u'?') ? 1000 : 10000));
+            std::set<qint64> ids;
+            std::set<std::string> contas;
+            for (const json& c : clientes.body) {
+                QVERIFY(violacao(c, esquemas().at(u"cliente"_s)).isEmpty());
+                ids.insert(c["id"].get<qint64>());
+                contas.insert(c["codigo_conta"].get<std::string>());
+            }
+            QCOMPARE(ids.size(), clientes.body.size());
+            QCOMPARE(contas.size(), clientes.body.size());
+        }
     }
 };
 

@@ -26,9 +26,10 @@ void Cliente::Usuario::write(JsonWriter& w) const {
         .field("nome", nome)
         .textOrNull("telefone", telefone)
         .textOrNull("celular", celular)
-        .textOrNull("palavra_chave", palavraChave)
-        .field("ativo", ativo)
-        .endObject();
+        .textOrNull("palavra_chave", palavraChave);
+    if (ativo)
+        w.field("ativo", *ativo);
+    w.endObject();
 }
 
 void Cliente::Zona::write(JsonWriter& w) const {
@@ -60,6 +61,14 @@ void Cliente::Camera::write(JsonWriter& w, qint64 clienteId) const {
         .textOrNull("configuracoes", configuracoes)
         .field("ativo", ativo)
         .endObject();
+}
+
+QString Cliente::pendenciaSenhas() const {
+    if (senhaAcessoRemoto.isEmpty())
+        return QStringLiteral("Senha de acesso remoto não cadastrada.");
+    if (!temSenhaOperacao())
+        return QStringLiteral("Cadastre a senha master ou a de instalador.");
+    return {};
 }
 
 QString Cliente::flagsLabel() const {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 namespace korva::demo {
 
@@ -20,7 +21,8 @@ struct Cliente {
     struct Usuario {
         qint64 id = 0;
         QString codigoUsuario, nome, telefone, celular, palavraChave;
-        bool ativo = true;
+        // Unset for users read from a panel that does not report it: written without the key.
+        std::optional<bool> ativo = true;
         void write(JsonWriter& w) const;
     };
     struct Zona {
@@ -46,7 +48,7 @@ struct Cliente {
     qint64 id = 0;
     QString codigoConta; // 4 hexadecimal digits, as the panels send it
     QString nome;
-    QString fabricante;   // "intelbras" or "jfl"
+    QString fabricante;   // "intelbras" or "jfl"; older records may hold another text ("Paradox")
     QString statusAlarme; // "armado", "desarmado" or empty when unknown
     QString telefones, cidade, uf, observacoes, endereco, numero, bairro, cep, empresa;
     QString particao = QStringLiteral("1");
@@ -67,9 +69,9 @@ struct Cliente {
     std::deque<Setor> setores;
     std::deque<Camera> cameras;
 
-    bool temSenhasComando() const {
-        return !senhaAcessoRemoto.isEmpty() && (!senhaMaster.isEmpty() || !senhaInstalador.isEmpty());
-    }
+    bool temSenhaOperacao() const { return !senhaMaster.isEmpty() || !senhaInstalador.isEmpty(); }
+    // What keeps the panel from taking remote commands, as the operator reads it; empty when nothing does.
+    QString pendenciaSenhas() const;
     // "Manutenção, Viagem", empty when no flag is set.
     QString flagsLabel() const;
     // Names of the sectors whose zone range holds `zona`, or "Zona 003" when none does.

@@ -220,8 +220,13 @@ ApiReply ClientesApi::atualizar(ApiRequest& req) {
     Cliente novo = *atual;
     if (const auto nome = body.nonBlank("nome", false))
         novo.nome = *nome;
-    if (const auto fabricante = body.choice("fabricante", kFabricantes, false))
-        novo.fabricante = *fabricante;
+    // A manufacturer outside the known ones (an older record's "Paradox") may be sent back unchanged.
+    const auto enviado = body.value().find("fabricante");
+    const bool mesmoFabricante = enviado != body.value().end() && *enviado == atual->fabricante.toStdString();
+    if (!mesmoFabricante) {
+        if (const auto fabricante = body.choice("fabricante", kFabricantes, false))
+            novo.fabricante = *fabricante;
+    }
     for (const CampoTexto& campo : kCamposTexto) {
         if (const auto valor = body.textOrNull(campo.chave))
             novo.*campo.membro = valor->trimmed();
@@ -328,22 +333,16 @@ ApiReply ClientesApi::senhasStatus(ApiRequest& req) {
         return naoEncontrado(QStringLiteral("Cliente não encontrado."));
     const Conexao* conexao = req.empresa->conexaoDoCliente(c->id);
     const bool online = conexao && conexao->status == u"online";
-    const bool intelbras = c->fabricante == u"intelbras";
-    QString erro;
-    if (c->senhaAcessoRemoto.isEmpty())
-        erro = QStringLiteral("Senha de acesso remoto não cadastrada.");
-    else if (c->senhaMaster.isEmpty() && c->senhaInstalador.isEmpty())
-        erro = QStringLiteral("Cadastre a senha master ou a de instalador.");
     // Only whether each password is on record; the passwords never leave the server.
     return ApiReply::json({{"ok", true},
-                           {"erro", erro.toStdString()},
+                           {"erro", c->pendenciaSenhas().toStdString()},
                            {"fabricante", c->fabricante.toStdString()},
                            {"tem_acesso_remoto", !c->senhaAcessoRemoto.isEmpty()},
-                           {"tem_senha_operacao", !c->senhaMaster.isEmpty() || !c->senhaInstalador.isEmpty()},
+                           {"tem_senha_operacao", c->temSenhaOperacao()},
                            {"tem_master", !c->senhaMaster.isEmpty()},
                            {"tem_instalador", !c->senhaInstalador.isEmpty()},
                            {"online", online},
-                           {"comando_remoto_disponivel", intelbras && online}});
+                           {"comando_remoto_disponivel", c->fabricante == u"intelbras" && online}});
 }
 
 ApiReply ClientesApi::comandoRemoto(ApiRequest& req) {
@@ -355,21 +354,22 @@ ApiReply ClientesApi::comandoRemoto(ApiRequest& req) {
     Cliente* c = t.clientePorId(req.ids.value(0));
     if (!c)
         return naoEncontrado(QStringLiteral("Cliente não encontrado."));
+    // A refusal keeps its error status; the console reads `detail`, other callers `ok` and `message`.
+    const auto recusa = [](int status, const QString& motivo) {
+        return ApiReply::json(
+            {{"ok", false}, {"message", motivo.toStdString()}, {"detail", motivo.toStdString()}}, status);
+    };
     if (c->fabricante != u"intelbras")
-        return ApiReply::detail(400,
-                                QStringLiteral("Comando remoto disponível apenas para centrais Intelbras."));
+        return recusa(400, QStringLiteral("Comando remoto disponível apenas para Intelbras."));
     const Conexao* conexao = t.conexaoDoCliente(c->id);
     if (!conexao || conexao->status != u"online")
-        return ApiReply::detail(
-            409, QStringLiteral("Central desconectada: o comando precisa da conexão TCP ativa."));
-    if (!c->temSenhasComando()) {
-        return ApiReply::detail(
-            409, QStringLiteral(
-                     "Senhas incompletas: cadastre acesso remoto (6 dígitos) e senha master ou instalador."));
-    }
+        return recusa(409, QStringLiteral("Central offline."));
+    if (const QString pendencia = c->pendenciaSenhas(); !pendencia.isEmpty())
+        return recusa(409, QStringLiteral("Senhas da central incompletas. ") + pendencia);
 
     const QString cid = QLatin1String(*armar ? ContactId::kArme : ContactId::kDesarme);
     const QString acao = *armar ? QStringLiteral("armada") : QStringLiteral("desarmada");
+    // The panel answers with its arm report, which also sets status_alarme.
     m_monitoramento.receberEvento(
         t, *c, cid, 0,
         (*armar ? QStringLiteral("Arme remoto por ") : QStringLiteral("Desarme remoto por ")) +
@@ -377,7 +377,7 @@ ApiReply ClientesApi::comandoRemoto(ApiRequest& req) {
     m_ctx.auditar(req, QStringLiteral("comando_remoto"),
                   QStringLiteral("Central %1 — %2 %3 remotamente.").arg(c->codigoConta, c->nome, acao));
     return ApiReply::json({{"ok", true},
-                           {"message", QStringLiteral("Central %1 com sucesso.").arg(acao).toStdString()},
+                           {"message", QStringLiteral("Central %1.").arg(acao).toStdString()},
                            {"status_alarme", c->statusAlarme.toStdString()}});
 }
 

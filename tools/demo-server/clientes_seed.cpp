@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <array>
+#include <vector>
 
 namespace korva::demo {
 
@@ -206,22 +207,50 @@ int ClientesSeed::dddDaCidade(const QString& cidade) {
 }
 
 QString ClientesSeed::conta(int indice) {
-    if (indice < 9973)
-        return QStringLiteral("%1").arg((indice * 37 + 49) % 9973, 4, 10, QLatin1Char('0'));
-    return QStringLiteral("%1").arg(0xA000 + indice - 9973, 4, 16, QLatin1Char('0')).toUpper();
+    // 9973 is prime, so (i * 37 + 49) % 9973 visits every decimal-looking code once, scattered.
+    constexpr int kDecimais = 9973;
+    if (indice < kDecimais)
+        return QStringLiteral("%1").arg((indice * 37 + 49) % kDecimais, 4, 10, QLatin1Char('0'));
+    // Beyond, the codes with a letter: A000–FFFF first, then the lower ones that hold a letter.
+    static const std::vector<quint16> comLetra = [] {
+        std::vector<quint16> codigos;
+        codigos.reserve(std::size_t(kMaxContas - kDecimais));
+        for (int n = 0xA000; n <= 0xFFFF; ++n)
+            codigos.push_back(quint16(n));
+        for (int n = 0; n < 0xA000; ++n) {
+            if ((n & 0xF) > 9 || ((n >> 4) & 0xF) > 9 || ((n >> 8) & 0xF) > 9)
+                codigos.push_back(quint16(n));
+        }
+        return codigos;
+    }();
+    return QStringLiteral("%1")
+        .arg(comLetra.at(std::size_t(indice - kDecimais)), 4, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 void ClientesSeed::popular(DemoStore& store, Tenant& empresa, SeedSorteio& sorte, int quantos, qint64 agora) {
+    // The first clients of each company show the cases the client screens draw, whatever the seed:
+    // 0 ("0049") every kind of panel user, zone and camera; 2 a panel with every password but offline
+    // and 4 one of a manufacturer the receivers do not take (the monitoring seed leaves client 2
+    // offline and client 4 never connected); 5 a record without address; 6–8 the operational flags.
+    // The rest are drawn.
+    constexpr int kVitrine = 0, kOfflineComSenhas = 2, kParadox = 4, kSemEndereco = 5;
     QSet<QString> nomesUsados;
+    nomesUsados.reserve(quantos);
     for (int i = 0; i < quantos; ++i) {
         const Cidade& cidade = kCidades[std::size_t(i % int(kCidades.size()))];
         const bool comercio = sorte.chance(45);
+        const bool semEndereco = i == kSemEndereco || sorte.chance(4);
         Cliente c;
         c.id = store.nextId();
         c.codigoConta = conta(i);
-        c.fabricante = sorte.chance(70) ? QStringLiteral("intelbras") : QStringLiteral("jfl");
+        c.fabricante = i == kParadox      ? QStringLiteral("Paradox")
+                       : sorte.chance(70) ? QStringLiteral("intelbras")
+                                          : QStringLiteral("jfl");
+        if (i == kOfflineComSenhas)
+            c.fabricante = QStringLiteral("intelbras");
         const QString sobrenome = q(sorte.um(kSobrenomes));
-        c.bairro = q(sorte.um(cidade.bairros));
+        const QString bairro = q(sorte.um(cidade.bairros));
         if (comercio) {
             c.nome = q(sorte.um(kEmpresas));
             c.empresa = c.nome + (sorte.chance(50) ? QStringLiteral(" Ltda.") : QStringLiteral(" ME"));
@@ -242,24 +271,29 @@ void ClientesSeed::popular(DemoStore& store, Tenant& empresa, SeedSorteio& sorte
                 c.nome = QStringLiteral("Sobrado ") + sobrenome;
             }
         }
-        if (nomesUsados.contains(c.nome))
-            c.nome += QStringLiteral(" — ") + c.bairro;
+        if (nomesUsados.contains(c.nome) && !semEndereco)
+            c.nome += QStringLiteral(" — ") + bairro;
         if (nomesUsados.contains(c.nome))
             c.nome += QStringLiteral(" (%1)").arg(c.codigoConta);
         nomesUsados.insert(c.nome);
 
-        c.endereco = q(sorte.um(kRuas));
-        c.numero = QString::number(sorte.entre(12, 2480));
-        c.cidade = q(cidade.nome);
-        c.uf = QLatin1String(cidade.uf);
-        c.cep = QStringLiteral("%1%2-%3").arg(QLatin1String(cidade.cep), sorte.digitos(2), sorte.digitos(3));
+        // A record without address is one registered in a hurry: no city, no map point.
+        if (!semEndereco) {
+            c.bairro = bairro;
+            c.endereco = q(sorte.um(kRuas));
+            c.numero = QString::number(sorte.entre(12, 2480));
+            c.cidade = q(cidade.nome);
+            c.uf = QLatin1String(cidade.uf);
+            c.cep =
+                QStringLiteral("%1%2-%3").arg(QLatin1String(cidade.cep), sorte.digitos(2), sorte.digitos(3));
+            if (!sorte.chance(8)) {
+                c.latitude = QString::number(cidade.lat + sorte.real(-0.06, 0.06), 'f', 6);
+                c.longitude = QString::number(cidade.lon + sorte.real(-0.07, 0.07), 'f', 6);
+            }
+        }
         c.telefones =
             comercio ? telefoneFixo(sorte, cidade.ddd) + QStringLiteral(" / ") + celular(sorte, cidade.ddd)
                      : celular(sorte, cidade.ddd);
-        if (!sorte.chance(4)) {
-            c.latitude = QString::number(cidade.lat + sorte.real(-0.06, 0.06), 'f', 6);
-            c.longitude = QString::number(cidade.lon + sorte.real(-0.07, 0.07), 'f', 6);
-        }
         c.particao = sorte.chance(5) ? QStringLiteral("2") : QStringLiteral("1");
         c.palavraChave = sorte.chance(80) ? q(sorte.um(kPalavras)) : QString();
         c.observacoes = sorte.chance(30) ? q(sorte.um(kObservacoes)) : QString();
@@ -268,23 +302,36 @@ void ClientesSeed::popular(DemoStore& store, Tenant& empresa, SeedSorteio& sorte
                           .arg(c.fabricante == u"jfl" ? QStringLiteral("D8") : QStringLiteral("00"),
                                sorte.hex(2), sorte.hex(2), sorte.hex(2), sorte.hex(2), sorte.hex(2))
                     : QString();
+        // Empty: the panel never reported arming (the monitoring seed then gives it no arm reports).
         const int estado = sorte.entre(1, 100);
         c.statusAlarme = estado <= 45   ? QStringLiteral("armado")
                          : estado <= 90 ? QStringLiteral("desarmado")
                                         : QString();
-        c.flagManutencao = sorte.chance(4);
-        c.flagViagem = sorte.chance(4);
-        c.flagRonda = sorte.chance(2);
-        c.suprimirDesconexao = sorte.chance(5);
-        c.criadoEm = agora - sorte.entre64(30, 900) * 24 * 3600 * 1000;
+        if (semEndereco)
+            c.statusAlarme.clear();
+        c.flagManutencao = i == 6 || sorte.chance(4);
+        c.flagViagem = i == 7 || sorte.chance(4);
+        c.flagRonda = i == 7 || sorte.chance(2);
+        c.suprimirDesconexao = i == 8 || sorte.chance(5);
+        c.criadoEm = agora - sorte.entre64(semEndereco ? 1 : 30, semEndereco ? 20 : 900) * 24 * 3600 * 1000;
 
         // Panel passwords: most Intelbras panels can be commanded; few JFL ones have any.
         const int senhas = sorte.entre(1, 100);
-        if (c.fabricante == u"intelbras") {
+        if (i == kOfflineComSenhas) {
+            c.senhaAcessoRemoto = sorte.digitos(6);
+            c.senhaMaster = sorte.digitos(6);
+            c.senhaInstalador = sorte.digitos(4);
+        } else if (semEndereco) {
+            // nothing on record yet
+        } else if (c.fabricante == u"intelbras") {
             if (senhas <= 75)
                 c.senhaAcessoRemoto = sorte.digitos(6);
-            if (senhas <= 65 || senhas > 85)
-                (sorte.chance(80) ? c.senhaMaster : c.senhaInstalador) = sorte.digitos(4);
+            if (senhas <= 65 || senhas > 85) {
+                const bool master = sorte.chance(80);
+                (master ? c.senhaMaster : c.senhaInstalador) = sorte.digitos(4);
+                if (sorte.chance(25))
+                    (master ? c.senhaInstalador : c.senhaMaster) = sorte.digitos(4);
+            }
         } else if (senhas <= 30) {
             c.senhaMaster = sorte.digitos(4);
         }
@@ -308,22 +355,33 @@ void ClientesSeed::popular(DemoStore& store, Tenant& empresa, SeedSorteio& sorte
             c.contatos.push_back(contato);
         }
 
-        const int nUsuarios = sorte.entre(2, 5);
+        // Panel users: the first is the owner; a few left the site (inactive), and users read from
+        // older panels carry no active flag at all.
+        const bool vitrine = i == kVitrine;
+        const int nUsuarios = vitrine ? 4 : sorte.entre(2, 5);
         for (int k = 0; k < nUsuarios; ++k) {
             Cliente::Usuario u;
             u.id = store.nextId();
             u.codigoUsuario = QStringLiteral("%1").arg(k + 1, 2, 10, QLatin1Char('0'));
             u.nome = k == 0 && !c.contatos.empty() ? c.contatos.front().nome : pessoa(sorte);
+            u.telefone = sorte.chance(20) ? telefoneFixo(sorte, cidade.ddd) : QString();
             u.celular = sorte.chance(70) ? celular(sorte, cidade.ddd) : QString();
             u.palavraChave = sorte.chance(40) ? q(sorte.um(kPalavras)) : QString();
-            u.ativo = k == 0 || sorte.chance(90);
+            const int situacao = vitrine ? (k == 2 ? 1 : k == 3 ? 10 : 100) : sorte.entre(1, 100);
+            if (k > 0 && situacao <= 8)
+                u.ativo = false;
+            else if (k > 0 && situacao <= 16)
+                u.ativo = std::nullopt;
             c.usuarios.push_back(u);
         }
 
+        // Some zones were registered without saying what is installed.
         const int nZonas = comercio ? sorte.entre(8, 14) : sorte.entre(6, 10);
         for (int k = 0; k < nZonas; ++k) {
             const ZonaModelo& m = comercio ? kZonasComercio[std::size_t(k)] : kZonasCasa[std::size_t(k)];
-            c.zonas.push_back(Cliente::Zona{store.nextId(), k + 1, q(m.nome), q(m.equipamento)});
+            const bool semEquipamento = (vitrine && k == nZonas - 1) || sorte.chance(12);
+            c.zonas.push_back(Cliente::Zona{store.nextId(), k + 1, q(m.nome),
+                                            semEquipamento ? QString() : q(m.equipamento)});
         }
         const int meio = nZonas / 2;
         if (comercio) {
@@ -337,8 +395,8 @@ void ClientesSeed::popular(DemoStore& store, Tenant& empresa, SeedSorteio& sorte
                 Cliente::Setor{store.nextId(), QStringLiteral("Perímetro"), nZonas - 1, nZonas});
         }
 
-        if (sorte.chance(50)) {
-            const int nCameras = sorte.entre(1, 4);
+        if (vitrine || sorte.chance(50)) {
+            const int nCameras = vitrine ? 2 : sorte.entre(1, 4);
             for (int k = 0; k < nCameras; ++k) {
                 Cliente::Camera cam;
                 cam.id = store.nextId();
@@ -347,7 +405,7 @@ void ClientesSeed::popular(DemoStore& store, Tenant& empresa, SeedSorteio& sorte
                                                    : QStringLiteral("Câmera dome 4 MP");
                 const QString ip =
                     QStringLiteral("192.168.%1.%2").arg(sorte.entre(0, 2)).arg(sorte.entre(20, 250));
-                if (sorte.chance(50))
+                if (vitrine ? k == 0 : sorte.chance(50))
                     cam.configuracoes = QStringLiteral("rtsp://%1:554/cam/realmonitor?channel=%2&subtype=0")
                                             .arg(ip)
                                             .arg(k + 1);

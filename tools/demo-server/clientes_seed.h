@@ -19,9 +19,11 @@ public:
     static QString celular(SeedSorteio& sorte, int ddd);
     static int dddDaCidade(const QString& cidade);
 
-private:
-    // "0049", unique per company for the first 9973 clients, hexadecimal beyond.
+    // Account code of the client at this index: four hexadecimal digits, unique per company for
+    // every index below kMaxContas. "0049" first, decimal-looking for the first 9973.
     static QString conta(int indice);
+    // The decimal-looking codes in use, A000–FFFF, and the codes below A000 that hold a letter.
+    static constexpr int kMaxContas = 9973 + 0x6000 + (0xA000 - 10000);
 };
 
 } // namespace korva::demo

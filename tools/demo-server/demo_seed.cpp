@@ -108,6 +108,8 @@ QList<DemoLogin> DemoSeed::populate(DemoStore& store, const DemoClock& clock, qu
     }
 
     // The data comes after every company and operator, so their ids do not depend on its amount.
+    // Account codes have four hexadecimal digits, which bounds the clients of a company.
+    escala = qBound(1, escala, ClientesSeed::kMaxContas / kClientesPorEmpresa);
     quint64 n = 0;
     for (const auto& tenant : store.tenants()) {
         // Each company draws from its own sequence.

@@ -176,7 +176,8 @@ void MonitoramentoSeed::eventos(DemoStore& store, const DemoClock& clock, Tenant
     for (std::size_t i = 0; i < clientes.size(); ++i) {
         const Cliente& c = clientes[i];
         const int usuarios = qMax(1, int(c.usuarios.size()));
-        if (sorte.chance(60)) {
+        // A panel whose arm state is unknown has not reported arming.
+        if (!c.statusAlarme.isEmpty() && sorte.chance(60)) {
             for (int d = 6; d >= 0; --d) {
                 noPassado({momento(d, sorte.entre(6, 9), sorte.entre(0, 59)), i, ContactId::kDesarme,
                            sorte.entre(1, usuarios)});
