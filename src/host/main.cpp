@@ -24,12 +24,15 @@
 #include <QByteArray>
 
 namespace {
-// Offers every window message to the title-bar handling (system colour mode changes).
+// Offers every window message to the title-bar handling (system colour mode changes); the
+// windows' contents are told too, since Qt 6.4 does not always report the new colour mode.
 class TitleBarThemeFilter : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType == "windows_generic_MSG")
-            korva::win32::onWindowMessage(message);
+        if (eventType == "windows_generic_MSG" && korva::win32::onWindowMessage(message)) {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                QCoreApplication::postEvent(window, new QEvent(QEvent::ThemeChange));
+        }
         return false;
     }
 };

@@ -54,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(second, first);
         QCOMPARE(&second->api(), client);
         QCOMPARE(&second->prefs(), settings.get());
-        QVERIFY(!otherSettings->text(SettingsKeys::baseUrl));
+        QVERIFY(!otherSettings->contains(SettingsKeys::baseUrl));
     }
 
     void freshInstanceHasNoSession() {

@@ -18,7 +18,9 @@ private Q_SLOTS:
         QVERIFY(store.flag(SettingsKeys::alertNotif));
         QVERIFY(store.flag(SettingsKeys::alertHaptic));
         QVERIFY(!store.text(SettingsKeys::alertSoundFile));
-        QVERIFY(!store.text(SettingsKeys::baseUrl));
+        // The server address falls back to the built-in one (or KORVA_BASE_URL).
+        QCOMPARE(store.text(SettingsKeys::baseUrl), AppConfig::defaultBaseUrl());
+        QVERIFY(!store.contains(SettingsKeys::baseUrl));
         QVERIFY(!store.text(SettingsKeys::empresaSlug));
         QVERIFY(!store.text(SettingsKeys::login));
         QVERIFY(store.textList(SettingsKeys::activeOccurrenceIds).isEmpty());

@@ -6,13 +6,16 @@
 #include "components/dialog_answers.h"
 #include "components/form_dialog.h"
 #include "components/snack_bar.h"
+#include "config/route_paths.h"
 #include "run_task.h"
 #include "shell/page.h"
 #include "shell/router.h"
+#include "shell/theme.h"
 #include "shell_fixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace korva;
@@ -48,7 +51,8 @@ private Q_SLOTS:
     void confirmDialog();
     void formDialog();
     void bottomSheet();
-    void stillShownGuard();
+    void shownGuard();
+    void themeFollowsTheSystem();
     void channelStatusTexts_data();
     void channelStatusTexts();
 };
@@ -196,17 +200,57 @@ void TestShellComponents::channelStatusTexts() {
     QCOMPARE(view.text, text);
 }
 
-void TestShellComponents::stillShownGuard() {
+void TestShellComponents::shownGuard() {
     ShellFixture shell;
-    Page* login = shell.go(QStringLiteral("/loginUsuRioPage"));
+    Page* login = shell.go(routes::login);
     QPointer<QWidget> field = login->findChild<QWidget*>(QStringLiteral("loginEmpresa"));
-    QVERIFY(stillShown(field));
-    shell.go(QStringLiteral("/signup"));
+    const ShownGuard shown(field);
+    QVERIFY(shown);
+    shell.go(routes::signup);
     // Replaced: the guard says no at once, before the widget is gone.
     QVERIFY(field);
-    QVERIFY(!stillShown(field));
+    QVERIFY(!shown);
     QTRY_VERIFY(!field);
-    QVERIFY(!stillShown(field));
+    QVERIFY(!shown);
+}
+
+void TestShellComponents::themeFollowsTheSystem() {
+    ShellFixture shell;
+    bool systemDark = false;
+    AppTheme::setSystemProbe([&systemDark] { return systemDark; });
+    const auto restore = qScopeGuard([] {
+        AppTheme::setSystemProbe({});
+        AppTheme::apply(false);
+    });
+    const auto themeChange = [&shell] {
+        QEvent event(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(shell.window.get(), &event);
+    };
+
+    // A screen that holds the operator's typing keeps it and only takes the new colours.
+    Page* login = shell.go(routes::login);
+    auto* empresa = shell.find<QLineEdit>(QStringLiteral("loginEmpresa"));
+    empresa->setText(QStringLiteral("central-sul"));
+    systemDark = true;
+    themeChange();
+    QVERIFY(AppTheme::darkApplied());
+    QCOMPARE(QApplication::palette().color(QPalette::Window), AppTheme::dark().primaryBackground);
+    QCOMPARE(shell.page(), login);
+    QCOMPARE(empresa->text(), QStringLiteral("central-sul"));
+
+    // Another screen is built again in the new colours.
+    shell.login(1);
+    Page* dashboard = shell.go(routes::dashboard);
+    systemDark = false;
+    themeChange();
+    QVERIFY(!AppTheme::darkApplied());
+    QVERIFY(shell.page() != dashboard);
+    QCOMPARE(shell.router().location(), routes::dashboard);
+
+    // A notice that changes nothing rebuilds nothing.
+    Page* rebuilt = shell.page();
+    themeChange();
+    QCOMPARE(shell.page(), rebuilt);
 }
 
 QTEST_MAIN(TestShellComponents)

@@ -1,12 +1,18 @@
 #include "config/settings_store.h"
 
+#include "config/app_config.h"
+
 namespace korva {
 
 namespace {
-QString keyOf(const char* key) {
-    return QString::fromLatin1(key);
+QString keyOf(const SettingKey& setting) {
+    return QString::fromLatin1(setting.key);
 }
 } // namespace
+
+QString SettingsKeys::defaultBaseUrl() {
+    return AppConfig::defaultBaseUrl();
+}
 
 SettingsStore::SettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -17,39 +23,41 @@ SettingsStore::SettingsStore(const QString& iniFilePath)
 
 SettingsStore::~SettingsStore() = default;
 
-std::optional<QString> SettingsStore::text(const char* key) const {
-    const QVariant value = m_settings->value(keyOf(key));
-    if (!value.isValid())
-        return std::nullopt;
-    return value.toString();
+std::optional<QString> SettingsStore::text(const TextSetting& setting) const {
+    const QVariant value = m_settings->value(keyOf(setting));
+    if (value.isValid())
+        return value.toString();
+    if (setting.fallback)
+        return setting.fallback();
+    return std::nullopt;
 }
 
-void SettingsStore::setText(const char* key, const QString& value) {
+void SettingsStore::setText(const TextSetting& key, const QString& value) {
     m_settings->setValue(keyOf(key), value);
 }
 
-bool SettingsStore::flag(const char* key) const {
-    const QVariant value = m_settings->value(keyOf(key));
-    return value.isValid() ? value.toBool() : true;
+bool SettingsStore::flag(const FlagSetting& setting) const {
+    const QVariant value = m_settings->value(keyOf(setting));
+    return value.isValid() ? value.toBool() : setting.fallback;
 }
 
-void SettingsStore::setFlag(const char* key, bool value) {
+void SettingsStore::setFlag(const FlagSetting& key, bool value) {
     m_settings->setValue(keyOf(key), value);
 }
 
-QStringList SettingsStore::textList(const char* key) const {
+QStringList SettingsStore::textList(const ListSetting& key) const {
     return m_settings->value(keyOf(key)).toStringList();
 }
 
-void SettingsStore::setTextList(const char* key, const QStringList& value) {
+void SettingsStore::setTextList(const ListSetting& key, const QStringList& value) {
     m_settings->setValue(keyOf(key), value);
 }
 
-bool SettingsStore::contains(const char* key) const {
+bool SettingsStore::contains(const SettingKey& key) const {
     return m_settings->contains(keyOf(key));
 }
 
-void SettingsStore::remove(const char* key) {
+void SettingsStore::remove(const SettingKey& key) {
     m_settings->remove(keyOf(key));
 }
 

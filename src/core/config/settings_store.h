@@ -9,17 +9,37 @@
 
 namespace korva {
 
-// Every persisted key of the console (the credential-store keys live in CredentialStore).
+// A persisted setting: its key in the INI file. The derived kinds carry what a read gives when the
+// key is absent, so each default is written once, here.
+struct SettingKey {
+    const char* key;
+};
+// Absent: `fallback`.
+struct FlagSetting : SettingKey {
+    bool fallback;
+};
+// Absent: `fallback()` when there is one, otherwise no value.
+struct TextSetting : SettingKey {
+    QString (*fallback)() = nullptr;
+};
+// Absent: an empty list.
+struct ListSetting : SettingKey {};
+
+// Every persisted setting of the console (the credential-store keys live in CredentialStore).
+// Each one has one writer: the class named beside it.
 namespace SettingsKeys {
-inline constexpr char baseUrl[] = "lumetra_base_url";
-inline constexpr char empresaSlug[] = "lumetra_empresa_slug";
-inline constexpr char login[] = "lumetra_login";
-inline constexpr char alertSound[] = "lumetra_alert_sound";
-inline constexpr char alertNotif[] = "lumetra_alert_notif";
-inline constexpr char alertHaptic[] = "lumetra_alert_haptic";
-inline constexpr char alertSoundFile[] = "lumetra_alert_sound_file";
-inline constexpr char activeOccurrenceIds[] = "lumetra_active_occurrence_ids";
-inline constexpr char themeMode[] = "__theme_mode__";
+QString defaultBaseUrl();
+inline constexpr TextSetting baseUrl{{"lumetra_base_url"}, &defaultBaseUrl}; // ApiClient
+inline constexpr TextSetting empresaSlug{{"lumetra_empresa_slug"}};          // AppServices
+inline constexpr TextSetting login{{"lumetra_login"}};                       // AppServices
+// Alert preferences are on until the operator turns them off (AppServices).
+inline constexpr FlagSetting alertSound{{"lumetra_alert_sound"}, true};
+inline constexpr FlagSetting alertNotif{{"lumetra_alert_notif"}, true};
+inline constexpr FlagSetting alertHaptic{{"lumetra_alert_haptic"}, true};
+inline constexpr TextSetting alertSoundFile{{"lumetra_alert_sound_file"}};           // AppServices
+inline constexpr ListSetting activeOccurrenceIds{{"lumetra_active_occurrence_ids"}}; // OccurrenceIds
+// Read only: true dark, false light, absent follows the system.
+inline constexpr SettingKey themeMode{"__theme_mode__"};
 } // namespace SettingsKeys
 
 // The per-user key-value settings. Reads come from QSettings' in-memory copy; writes are visible at
@@ -35,20 +55,19 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    std::optional<QString> text(const char* key) const;
-    void setText(const char* key, const QString& value);
+    std::optional<QString> text(const TextSetting& setting) const;
+    void setText(const TextSetting& setting, const QString& value);
 
-    // Boolean preferences are on until the operator turns them off.
-    bool flag(const char* key) const;
-    void setFlag(const char* key, bool value);
+    bool flag(const FlagSetting& setting) const;
+    void setFlag(const FlagSetting& setting, bool value);
 
-    QStringList textList(const char* key) const;
-    void setTextList(const char* key, const QStringList& value);
+    QStringList textList(const ListSetting& setting) const;
+    void setTextList(const ListSetting& setting, const QStringList& value);
 
-    bool contains(const char* key) const;
-    void remove(const char* key);
+    bool contains(const SettingKey& setting) const;
+    void remove(const SettingKey& setting);
 
-    // The theme mode is only read: true dark, false light, none follows the system.
+    // True dark, false light, none follows the system.
     std::optional<bool> themeMode() const;
 
     // Writes pending changes to disk now.

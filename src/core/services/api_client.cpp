@@ -114,7 +114,7 @@ QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager*
 }
 
 QString ApiClient::baseUrl() const {
-    return m_settings->text(SettingsKeys::baseUrl).value_or(AppConfig::defaultBaseUrl());
+    return m_settings->text(SettingsKeys::baseUrl).value_or(QString());
 }
 
 void ApiClient::setBaseUrl(const QString& url) {

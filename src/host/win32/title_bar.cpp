@@ -60,10 +60,10 @@ void applyTitleBarTheme(std::uintptr_t window) {
     apply(hwnd);
 }
 
-void onWindowMessage(const void* message) {
+bool onWindowMessage(const void* message) {
     const MSG& msg = *static_cast<const MSG*>(message);
     if (!isThemeChange(msg))
-        return;
+        return false;
     std::vector<HWND>& list = windows();
     // Windows that were destroyed meanwhile drop out.
     std::vector<HWND> alive;
@@ -77,6 +77,7 @@ void onWindowMessage(const void* message) {
     // A title bar only repaints its non-client area when told to.
     for (HWND w : list)
         SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    return true;
 }
 
 } // namespace korva::win32

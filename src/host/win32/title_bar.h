@@ -10,7 +10,8 @@ namespace korva::win32 {
 void applyTitleBarTheme(std::uintptr_t window);
 
 // Offered every native message (a MSG*): re-applies the title-bar theme to the remembered windows
-// when the system's colours or colour mode change. Never consumes the message.
-void onWindowMessage(const void* message);
+// when the system's colours or colour mode change. Never consumes the message. True when it was
+// such a change.
+bool onWindowMessage(const void* message);
 
 } // namespace korva::win32

@@ -302,11 +302,11 @@ void AppDrawer::choose(const QString& route) {
 }
 
 QCoro::Task<> AppDrawer::_sair() {
-    QPointer<AppDrawer> self(this);
+    const ShownGuard shown(this);
     UiContext& context = m_context;
     co_await context.services.logout();
     // The router has usually moved to the login screen by itself already.
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     close();
     context.router.go(routes::login);

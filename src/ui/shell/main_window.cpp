@@ -6,6 +6,7 @@
 #include "shell/page.h"
 #include "shell/router.h"
 #include "shell/routes.h"
+#include "shell/theme.h"
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -50,6 +51,16 @@ MainWindow::MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlL
 MainWindow::~MainWindow() {
     // Screens go before the context they refer to.
     delete m_host;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ThemeChange || !AppTheme::followSystem())
+        return;
+    // Style sheet and palette reach every widget at once; the screen shown redraws what it drew
+    // in the old colours.
+    if (Page* page = currentPage())
+        page->themeChanged();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -31,6 +31,8 @@ public:
 protected:
     // Locks this console holds go back before the window closes (at most 2 s).
     void closeEvent(QCloseEvent* event) override;
+    // The desktop's colour mode changed: the look follows it (unless the theme mode fixes one).
+    void changeEvent(QEvent* event) override;
 
 private:
     void showPage(Page* page);

@@ -3,6 +3,7 @@
 #include "components/app_drawer.h"
 #include "components/channel_status_indicator.h"
 #include "components/top_bar.h"
+#include "shell/router.h"
 #include "shell/theme.h"
 
 #include <QPainter>
@@ -25,6 +26,10 @@ Page::~Page() = default;
 
 void Page::markRemoved() {
     m_removed = true;
+}
+
+void Page::themeChanged() {
+    router().go(router().location());
 }
 
 bool Page::isShown(const QObject* object) {

@@ -13,8 +13,8 @@ class TopBar;
 // Base of every screen: the context, the standard frame (top bar, side menu) and the "still shown"
 // state that the router ends when it replaces the screen.
 //
-// Screen coroutines follow one rule: take `QPointer self{this}` first, and after every co_await
-// return at once unless `stillShown(self)`.
+// Screen coroutines follow one rule: take `const ShownGuard shown(this);` first, and after every
+// co_await return at once unless `shown`.
 class Page : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +41,9 @@ public:
 
     // F5: reloads what the screen shows (screens that load something override it).
     virtual void refresh() {}
+    // The application's look changed while the screen is shown. By default the screen is built
+    // again at the same location; screens that hold the operator's typing or a lock redraw instead.
+    virtual void themeChanged();
 
 protected:
     enum class Leading { Menu, Back, None };
@@ -58,9 +61,16 @@ private:
     QWidget* m_body = nullptr;
 };
 
-// The guard of every wait: the object still exists and its screen is still shown.
-template <class T> bool stillShown(const QPointer<T>& self) {
-    return !self.isNull() && Page::isShown(self.data());
-}
+// The guard of every wait: true while the object still exists and its screen is still shown, so
+// the coroutine may touch its members again.
+class ShownGuard {
+public:
+    explicit ShownGuard(const QObject* object)
+        : m_object(object) {}
+    explicit operator bool() const { return !m_object.isNull() && Page::isShown(m_object.data()); }
+
+private:
+    QPointer<const QObject> m_object;
+};
 
 } // namespace korva

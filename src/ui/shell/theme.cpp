@@ -18,6 +18,7 @@ namespace {
 
 std::optional<bool> g_themeMode;
 bool g_darkApplied = false;
+std::function<bool()> g_systemProbe;
 // Family names of the vendored fonts by weight; Inter Tight's files carry one family per weight.
 QMap<int, QString> g_interTight;
 QString g_inter;
@@ -154,7 +155,13 @@ std::optional<bool> AppTheme::themeMode() {
     return g_themeMode;
 }
 
+void AppTheme::setSystemProbe(std::function<bool()> probe) {
+    g_systemProbe = std::move(probe);
+}
+
 bool AppTheme::systemPrefersDark() {
+    if (g_systemProbe)
+        return g_systemProbe();
 #ifdef Q_OS_WIN
     const QSettings personalize(
         QStringLiteral(
@@ -165,6 +172,8 @@ bool AppTheme::systemPrefersDark() {
         return light.toInt() == 0;
 #endif
     // Qt 6.4 has no colour-scheme hint: the desktop's own palette tells (a dark window background).
+    // Once the console's palette is applied this reads it back, so elsewhere than on Windows a
+    // change during the run is only seen where the platform reports it.
     const QPalette system = QGuiApplication::palette();
     return system.color(QPalette::Window).lightness() < 128;
 }
@@ -203,6 +212,20 @@ void AppTheme::apply(bool dark) {
     QFont base = font(TypeStyle::bodyMedium);
     QApplication::setFont(base);
     qApp->setStyleSheet(styleSheet(colors));
+}
+
+bool AppTheme::followSystem() {
+    if (g_themeMode)
+        return false;
+    const bool dark = systemPrefersDark();
+    if (dark == g_darkApplied)
+        return false;
+    apply(dark);
+    return true;
+}
+
+bool AppTheme::darkApplied() {
+    return g_darkApplied;
 }
 
 void AppTheme::loadFonts() {

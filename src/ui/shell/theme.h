@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -75,8 +76,9 @@ inline const QColor inkOnLight{0x21, 0x21, 0x21};
 inline const QColor inkOnLightSecondary{0x5F, 0x63, 0x68};
 } // namespace StateColors
 
-// The console's theme: light and dark variants, chosen once per run by "__theme_mode__" (absent:
-// the system's setting), applied to the application as Fusion style + palette + one style sheet.
+// The console's theme: light and dark variants, chosen by "__theme_mode__" (absent: the system's
+// setting, followed while the console runs), applied to the application as Fusion style + palette +
+// one style sheet.
 class AppTheme {
 public:
     // Reads the theme mode once (the console never writes it).
@@ -85,6 +87,8 @@ public:
     static std::optional<bool> themeMode();
     // Whether the desktop asks applications for dark colours.
     static bool systemPrefersDark();
+    // Tests replace how the desktop's choice is read; an empty function restores the real one.
+    static void setSystemProbe(std::function<bool()> probe);
     // The variant the theme mode asks for.
     static bool wantsDark();
 
@@ -97,6 +101,11 @@ public:
 
     // Makes `dark` (or the light variant) the look of the whole application.
     static void apply(bool dark);
+    // After the desktop's colour mode changed: applies the variant it now asks for, unless the theme
+    // mode fixes one. True when the look changed.
+    static bool followSystem();
+    // Whether `dark` is the variant in force.
+    static bool darkApplied();
 
     // Loads the vendored fonts; the system font serves for any that is missing.
     static void loadFonts();

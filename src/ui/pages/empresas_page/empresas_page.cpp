@@ -212,7 +212,7 @@ void EmpresasPage::rebuildList() {
 }
 
 QCoro::Task<> EmpresasPage::_load() {
-    QPointer<EmpresasPage> self(this);
+    const ShownGuard shown(this);
     m_loading = true;
     m_erro.clear();
     render();
@@ -236,7 +236,7 @@ QCoro::Task<> EmpresasPage::_load() {
         list.clear();
         erro = errorText(e);
     }
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     m_empresas = list;
     m_erro = erro;
@@ -246,7 +246,7 @@ QCoro::Task<> EmpresasPage::_load() {
 }
 
 QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
-    QPointer<EmpresasPage> self(this);
+    const ShownGuard shown(this);
     const std::optional<qint64> id = idOf(empresa);
     if (!id)
         co_return;
@@ -262,7 +262,7 @@ QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
     } catch (const std::exception& e) {
         erro = errorText(e);
     }
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     if (trocou) {
         const QString nome = payload::text(empresa, "nome");

@@ -97,7 +97,7 @@ void LiveEsperaPage::openMenu(qint64 id, const QPoint& globalPos) {
 }
 
 QCoro::Task<> LiveEsperaPage::reabrir(qint64 id) {
-    QPointer<LiveEsperaPage> self(this);
+    const ShownGuard shown(this);
     AppServices& app = services();
     QString erro;
     try {
@@ -106,7 +106,7 @@ QCoro::Task<> LiveEsperaPage::reabrir(qint64 id) {
         erro = errorText(e);
     }
     // The card moves to the queue by itself (AppServices reloads both lists); only a failure is said.
-    if (!erro.isEmpty() && stillShown(self))
+    if (!erro.isEmpty() && shown)
         snackBar().showMessage(erro);
 }
 

@@ -182,7 +182,7 @@ void LoginUsuRioPage::setError(const QString& text) {
 }
 
 QCoro::Task<> LoginUsuRioPage::_login() {
-    QPointer<LoginUsuRioPage> self(this);
+    const ShownGuard shown(this);
     setBusy(true);
     setError(QString());
     const QString login = m_usuario->text().trimmed();
@@ -197,7 +197,7 @@ QCoro::Task<> LoginUsuRioPage::_login() {
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     if (entrou) {
         router().go(routes::dashboard);

@@ -20,6 +20,8 @@ class LoginUsuRioPage : public Page {
 public:
     LoginUsuRioPage(UiContext& context, const RouteParams& params, QWidget* parent = nullptr);
     ~LoginUsuRioPage() override;
+    // Kept as it is: a rebuild would drop what the operator typed.
+    void themeChanged() override { update(); }
 
     bool isBusy() const { return m_busy; }
 

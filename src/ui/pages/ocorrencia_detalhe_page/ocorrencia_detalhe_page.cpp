@@ -307,7 +307,7 @@ void OcorrenciaDetalhePage::render() {
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_load() {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     if (!m_id)
         co_return;
     const int id = *m_id;
@@ -321,7 +321,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_load() {
     } catch (...) {
         falha = std::current_exception();
     }
-    if (!stillShown(self) || !loadCurrent(geracao))
+    if (!shown || !loadCurrent(geracao))
         co_return;
     if (falha && !m_ocorrencia) {
         // Nothing to show: "not found" for a 404, otherwise what went wrong and a retry.
@@ -343,9 +343,9 @@ QCoro::Task<> OcorrenciaDetalhePage::_load() {
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     AppServices& app = services();
-    const auto current = [&self, geracao] { return stillShown(self) && self->loadCurrent(geracao); };
+    const auto current = [&shown, this, geracao] { return shown && loadCurrent(geracao); };
 
     const int minutos = co_await app.fetchEsperaMinutosPadrao();
     if (!current())
@@ -375,7 +375,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
         } catch (...) {
             falha = std::current_exception();
         }
-        if (travada && !stillShown(self)) {
+        if (travada && !shown) {
             // Left while the lock was being taken: nobody else will give it back.
             detach(app.liberarOcorrencia(id), "occurrence: release after leaving");
             co_return;
@@ -406,7 +406,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_carregarPartes(int id, QList<Parte> partes, quint64 geracao) {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     for (const Parte parte : partes) {
         std::exception_ptr falha;
         try {
@@ -414,7 +414,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregarPartes(int id, QList<Parte> partes
         } catch (...) {
             falha = std::current_exception();
         }
-        if (!stillShown(self) || !loadCurrent(geracao))
+        if (!shown || !loadCurrent(geracao))
             co_return;
         if (falha) {
             m_falhas.insert(parte, errorText(falha));
@@ -426,7 +426,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregarPartes(int id, QList<Parte> partes
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_carregarParte(Parte parte, int id) {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     AppServices& app = services();
     const std::optional<qint64> clienteId = m_ocorrencia ? m_ocorrencia->cliente_id : std::nullopt;
     nlohmann::json dados;
@@ -453,7 +453,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregarParte(Parte parte, int id) {
             dados = co_await app.fetchClienteConexao(int(*clienteId));
         break;
     }
-    if (!self)
+    if (!shown)
         co_return;
     switch (parte) {
     case Parte::Eventos:
@@ -478,7 +478,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregarParte(Parte parte, int id) {
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_tentarPartesNovamente() {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     if (!m_id || m_falhas.isEmpty() || m_loading)
         co_return;
     const quint64 geracao = ++m_loadGeneration;
@@ -486,14 +486,14 @@ QCoro::Task<> OcorrenciaDetalhePage::_tentarPartesNovamente() {
     m_loading = true;
     render();
     co_await _carregarPartes(*m_id, partes, geracao);
-    if (!stillShown(self) || !loadCurrent(geracao))
+    if (!shown || !loadCurrent(geracao))
         co_return;
     m_loading = false;
     render();
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_salvarObservacao() {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     if (!m_ocorrencia || somenteLeitura())
         co_return;
     const int id = int(m_ocorrencia->id);
@@ -503,7 +503,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_salvarObservacao() {
     try {
         co_await app.salvarObservacao(id, texto);
         const nlohmann::json logs = co_await app.fetchOcorrenciaLogs(id);
-        if (stillShown(self)) {
+        if (shown) {
             m_logs = detalhe::objectsOf(logs);
             render();
             snackBar().showMessage(tr("Observação salva."));
@@ -511,7 +511,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_salvarObservacao() {
     } catch (...) {
         falha = std::current_exception();
     }
-    if (falha && stillShown(self))
+    if (falha && shown)
         _mostrarErro(falha);
 }
 
@@ -542,7 +542,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_concluir(OcorrenciaModel ocorrencia) {
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_executarAcao(QCoro::Task<> pedido, QString sucesso) {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     m_busy = true;
     render();
     std::exception_ptr falha;
@@ -551,13 +551,13 @@ QCoro::Task<> OcorrenciaDetalhePage::_executarAcao(QCoro::Task<> pedido, QString
     } catch (...) {
         falha = std::current_exception();
     }
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     if (!falha) {
         if (!sucesso.isEmpty())
             snackBar().showMessage(sucesso);
         _voltarAposAcao();
-        if (!stillShown(self))
+        if (!shown)
             co_return;
     } else {
         _mostrarErro(falha);
@@ -567,7 +567,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_executarAcao(QCoro::Task<> pedido, QString
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_liberar() {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     if (!m_id)
         co_return;
     const int id = m_ocorrencia ? int(m_ocorrencia->id) : *m_id;
@@ -575,7 +575,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_liberar() {
     std::exception_ptr falha;
     try {
         co_await app.liberarOcorrencia(id);
-        if (stillShown(self)) {
+        if (shown) {
             m_lockHeld = false;
             render();
             snackBar().showMessage(tr("Atendimento liberado."));
@@ -585,12 +585,12 @@ QCoro::Task<> OcorrenciaDetalhePage::_liberar() {
         falha = std::current_exception();
     }
     // The lock stays held: the operator can try again or leave (which releases it too).
-    if (falha && stillShown(self))
+    if (falha && shown)
         _mostrarErro(falha);
 }
 
 QCoro::Task<> OcorrenciaDetalhePage::_assumir() {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     if (!m_id)
         co_return;
     const int id = m_ocorrencia ? int(m_ocorrencia->id) : *m_id;
@@ -602,7 +602,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_assumir() {
     } catch (...) {
         falha = std::current_exception();
     }
-    if (!stillShown(self)) {
+    if (!shown) {
         if (assumida)
             detach(app.liberarOcorrencia(id), "occurrence: release after leaving");
         co_return;
@@ -620,7 +620,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_assumir() {
 
 QCoro::Task<> OcorrenciaDetalhePage::_enviarComunicacao(OcorrenciaModel ocorrencia, nlohmann::json contato,
                                                         QString canal) {
-    QPointer<OcorrenciaDetalhePage> self(this);
+    const ShownGuard shown(this);
     if (somenteLeitura())
         co_return;
     const QString nome = detalhe::textOf(contato, "nome");
@@ -642,7 +642,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_enviarComunicacao(OcorrenciaModel ocorrenc
         }
         const nlohmann::json comunicacoes = co_await app.fetchOcorrenciaComunicacaoLogs(id);
         const nlohmann::json logs = co_await app.fetchOcorrenciaLogs(id);
-        if (stillShown(self)) {
+        if (shown) {
             m_comunicacoes = detalhe::objectsOf(comunicacoes);
             m_logs = detalhe::objectsOf(logs);
             const auto ok = resultado.find("ok");
@@ -658,7 +658,7 @@ QCoro::Task<> OcorrenciaDetalhePage::_enviarComunicacao(OcorrenciaModel ocorrenc
     } catch (...) {
         falha = std::current_exception();
     }
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     if (falha)
         _mostrarErro(falha);

@@ -40,6 +40,8 @@ public:
 
     // F5.
     void refresh() override;
+    // Redrawn, not rebuilt: a rebuild would give the lock back and drop the typed notes.
+    void themeChanged() override { render(); }
 
     bool isLoading() const { return m_loading; }
     const std::optional<OcorrenciaModel>& ocorrencia() const { return m_ocorrencia; }

@@ -305,7 +305,7 @@ void SignupPage::setError(const QString& text) {
 }
 
 QCoro::Task<> SignupPage::_checkSlug(QString typed) {
-    QPointer<SignupPage> self(this);
+    const ShownGuard shown(this);
     const quint64 check = ++m_slugCheck;
     const QString slug = typed.trimmed();
     if (slug.size() < 3) {
@@ -321,13 +321,13 @@ QCoro::Task<> SignupPage::_checkSlug(QString typed) {
         // A failed check never blocks: the slug stays unknown.
         state = SlugState::Unknown;
     }
-    if (!stillShown(self) || check != m_slugCheck)
+    if (!shown || check != m_slugCheck)
         co_return;
     setSlugState(state);
 }
 
 QCoro::Task<> SignupPage::_criarConta() {
-    QPointer<SignupPage> self(this);
+    const ShownGuard shown(this);
     setBusy(true);
     setError(QString());
     AppServices& appServices = services();
@@ -346,7 +346,7 @@ QCoro::Task<> SignupPage::_criarConta() {
     } catch (const std::exception& e) {
         error = errorText(e);
     }
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     if (opened) {
         router().go(routes::dashboard);

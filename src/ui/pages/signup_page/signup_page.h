@@ -24,6 +24,8 @@ public:
 
     SignupPage(UiContext& context, const RouteParams& params, QWidget* parent = nullptr);
     ~SignupPage() override;
+    // Kept as it is: a rebuild would drop what the operator typed.
+    void themeChanged() override { update(); }
 
     int step() const { return m_step; }
     SlugState slugState() const { return m_slugState; }

@@ -109,13 +109,13 @@ TelasSplashLogoPage::TelasSplashLogoPage(UiContext& context, const RouteParams&,
 TelasSplashLogoPage::~TelasSplashLogoPage() = default;
 
 QCoro::Task<> TelasSplashLogoPage::_continuar() {
-    QPointer<TelasSplashLogoPage> self(this);
-    if (!stillShown(self) || m_trying)
+    const ShownGuard shown(this);
+    if (!shown || m_trying)
         co_return;
     m_trying = true;
     AppServices& appServices = services();
     const AppServices::RestoreResult result = co_await appServices.tryRestoreSession();
-    if (!stillShown(self))
+    if (!shown)
         co_return;
     m_trying = false;
     if (result == AppServices::RestoreResult::Restored) {
@@ -133,11 +133,11 @@ QCoro::Task<> TelasSplashLogoPage::_continuar() {
 }
 
 QCoro::Task<> TelasSplashLogoPage::_irParaLogin() {
-    QPointer<TelasSplashLogoPage> self(this);
+    const ShownGuard shown(this);
     m_timer->stop();
     // The operator gives up on the stored session and signs in again.
     co_await services().logout();
-    if (stillShown(self))
+    if (shown)
         router().go(routes::login);
 }
 
