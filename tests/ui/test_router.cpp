@@ -59,11 +59,12 @@ void TestRouter::go_data() {
                               << "EmpresasPage";
     QTest::newRow("unknown shows dashboard") << "/naoExiste?x=1" << true << "/naoExiste?x=1" << dashboard;
     QTest::newRow("client id kept") << "/clientesCadastroCompletoPage?id=12" << true
-                                    << "/liveClienteDetalhe?id=12" << dashboard;
-    QTest::newRow("client without id")
-        << "/clientesCadastroCompletoPage" << true << "/liveClientes" << dashboard;
-    QTest::newRow("client with empty id")
-        << "/clientesCadastroCompletoPage?id=" << true << "/liveClientes" << dashboard;
+                                    << "/liveClienteDetalhe?id=12"
+                                    << "LiveClienteDetalhePage";
+    QTest::newRow("client without id") << "/clientesCadastroCompletoPage" << true << "/liveClientes"
+                                       << "LiveClientesPage";
+    QTest::newRow("client with empty id") << "/clientesCadastroCompletoPage?id=" << true << "/liveClientes"
+                                          << "LiveClientesPage";
 }
 
 void TestRouter::go() {

@@ -121,7 +121,7 @@ void TestShellComponents::formDialog() {
     std::optional<std::optional<FormDialog::Values>> answer;
     const QList<FormDialog::Field> fields = {
         {QStringLiteral("nome"), QStringLiteral("Nome"), QString(), QString()},
-        {QStringLiteral("senha"), QStringLiteral("Senha"), QString(), QString(), true}};
+        {QStringLiteral("senha"), QStringLiteral("Senha"), QString(), QString(), FormDialog::Kind::Password}};
     QCoro::Task<> running = keep(
         FormDialog::ask(shell.window.get(), QStringLiteral("Novo setor"), fields, QStringLiteral("Criar")),
         &answer);

@@ -7,8 +7,12 @@
 #include "components/bottom_sheet.h"
 #include "components/confirm_dialog.h"
 #include "components/form_dialog.h"
+#include "components/record_list_view.h"
 #include "components/snack_bar.h"
 #include "pages/dashboard_page/dashboard_page.h"
+#include "pages/live_cliente_detalhe_page/cliente_central_tab.h"
+#include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
+#include "pages/live_clientes_page/live_clientes_page.h"
 #include "run_task.h"
 #include "services/api_client.h"
 #include "services/websocket_service.h"
@@ -27,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextStream>
 #include <QThread>
 #include <QVBoxLayout>
@@ -309,6 +314,56 @@ void renderTheme(bool dark) {
         s.fixture.clock.advance(std::chrono::seconds(65));
         save(s.window, QStringLiteral("28-fila-sem-conexao"));
         app.api().setBaseUrl(base);
+    }
+    {
+        // Clients: the list, its actions sheet, the create dialog and the seven tabs of one client.
+        Session s;
+        s.login(1);
+        auto* clientes = static_cast<LiveClientesPage*>(s.go(QStringLiteral("/liveClientes")));
+        waitUntil([&] { return clientes->lista()->model()->rowCount() > 0; });
+        clientes->lista()->setCurrentIndex(clientes->lista()->model()->index(1, 0));
+        save(s.window, QStringLiteral("33-clientes"));
+        const qint64 primeiro =
+            clientes->lista()->model()->index(0, 0).data(RecordListModel::IdRole).toLongLong();
+        Q_EMIT clientes->lista()->contextRequested(primeiro, QPoint());
+        save(s.window, QStringLiteral("34-clientes-acoes"));
+        if (auto* sheet = s.window.findChild<BottomSheet*>())
+            sheet->close();
+        settle();
+        find<QPushButton>(*clientes, QStringLiteral("clientesNovo"))->click();
+        QWidget* dialog = nullptr;
+        waitUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("formDialog") && w->isVisible())
+                    dialog = w;
+            }
+            return dialog != nullptr;
+        });
+        if (dialog) {
+            find<QLineEdit>(*dialog, QStringLiteral("formField_codigo_conta"))
+                ->setText(QStringLiteral("1188"));
+            find<QLineEdit>(*dialog, QStringLiteral("formField_nome"))
+                ->setText(QStringLiteral("Padaria Trigo Bom"));
+            QLineEdit* mac = find<QLineEdit>(*dialog, QStringLiteral("formField_mac"));
+            mac->setFocus();
+            QTest::keyClicks(mac, QStringLiteral("a4bb6d12ef"));
+            save(*dialog, QStringLiteral("35-cliente-novo"));
+            static_cast<QDialog*>(dialog)->reject();
+        }
+        auto* detalhe = static_cast<LiveClienteDetalhePage*>(
+            s.go(QStringLiteral("/liveClienteDetalhe?id=") + QString::number(primeiro)));
+        waitUntil([&] { return !detalhe->isLoading(); });
+        const QStringList abas = {
+            QStringLiteral("36-cliente-dados"),    QStringLiteral("37-cliente-central"),
+            QStringLiteral("38-cliente-setores"),  QStringLiteral("39-cliente-zonas"),
+            QStringLiteral("40-cliente-usuarios"), QStringLiteral("41-cliente-contatos"),
+            QStringLiteral("42-cliente-cameras")};
+        for (int i = 0; i < abas.size(); ++i) {
+            detalhe->abas()->setCurrentIndex(i);
+            if (i == 1)
+                waitUntil([&] { return detalhe->centralTab() && !detalhe->centralTab()->isLoading(); });
+            save(s.window, abas.at(i));
+        }
     }
     {
         // A restart while the server is away: the splash waits and says so.

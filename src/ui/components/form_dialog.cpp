@@ -2,13 +2,18 @@
 
 #include "components/dialog_answers.h"
 #include "components/dialog_wait.h"
+#include "components/fabricante_dropdown.h"
+#include "components/mac_address_field.h"
 #include "components/text_field.h"
+#include "components/toggle_switch.h"
 #include "shell/theme.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <QVBoxLayout>
 #include <memory>
@@ -30,16 +35,24 @@ FormDialog::FormDialog(QWidget* parent, const QString& title, const QList<Field>
     heading->setFont(AppTheme::font(TypeStyle::titleLarge, 600));
     layout->addWidget(heading);
 
-    for (const Field& field : fields) {
-        auto* input = new TextField(field.label, this);
-        input->lineEdit()->setObjectName(QStringLiteral("formField_") + field.key);
-        input->lineEdit()->setText(field.initial);
-        input->lineEdit()->setPlaceholderText(field.hint);
-        if (field.password)
-            input->setPassword(true);
-        layout->addWidget(input);
-        m_edits.insert(field.key, input->lineEdit());
-    }
+    // The fields scroll when they do not fit the window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* column = new QWidget(scroll);
+    column->setProperty("transparent", true);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 4, 0);
+    columnLayout->setSpacing(16);
+    for (const Field& field : fields)
+        columnLayout->addWidget(fieldWidget(field, column));
+    columnLayout->addStretch(1);
+    scroll->setWidget(column);
+    const int wanted = column->sizeHint().height();
+    const int room = parent ? parent->window()->height() * 7 / 10 : 600;
+    scroll->setMinimumHeight(std::min(wanted, std::max(200, room)));
+    layout->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
@@ -59,11 +72,79 @@ FormDialog::FormDialog(QWidget* parent, const QString& title, const QList<Field>
     layout->addLayout(buttons);
 }
 
+QWidget* FormDialog::fieldWidget(const Field& field, QWidget* parent) {
+    const QString objectName = QStringLiteral("formField_") + field.key;
+    switch (field.kind) {
+    case Kind::Heading: {
+        auto* heading = new QLabel(field.label, parent);
+        heading->setFont(AppTheme::font(TypeStyle::bodyMedium, 600));
+        return heading;
+    }
+    case Kind::Switch: {
+        auto* row = new QWidget(parent);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(field.label, row);
+        label->setFont(AppTheme::font(TypeStyle::bodyLarge));
+        auto* toggle = new ToggleSwitch(row);
+        toggle->setObjectName(objectName);
+        toggle->setAccessibleName(field.label);
+        toggle->setChecked(field.initial == QLatin1String("true"));
+        label->setBuddy(toggle);
+        rowLayout->addWidget(label, 1);
+        rowLayout->addWidget(toggle);
+        m_readers.insert(field.key, [toggle] {
+            return toggle->isChecked() ? QStringLiteral("true") : QStringLiteral("false");
+        });
+        return row;
+    }
+    case Kind::Fabricante: {
+        auto* dropdown = new FabricanteDropdown(parent);
+        dropdown->comboBox()->setObjectName(objectName);
+        dropdown->setFabricante(field.initial);
+        m_readers.insert(field.key, [dropdown] { return dropdown->fabricante(); });
+        return dropdown;
+    }
+    case Kind::Text:
+    case Kind::Password:
+    case Kind::MacAddress:
+        break;
+    }
+    TextField* input =
+        field.kind == Kind::MacAddress ? new MacAddressField(parent) : new TextField(field.label, parent);
+    QLineEdit* edit = input->lineEdit();
+    edit->setObjectName(objectName);
+    edit->setText(field.initial);
+    if (!field.hint.isEmpty())
+        edit->setPlaceholderText(field.hint);
+    if (field.kind == Kind::Password)
+        input->setPassword(true);
+    if (field.maxLength > 0)
+        edit->setMaxLength(field.maxLength);
+    m_readers.insert(field.key, [edit] { return edit->text(); });
+    return input;
+}
+
 FormDialog::Values FormDialog::values() const {
     Values values;
-    for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
-        values.insert(it.key(), it.value()->text());
+    for (auto it = m_readers.cbegin(); it != m_readers.cend(); ++it)
+        values.insert(it.key(), it.value()());
     return values;
+}
+
+nlohmann::json FormDialog::toFields(const QList<Field>& fields, const Values& values) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const Field& field : fields) {
+        if (field.kind == Kind::Heading || !values.contains(field.key))
+            continue;
+        const QString value = values.value(field.key);
+        const std::string key = field.key.toStdString();
+        if (field.kind == Kind::Switch)
+            out[key] = value == QLatin1String("true");
+        else
+            out[key] = value.toStdString();
+    }
+    return out;
 }
 
 QCoro::Task<std::optional<FormDialog::Values>> FormDialog::ask(QWidget* parent, QString title,

@@ -6,23 +6,34 @@
 #include <QMap>
 #include <QString>
 
-#include <optional>
+#include <nlohmann/json.hpp>
 
-class QLineEdit;
+#include <functional>
+#include <optional>
 
 namespace korva {
 
-// A small form in a dialog: labelled text fields, "Cancelar" and a filled "Salvar" or "Criar".
-// The caller runs its back-end call after the dialog has closed.
+// A small form in a dialog: labelled fields in a scrolling column, "Cancelar" and a filled "Salvar"
+// or "Criar". The caller runs its back-end call after the dialog has closed. Every answer is text:
+// a switch answers "true" or "false", the manufacturer its key.
 class FormDialog : public QDialog {
     Q_OBJECT
 public:
+    enum class Kind {
+        Text,
+        Password,   // masked, never copied
+        Switch,     // initial "true" turns it on
+        MacAddress, // formatted as typed (AA:BB:CC:DD:EE:FF)
+        Fabricante, // the manufacturer drop-down
+        Heading,    // a sub-heading between fields; no answer
+    };
     struct Field {
         QString key; // key of the answer; objectName "formField_<key>"
         QString label;
-        QString initial;
-        QString hint;
-        bool password = false;
+        QString initial = {};
+        QString hint = {};
+        Kind kind = Kind::Text;
+        int maxLength = 0; // 0: no limit
     };
     using Values = QMap<QString, QString>;
 
@@ -30,6 +41,8 @@ public:
                const QString& confirmLabel);
     // The texts as typed, by key.
     Values values() const;
+    // The answers as a request's fields: switches as booleans, everything else as text.
+    static nlohmann::json toFields(const QList<Field>& fields, const Values& values);
 
     // The values on "Salvar"/"Criar", none on "Cancelar". Takes the tests' next answer when one is
     // prepared.
@@ -37,7 +50,9 @@ public:
                                                   QString confirmLabel = tr("Salvar"));
 
 private:
-    QMap<QString, QLineEdit*> m_edits;
+    QWidget* fieldWidget(const Field& field, QWidget* parent);
+
+    QMap<QString, std::function<QString()>> m_readers;
 };
 
 } // namespace korva

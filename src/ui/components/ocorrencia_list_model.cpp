@@ -4,8 +4,6 @@
 
 #include "shell/theme.h"
 
-#include <QSet>
-
 namespace korva {
 
 namespace {
@@ -15,7 +13,7 @@ QString nomeOuConta(const OcorrenciaModel& o) {
 } // namespace
 
 OcorrenciaListModel::OcorrenciaListModel(Style style, QObject* parent)
-    : QAbstractListModel(parent)
+    : KeyedListModel(parent)
     , m_style(style) {}
 
 OcorrenciaListModel::Row OcorrenciaListModel::rowFor(Style style, const OcorrenciaModel& o,
@@ -65,94 +63,14 @@ void OcorrenciaListModel::setOcorrencias(const QList<OcorrenciaModel>& ocorrenci
     rows.reserve(count);
     for (qsizetype i = 0; i < count; ++i)
         rows.append(rowFor(m_style, ocorrencias.at(i), context));
-    if (rows != m_rows)
-        update(std::move(rows));
-}
-
-void OcorrenciaListModel::update(QList<Row> rows) {
-    // Rows removed, moved, inserted and changed one by one (contiguous runs together): the view keeps
-    // its selection and scroll position by itself.
-    QSet<qint64> wanted;
-    for (const Row& row : std::as_const(rows))
-        wanted.insert(row.id);
-    // A different list altogether (another company, the first load): nothing to keep, one reset is
-    // cheaper than removing and inserting everything.
-    if (std::none_of(m_rows.cbegin(), m_rows.cend(),
-                     [&wanted](const Row& row) { return wanted.contains(row.id); })) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
-        if (wanted.contains(m_rows.at(last).id))
-            continue;
-        qsizetype first = last;
-        while (first > 0 && !wanted.contains(m_rows.at(first - 1).id))
-            --first;
-        beginRemoveRows({}, int(first), int(last));
-        m_rows.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first;
-    }
-    QSet<qint64> present;
-    for (const Row& row : std::as_const(m_rows))
-        present.insert(row.id);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const Row& want = rows.at(i);
-        if (!present.contains(want.id)) {
-            qsizetype end = i;
-            while (end + 1 < rows.size() && !present.contains(rows.at(end + 1).id))
-                ++end;
-            beginInsertRows({}, int(i), int(end));
-            for (qsizetype k = i; k <= end; ++k) {
-                m_rows.insert(k, rows.at(k));
-                present.insert(rows.at(k).id);
-            }
-            endInsertRows();
-            i = end;
-            continue;
-        }
-        if (m_rows.at(i).id != want.id) {
-            qsizetype from = i + 1;
-            while (from < m_rows.size() && m_rows.at(from).id != want.id)
-                ++from;
-            if (from < m_rows.size()) {
-                beginMoveRows({}, int(from), int(from), {}, int(i));
-                m_rows.move(from, i);
-                endMoveRows();
-            }
-        }
-        if (i < m_rows.size() && m_rows.at(i).id == want.id && !(m_rows.at(i) == want)) {
-            m_rows[i] = want;
-            const QModelIndex changed = index(int(i));
-            Q_EMIT dataChanged(changed, changed);
-        }
-    }
-    // Only with repeated ids can rows be left over.
-    if (m_rows.size() > rows.size()) {
-        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
-        m_rows.resize(rows.size());
-        endRemoveRows();
-    }
-}
-
-std::optional<int> OcorrenciaListModel::rowOf(qint64 id) const {
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).id == id)
-            return int(i);
-    }
-    return std::nullopt;
-}
-
-int OcorrenciaListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    replaceRows(std::move(rows));
 }
 
 QVariant OcorrenciaListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const Row* found = rowAt(index);
+    if (!found)
         return {};
-    const Row& row = m_rows.at(index.row());
+    const Row& row = *found;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:

@@ -2,7 +2,8 @@
 
 #include "models/api_models.h"
 
-#include <QAbstractListModel>
+#include "components/keyed_list_model.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QList>
@@ -11,15 +12,30 @@
 
 namespace korva {
 
+enum class OcorrenciaBadge { Warning, Info, Priority, Person, Lock, Pause };
+
+// One occurrence as a list shows it.
+struct OcorrenciaRow {
+    qint64 id = 0;
+    QString title;
+    QString subtitle;
+    bool overSla = false;
+    OcorrenciaBadge badge = OcorrenciaBadge::Info;
+    QColor badgeColor;
+    QString badgeText;
+    QString instante; // the server's timestamp shown in the subtitle, as sent
+    bool operator==(const OcorrenciaRow&) const = default;
+};
+
 // The occurrences of a list screen as the operator sees them: title, subtitle, SLA mark, badge.
 // Everything shown is worked out once per update, so painting hundreds of rows stays cheap, and an
 // update that changes nothing signals nothing.
-class OcorrenciaListModel : public QAbstractListModel {
+class OcorrenciaListModel : public KeyedListModel<OcorrenciaRow> {
     Q_OBJECT
 public:
     // Where the list is shown: the head of the queue on the dashboard, the queue, the hold list.
     enum class Style { Dashboard, Fila, Espera };
-    enum class Badge { Warning, Info, Priority, Person, Lock, Pause };
+    using Badge = OcorrenciaBadge;
     enum Role {
         IdRole = Qt::UserRole + 1,
         SubtitleRole,   // QString
@@ -36,17 +52,7 @@ public:
         std::optional<qint64> operadorId = std::nullopt;
     };
 
-    struct Row {
-        qint64 id = 0;
-        QString title;
-        QString subtitle;
-        bool overSla = false;
-        Badge badge = Badge::Info;
-        QColor badgeColor;
-        QString badgeText;
-        QString instante; // the server's timestamp shown in the subtitle, as sent
-        bool operator==(const Row&) const = default;
-    };
+    using Row = OcorrenciaRow;
 
     explicit OcorrenciaListModel(Style style, QObject* parent = nullptr);
 
@@ -56,21 +62,14 @@ public:
     void setOcorrencias(const QList<OcorrenciaModel>& ocorrencias, const Context& context,
                         std::optional<int> limit = std::nullopt);
 
-    const Row& row(int index) const { return m_rows.at(index); }
-    std::optional<int> rowOf(qint64 id) const;
-
     // How one occurrence is shown in `style`.
     static Row rowFor(Style style, const OcorrenciaModel& ocorrencia, const Context& context);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    void update(QList<Row> rows);
-
     Style m_style;
-    QList<Row> m_rows;
 };
 
 } // namespace korva

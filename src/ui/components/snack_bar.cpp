@@ -1,5 +1,6 @@
 #include "components/snack_bar.h"
 
+#include "errors.h"
 #include "platform/clock.h"
 #include "shell/theme.h"
 
@@ -104,6 +105,19 @@ void SnackBar::paintEvent(QPaintEvent*) {
     path.addRoundedRect(QRectF(rect()), 6, 6);
     const bool error = m_current && m_current->kind == Kind::Error;
     painter.fillPath(path, error ? colors.error : colors.inverseSurface);
+}
+
+QCoro::Task<bool> reportingFailure(SnackBar& snackBar, QCoro::Task<> task) {
+    std::exception_ptr failure;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    snackBar.showError(errorText(failure));
+    co_return false;
 }
 
 } // namespace korva

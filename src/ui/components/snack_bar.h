@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoroTask>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -62,5 +64,9 @@ private:
     QList<Message> m_queue;
     std::optional<Message> m_current;
 };
+
+// Awaits `task`; a failure is shown in red as the one error text. False when it failed. The snack
+// bar outlives every screen, so the screen that asked may be gone by then.
+QCoro::Task<bool> reportingFailure(SnackBar& snackBar, QCoro::Task<> task);
 
 } // namespace korva

@@ -3,6 +3,8 @@
 
 #include "pages/dashboard_page/dashboard_page.h"
 #include "pages/empresas_page/empresas_page.h"
+#include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
+#include "pages/live_clientes_page/live_clientes_page.h"
 #include "pages/live_espera_page/live_espera_page.h"
 #include "pages/live_fila_page/live_fila_page.h"
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
@@ -30,6 +32,9 @@ QList<RouteEntry> appRoutes() {
          builder<OcorrenciaDetalhePage>(), true},
         {QStringLiteral("LiveFilaPage"), routes::liveFila, builder<LiveFilaPage>(), true},
         {QStringLiteral("LiveEsperaPage"), routes::liveEspera, builder<LiveEsperaPage>(), true},
+        {QStringLiteral("LiveClientesPage"), routes::liveClientes, builder<LiveClientesPage>(), true},
+        {QStringLiteral("LiveClienteDetalhePage"), routes::liveClienteDetalhePath,
+         builder<LiveClienteDetalhePage>(), true},
     };
 }
 

@@ -349,6 +349,15 @@ QString AppTheme::styleSheet(const AppColors& c) {
              .arg(css(c.accent), tint(c.accent, 0.08), tint(c.accent, 0.14), tint(c.primaryText, 0.38));
     // The keyboard focus is always seen: a ring in the accent colour, in the text colour on filled
     // buttons (where the accent would not stand out).
+    // Tabs: the selected one underlined in the accent colour, on the bar's own background.
+    s += QStringLiteral("QTabWidget::pane { border: none; }"
+                        "QTabBar { background: %1; }"
+                        "QTabBar::tab { background: transparent; color: %2; border: none;"
+                        " border-bottom: 2px solid transparent; padding: 12px 18px; font-weight: 600; }"
+                        "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"
+                        "QTabBar::tab:hover:!selected { background: %4; }"
+                        "QTabBar::scroller { width: 32px; }")
+             .arg(css(c.secondaryBackground), css(c.secondaryText), css(c.accent), tint(c.primaryText, 0.06));
     s += QStringLiteral("QPushButton[variant]:focus { border: 2px solid %1; }"
                         "QPushButton[variant=\"filled\"]:focus, QPushButton[variant=\"danger\"]:focus"
                         " { border: 2px solid %2; }")

@@ -48,19 +48,6 @@ const QColor kBarraAtencao(0xD3, 0x2F, 0x2F);
 enum Aba { AbaCliente, AbaEventos, AbaHistorico, AbaConclusao };
 enum Tela { TelaCarregando, TelaNaoEncontrada, TelaConteudo };
 
-QString tabStyle(const AppColors& c) {
-    QColor hover = c.primaryText;
-    hover.setAlphaF(0.06f);
-    return QStringLiteral("QTabWidget::pane { border: none; }"
-                          "QTabBar { background: %1; }"
-                          "QTabBar::tab { background: transparent; color: %2; border: none;"
-                          " border-bottom: 2px solid transparent; padding: 12px 18px; font-weight: 600; }"
-                          "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %3; }"
-                          "QTabBar::tab:hover:!selected { background: %4; }"
-                          "QTabBar::scroller { width: 32px; }")
-        .arg(AppTheme::css(c.secondaryBackground), AppTheme::css(c.secondaryText), AppTheme::css(c.accent),
-             AppTheme::css(hover));
-}
 QString nomeDaParte(int parte) {
     static const std::array<const char*, 6> nomes = {
         QT_TR_NOOP("eventos"),          QT_TR_NOOP("histórico"), QT_TR_NOOP("comunicações"),
@@ -140,7 +127,6 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     m_tabs = new QTabWidget(content);
     m_tabs->setObjectName(QStringLiteral("detalheTabs"));
     m_tabs->setDocumentMode(true);
-    m_tabs->setStyleSheet(tabStyle(colors));
     m_tabs->tabBar()->setUsesScrollButtons(true);
     m_tabs->tabBar()->setExpanding(false);
     m_tabs->tabBar()->setElideMode(Qt::ElideNone);

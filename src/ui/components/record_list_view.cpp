@@ -1,0 +1,114 @@
+#include "components/record_list_view.h"
+
+#include "shell/theme.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace korva {
+
+RecordListView::RecordListView(QWidget* parent)
+    : QListView(parent)
+    , m_model(new RecordListModel(this))
+    , m_delegate(new RecordDelegate(this)) {
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    // The empty text follows the row count.
+    connect(m_model, &QAbstractItemModel::modelReset, viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::rowsInserted, viewport(), qOverload<>(&QWidget::update));
+    connect(m_model, &QAbstractItemModel::rowsRemoved, viewport(), qOverload<>(&QWidget::update));
+}
+
+void RecordListView::setRows(QList<RecordRow> rows) {
+    m_model->setRows(std::move(rows));
+}
+
+void RecordListView::setActions(QList<RowAction> actions) {
+    m_delegate->setActions(std::move(actions));
+    viewport()->update();
+}
+
+void RecordListView::setEmptyText(const QString& text) {
+    m_emptyText = text;
+    viewport()->update();
+}
+
+std::optional<qint64> RecordListView::currentId() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return current.data(RecordListModel::IdRole).toLongLong();
+}
+
+void RecordListView::keyPressEvent(QKeyEvent* event) {
+    const std::optional<qint64> id = currentId();
+    if (id) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Q_EMIT activated(*id);
+            return;
+        case Qt::Key_Delete:
+            Q_EMIT deleteRequested(*id);
+            return;
+        default:
+            break;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !index.isValid())
+        return;
+    if (const std::optional<QString> action = m_delegate->actionAt(visualRect(index), pos))
+        Q_EMIT actionTriggered(index.data(RecordListModel::IdRole).toLongLong(), *action);
+}
+
+void RecordListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (event->button() == Qt::LeftButton && index.isValid() && !m_delegate->actionAt(visualRect(index), pos)) {
+        Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void RecordListView::contextMenuEvent(QContextMenuEvent* event) {
+    QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(visualRect(index).center());
+    Q_EMIT contextRequested(index.data(RecordListModel::IdRole).toLongLong(), at);
+}
+
+void RecordListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (m_model->rowCount() > 0 || m_emptyText.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setFont(AppTheme::font(TypeStyle::bodyMedium));
+    painter.setPen(AppTheme::current().secondaryText);
+    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+                     m_emptyText);
+}
+
+} // namespace korva
