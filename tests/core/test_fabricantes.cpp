@@ -11,10 +11,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::newRow("empty") << QString() << "intelbras";
-        QTest::newRow("spaces and case") << " JFL " << "jfl";
-        QTest::newRow("stored with a capital") << "Intelbras" << "intelbras";
-        QTest::newRow("unknown") << "Paradox" << "intelbras";
-        QTest::newRow("only spaces") << "   " << "intelbras";
+        QTest::newRow("spaces and case") << " JFL "
+                                         << "jfl";
+        QTest::newRow("stored with a capital") << "Intelbras"
+                                               << "intelbras";
+        QTest::newRow("unknown") << "Paradox"
+                                 << "intelbras";
+        QTest::newRow("only spaces") << "   "
+                                     << "intelbras";
     }
     void normalize() {
         QFETCH(QString, text);
@@ -33,18 +37,26 @@ private Q_SLOTS:
     void macAddress_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("one letter") << "a" << "A";
-        QTest::newRow("two letters") << "ab" << "AB";
-        QTest::newRow("three letters") << "abc" << "AB:C";
-        QTest::newRow("pasted with dashes and a pair too many")
-            << "aa-bb-cc-dd-ee-ff-11" << "AA:BB:CC:DD:EE:FF";
-        QTest::newRow("14 digits") << "0123456789abcd" << "01:23:45:67:89:AB";
+        QTest::newRow("one letter") << "a"
+                                    << "A";
+        QTest::newRow("two letters") << "ab"
+                                     << "AB";
+        QTest::newRow("three letters") << "abc"
+                                       << "AB:C";
+        QTest::newRow("pasted with dashes and a pair too many") << "aa-bb-cc-dd-ee-ff-11"
+                                                                << "AA:BB:CC:DD:EE:FF";
+        QTest::newRow("14 digits") << "0123456789abcd"
+                                   << "01:23:45:67:89:AB";
         // The colon is rebuilt: deleting only it changes nothing.
-        QTest::newRow("colon deleted") << "AA:BBCC" << "AA:BB:CC";
-        QTest::newRow("digit deleted in the middle") << "AA:B:CC" << "AA:BC:C";
-        QTest::newRow("other letters and spaces") << " zz 1g2 " << "12";
+        QTest::newRow("colon deleted") << "AA:BBCC"
+                                       << "AA:BB:CC";
+        QTest::newRow("digit deleted in the middle") << "AA:B:CC"
+                                                     << "AA:BC:C";
+        QTest::newRow("other letters and spaces") << " zz 1g2 "
+                                                  << "12";
         QTest::newRow("emoji between digits") << QStringLiteral("a\U0001F600b") << "AB";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void macAddress() {
         QFETCH(QString, typed);

@@ -78,7 +78,8 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         textRight = actionRect(option.rect, 0).left() - 4;
     }
     if (!markIcon.isEmpty()) {
-        painter->drawPixmap(textRight - kMark, centreY - kMark / 2, Icons::pixmap(markIcon, markColor, kMark, dpr));
+        painter->drawPixmap(textRight - kMark, centreY - kMark / 2,
+                            Icons::pixmap(markIcon, markColor, kMark, dpr));
         textRight -= kMark + 12;
     }
 

@@ -82,7 +82,8 @@ void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
 void RecordListView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
-    if (event->button() == Qt::LeftButton && index.isValid() && !m_delegate->actionAt(visualRect(index), pos)) {
+    if (event->button() == Qt::LeftButton && index.isValid() &&
+        !m_delegate->actionAt(visualRect(index), pos)) {
         Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
         return;
     }

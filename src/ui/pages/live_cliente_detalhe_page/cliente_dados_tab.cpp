@@ -57,7 +57,8 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
     addField("cidade", tr("Cidade"));
     auto* coordenadas = new QHBoxLayout;
     coordenadas->setSpacing(8);
-    for (const auto& [key, label] : {std::pair{"latitude", tr("Latitude")}, std::pair{"longitude", tr("Longitude")}}) {
+    for (const auto& [key, label] :
+         {std::pair{"latitude", tr("Latitude")}, std::pair{"longitude", tr("Longitude")}}) {
         auto* field = new TextField(label, canvas);
         field->lineEdit()->setObjectName(QStringLiteral("dados_") + QLatin1String(key));
         coordenadas->addWidget(field, 1);
@@ -75,8 +76,8 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
     QFont nota = AppTheme::font(TypeStyle::bodyMedium);
     nota.setPixelSize(13);
     QLabel* notaFlags = makeLabel(
-        tr("Manutenção e ronda suprimem disparos. Viagem suprime intrusão, mas mantém pânico/incêndio."), nota,
-        colors.secondaryText, canvas);
+        tr("Manutenção e ronda suprimem disparos. Viagem suprime intrusão, mas mantém pânico/incêndio."),
+        nota, colors.secondaryText, canvas);
     notaFlags->setWordWrap(true);
     column->addWidget(notaFlags);
 
@@ -89,7 +90,8 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
         texts->setSpacing(2);
         QLabel* title = makeLabel(titulo, AppTheme::font(TypeStyle::bodyLarge), colors.primaryText, row);
         texts->addWidget(title);
-        texts->addWidget(makeLabel(subtitulo, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, row));
+        texts->addWidget(
+            makeLabel(subtitulo, AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, row));
         rowLayout->addLayout(texts, 1);
         auto* toggle = new ToggleSwitch(row);
         toggle->setObjectName(QStringLiteral("flag_") + QLatin1String(key));
@@ -116,7 +118,8 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
                                     tr("Excluir cliente"), canvas);
     excluir->setObjectName(QStringLiteral("excluirCliente"));
     excluir->setAutoDefault(false);
-    excluir->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(StateColors::red700)));
+    excluir->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(StateColors::red700)));
     connect(excluir, &QPushButton::clicked, this, &ClienteDadosTab::excluirPedido);
     column->addWidget(excluir);
     column->addStretch(1);

@@ -125,7 +125,8 @@ QList<FormDialog::Field> campos(Tipo tipo, const nlohmann::json* item) {
     };
     switch (tipo) {
     case Tipo::Setores:
-        return {field("nome", QStringLiteral("Nome")), field("zona_inicio", QStringLiteral("Zona início"), QStringLiteral("1")),
+        return {field("nome", QStringLiteral("Nome")),
+                field("zona_inicio", QStringLiteral("Zona início"), QStringLiteral("1")),
                 field("zona_fim", QStringLiteral("Zona fim"), QStringLiteral("999"))};
     case Tipo::Zonas:
         return {field("numero", QStringLiteral("Número"), item ? QStringLiteral("0") : QString()),
@@ -133,22 +134,28 @@ QList<FormDialog::Field> campos(Tipo tipo, const nlohmann::json* item) {
     case Tipo::Usuarios: {
         if (!item)
             return {field("codigo_usuario", QStringLiteral("Código")), field("nome", QStringLiteral("Nome")),
-                    field("telefone", QStringLiteral("Telefone")), field("celular", QStringLiteral("Celular"))};
+                    field("telefone", QStringLiteral("Telefone")),
+                    field("celular", QStringLiteral("Celular"))};
         // Absent counts as active, as the list shows it: saving untouched must not deactivate.
         const nlohmann::json& ativo = payload::member(*item, "ativo");
         const bool ligado = !(ativo.is_boolean() && !ativo.get<bool>());
-        return {field("nome", QStringLiteral("Nome")), field("telefone", QStringLiteral("Telefone")),
-                field("celular", QStringLiteral("Celular")), field("palavra_chave", QStringLiteral("Palavra-chave")),
-                {QStringLiteral("ativo"), QStringLiteral("Ativo"),
-                 ligado ? QStringLiteral("true") : QStringLiteral("false"), {}, Kind::Switch}};
+        return {field("nome", QStringLiteral("Nome")),
+                field("telefone", QStringLiteral("Telefone")),
+                field("celular", QStringLiteral("Celular")),
+                field("palavra_chave", QStringLiteral("Palavra-chave")),
+                {QStringLiteral("ativo"),
+                 QStringLiteral("Ativo"),
+                 ligado ? QStringLiteral("true") : QStringLiteral("false"),
+                 {},
+                 Kind::Switch}};
     }
     case Tipo::Contatos:
         if (!item)
             return {field("nome", QStringLiteral("Nome")), field("telefone", QStringLiteral("Telefone")),
                     field("celular", QStringLiteral("Celular")), field("local", QStringLiteral("Local"))};
-        return {field("nome", QStringLiteral("Nome")),         field("telefone", QStringLiteral("Telefone")),
-                field("ramal", QStringLiteral("Ramal")),       field("celular", QStringLiteral("Celular")),
-                field("local", QStringLiteral("Local")),       field("email", QStringLiteral("E-mail"))};
+        return {field("nome", QStringLiteral("Nome")),   field("telefone", QStringLiteral("Telefone")),
+                field("ramal", QStringLiteral("Ramal")), field("celular", QStringLiteral("Celular")),
+                field("local", QStringLiteral("Local")), field("email", QStringLiteral("E-mail"))};
     case Tipo::Cameras:
         break;
     }
@@ -156,7 +163,8 @@ QList<FormDialog::Field> campos(Tipo tipo, const nlohmann::json* item) {
     QString endereco;
     if (item)
         endereco = hasText(*item, "endereco_ip") ? text(*item, "endereco_ip") : text(*item, "stream_url");
-    return {field("local", QStringLiteral("Local")), field("equipamento", QStringLiteral("Equipamento")),
+    return {field("local", QStringLiteral("Local")),
+            field("equipamento", QStringLiteral("Equipamento")),
             {QStringLiteral("endereco"), QStringLiteral("IP / RTSP"), endereco}};
 }
 
@@ -177,8 +185,8 @@ ClienteItensTab::ClienteItensTab(cliente_itens::Tipo tipo, QWidget* parent)
     layout->setSpacing(8);
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    auto* novo =
-        new QPushButton(Icons::icon(QStringLiteral("add"), AppTheme::current().onPrimary), textos.novo, column);
+    auto* novo = new QPushButton(Icons::icon(QStringLiteral("add"), AppTheme::current().onPrimary),
+                                 textos.novo, column);
     novo->setObjectName(QStringLiteral("itensNovo"));
     novo->setProperty("variant", QStringLiteral("filled"));
     novo->setAutoDefault(false);
@@ -189,8 +197,9 @@ ClienteItensTab::ClienteItensTab(cliente_itens::Tipo tipo, QWidget* parent)
     m_lista = new RecordListView(column);
     m_lista->setObjectName(QStringLiteral("itensLista"));
     m_lista->setEmptyText(textos.vazio);
-    m_lista->setActions({{QStringLiteral("editar"), QStringLiteral("edit"), {}, tr("Editar")},
-                         {QStringLiteral("excluir"), QStringLiteral("delete"), StateColors::red, tr("Excluir")}});
+    m_lista->setActions(
+        {{QStringLiteral("editar"), QStringLiteral("edit"), {}, tr("Editar")},
+         {QStringLiteral("excluir"), QStringLiteral("delete"), StateColors::red, tr("Excluir")}});
     connect(m_lista, &RecordListView::activated, this, &ClienteItensTab::editarPedido);
     connect(m_lista, &RecordListView::deleteRequested, this, &ClienteItensTab::excluirPedido);
     connect(m_lista, &RecordListView::actionTriggered, this, [this](qint64 id, const QString& action) {

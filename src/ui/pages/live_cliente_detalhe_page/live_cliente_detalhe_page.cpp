@@ -76,25 +76,46 @@ QCoro::Task<QList<nlohmann::json>> fetchItens(AppServices& app, Tipo tipo, int c
     co_return itens;
 }
 
-// Creates (no item id) or updates one item from the dialog's fields.
+// Creates (no item id) or updates one item from the dialog's fields. One co_await per branch:
+// g++ 12 destroys the temporary task of a co_await on a conditional expression too early.
 QCoro::Task<> salvarItem(AppServices& app, Tipo tipo, int clienteId, std::optional<int> itemId,
                          nlohmann::json fields) {
+    if (itemId) {
+        const int id = *itemId;
+        switch (tipo) {
+        case Tipo::Setores:
+            co_await app.updateSetor(clienteId, id, fields);
+            break;
+        case Tipo::Zonas:
+            co_await app.updateSetorZona(clienteId, id, fields);
+            break;
+        case Tipo::Usuarios:
+            co_await app.updateUsuario(clienteId, id, fields);
+            break;
+        case Tipo::Contatos:
+            co_await app.updateContato(clienteId, id, fields);
+            break;
+        case Tipo::Cameras:
+            co_await app.updateCamera(clienteId, id, fields);
+            break;
+        }
+        co_return;
+    }
     switch (tipo) {
     case Tipo::Setores:
-        co_await (itemId ? app.updateSetor(clienteId, *itemId, fields) : app.createSetor(clienteId, fields));
+        co_await app.createSetor(clienteId, fields);
         break;
     case Tipo::Zonas:
-        co_await (itemId ? app.updateSetorZona(clienteId, *itemId, fields)
-                         : app.createSetorZona(clienteId, fields));
+        co_await app.createSetorZona(clienteId, fields);
         break;
     case Tipo::Usuarios:
-        co_await (itemId ? app.updateUsuario(clienteId, *itemId, fields) : app.createUsuario(clienteId, fields));
+        co_await app.createUsuario(clienteId, fields);
         break;
     case Tipo::Contatos:
-        co_await (itemId ? app.updateContato(clienteId, *itemId, fields) : app.createContato(clienteId, fields));
+        co_await app.createContato(clienteId, fields);
         break;
     case Tipo::Cameras:
-        co_await (itemId ? app.updateCamera(clienteId, *itemId, fields) : app.createCamera(clienteId, fields));
+        co_await app.createCamera(clienteId, fields);
         break;
     }
 }
@@ -125,7 +146,8 @@ LiveClienteDetalhePage::LiveClienteDetalhePage(UiContext& context, const RoutePa
     , m_id(params.intParam(QStringLiteral("id"))) {
     setObjectName(QStringLiteral("LiveClienteDetalhePage"));
     TopBar* bar = setupFrame(tr("Cliente"));
-    m_atualizar = bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("clienteAtualizar"));
+    m_atualizar =
+        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("clienteAtualizar"));
     connect(m_atualizar, &QToolButton::clicked, this, &LiveClienteDetalhePage::refresh);
 
     m_stack = new QStackedLayout(body());
@@ -185,7 +207,9 @@ void LiveClienteDetalhePage::render() {
     topBar()->setVisible(!m_loading);
     m_atualizar->setVisible(m_cliente.has_value());
     topBar()->setTitle(m_cliente ? m_cliente->nome : tr("Cliente"));
-    m_stack->setCurrentWidget(m_loading ? m_carregando : m_cliente ? static_cast<QWidget*>(m_abas) : m_ausente);
+    m_stack->setCurrentWidget(m_loading   ? m_carregando
+                              : m_cliente ? static_cast<QWidget*>(m_abas)
+                                          : m_ausente);
 }
 
 void LiveClienteDetalhePage::montarCentral() {
@@ -198,7 +222,8 @@ void LiveClienteDetalhePage::montarCentral() {
         m_abas->removeTab(m_abas->indexOf(m_central));
         m_central->deleteLater();
     }
-    m_central = new ClienteCentralTab(context(), m_cliente->id, m_cliente->fabricante, m_cliente->codigo_conta, m_abas);
+    m_central = new ClienteCentralTab(context(), m_cliente->id, m_cliente->fabricante,
+                                      m_cliente->codigo_conta, m_abas);
     m_central->setProperty("fabricante", m_cliente->fabricante);
     m_central->setProperty("conta", m_cliente->codigo_conta);
     m_abas->insertTab(1, m_central, tr("Central"));
@@ -247,7 +272,8 @@ QCoro::Task<> LiveClienteDetalhePage::salvarDados() {
     const ShownGuard shown(this);
     SnackBar& snack = snackBar();
     m_dados->setSalvando(true);
-    const bool ok = co_await reportingFailure(snack, withoutResult(services().updateCliente(*m_id, m_dados->dados())));
+    const bool ok =
+        co_await reportingFailure(snack, withoutResult(services().updateCliente(*m_id, m_dados->dados())));
     if (!shown)
         co_return;
     m_dados->setSalvando(false);
@@ -292,8 +318,10 @@ QCoro::Task<> LiveClienteDetalhePage::editarItem(Tipo tipo, std::optional<qint64
         item = *found;
     }
     const QList<FormDialog::Field> campos = cliente_itens::campos(tipo, item ? &*item : nullptr);
-    const QString titulo = item ? cliente_itens::editarTitulo(tipo, *item) : cliente_itens::textos(tipo).novoTitulo;
-    const std::optional<FormDialog::Values> values = co_await FormDialog::ask(&context().window, titulo, campos);
+    const QString titulo =
+        item ? cliente_itens::editarTitulo(tipo, *item) : cliente_itens::textos(tipo).novoTitulo;
+    const std::optional<FormDialog::Values> values =
+        co_await FormDialog::ask(&context().window, titulo, campos);
     if (!values || !shown)
         co_return;
     const std::optional<int> alvo = itemId ? std::optional<int>(int(*itemId)) : std::nullopt;
@@ -313,7 +341,8 @@ QCoro::Task<> LiveClienteDetalhePage::excluirItem(Tipo tipo, qint64 itemId) {
     const int clienteId = *m_id;
     SnackBar& snack = snackBar();
     AppServices& app = services();
-    const QString texto = QStringLiteral("Excluir \"") + cliente_itens::nome(tipo, *found) + QStringLiteral("\"?");
+    const QString texto =
+        QStringLiteral("Excluir \"") + cliente_itens::nome(tipo, *found) + QStringLiteral("\"?");
     const bool sim =
         co_await ConfirmDialog::ask(&context().window, cliente_itens::textos(tipo).excluirTitulo, texto);
     if (!sim || !shown)

@@ -66,7 +66,8 @@ LiveClientesPage::LiveClientesPage(UiContext& context, const RouteParams&, QWidg
 
     m_lista = new RecordListView(column);
     m_lista->setObjectName(QStringLiteral("clientesLista"));
-    m_lista->setActions({{kExcluir, QStringLiteral("delete_outline"), StateColors::red, tr("Excluir cliente")}});
+    m_lista->setActions(
+        {{kExcluir, QStringLiteral("delete_outline"), StateColors::red, tr("Excluir cliente")}});
     m_lista->setEmptyText(tr("Nenhum cliente encontrado."));
     connect(m_lista, &RecordListView::activated, this, &LiveClientesPage::abrir);
     connect(m_lista, &RecordListView::contextRequested, this, [this](qint64 id) { mostrarAcoes(id); });
@@ -116,8 +117,9 @@ void LiveClientesPage::refresh() {
 
 void LiveClientesPage::buscar() {
     // The text as typed: the server decides how it matches.
-    detach(withoutResult(reportingFailure(snackBar(), withoutResult(services().fetchClientes(m_busca->text())))),
-           "clients: search");
+    detach(
+        withoutResult(reportingFailure(snackBar(), withoutResult(services().fetchClientes(m_busca->text())))),
+        "clients: search");
 }
 
 RecordRow LiveClientesPage::rowFor(const ClienteModel& c) {
@@ -142,7 +144,8 @@ QString LiveClientesPage::textoExclusao(const ClienteModel& c) {
 
 void LiveClientesPage::render() {
     const QList<ClienteModel>& clientes = services().clientes();
-    if (!m_shown.isEmpty() && clientes.constData() == m_shown.constData() && clientes.size() == m_shown.size())
+    if (!m_shown.isEmpty() && clientes.constData() == m_shown.constData() &&
+        clientes.size() == m_shown.size())
         return;
     m_shown = clientes;
     QList<RecordRow> rows;
@@ -204,7 +207,8 @@ void LiveClientesPage::mostrarAcoes(qint64 id) {
                                     tr("Excluir cliente"), content);
     excluir->setObjectName(QStringLiteral("acoesExcluir"));
     excluir->setAutoDefault(false);
-    excluir->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(StateColors::red700)));
+    excluir->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(StateColors::red700)));
     layout->addWidget(excluir);
 
     BottomSheet* sheet = BottomSheet::open(&context().window, content);
@@ -269,10 +273,9 @@ QCoro::Task<> LiveClientesPage::criarCliente() {
     const auto value = [&values](const char* key) { return values->value(QLatin1String(key)).trimmed(); };
     const QString fabricante = value("fabricante").isEmpty() ? Fabricantes::padrao() : value("fabricante");
     // Empty MAC and passwords are left out by AppServices; the list reloads and redraws by itself.
-    co_await reportingFailure(snack, withoutResult(app.createCliente(value("codigo_conta"), fabricante,
-                                                                     value("mac"), value("nome"),
-                                                                     value("senha_acesso_remoto"),
-                                                                     value("senha_master"))));
+    co_await reportingFailure(
+        snack, withoutResult(app.createCliente(value("codigo_conta"), fabricante, value("mac"), value("nome"),
+                                               value("senha_acesso_remoto"), value("senha_master"))));
     Q_UNUSED(shown);
 }
 
