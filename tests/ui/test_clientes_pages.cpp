@@ -82,8 +82,9 @@ private Q_SLOTS:
         QTest::newRow("no city, no status") << QVariant() << QVariant() << "Conta 0042 | jfl | " << false;
         QTest::newRow("empty status") << QVariant(QStringLiteral("Recife")) << QVariant(QString())
                                       << "Conta 0042 | jfl | Recife" << false;
-        QTest::newRow("any status") << QVariant(QStringLiteral("Recife")) << QVariant(QStringLiteral("desarmado"))
-                                    << "Conta 0042 | jfl | Recife" << true;
+        QTest::newRow("any status") << QVariant(QStringLiteral("Recife"))
+                                    << QVariant(QStringLiteral("desarmado")) << "Conta 0042 | jfl | Recife"
+                                    << true;
     }
     void rowOfAClient() {
         QFETCH(QVariant, cidade);
@@ -137,9 +138,9 @@ private Q_SLOTS:
         QTRY_VERIFY(shell.window->snackBar().current().has_value());
         QCOMPARE(shell.window->snackBar().current()->text,
                  QStringLiteral("Cliente ") + alvo.nome + QStringLiteral(" excluído."));
-        QCOMPARE(LiveClientesPage::textoExclusao(alvo), QStringLiteral("Excluir \"") + alvo.nome +
-                                                            QStringLiteral("\" (conta ") + alvo.codigo_conta +
-                                                            QStringLiteral(")? Esta ação não pode ser desfeita."));
+        QCOMPARE(LiveClientesPage::textoExclusao(alvo),
+                 QStringLiteral("Excluir \"") + alvo.nome + QStringLiteral("\" (conta ") + alvo.codigo_conta +
+                     QStringLiteral(")? Esta ação não pode ser desfeita."));
     }
 
     void createSendsWhatWasTyped() {
@@ -157,12 +158,13 @@ private Q_SLOTS:
         QCOMPARE(shell.server().requestCount(QStringLiteral("/clientes"), "POST"), 0);
 
         const int antes = page->lista()->model()->rowCount();
-        DialogAnswers::setNextForm(FormDialog::Values{{QStringLiteral("codigo_conta"), QStringLiteral(" 7788 ")},
-                                                      {QStringLiteral("nome"), QStringLiteral(" Padaria Trigo ")},
-                                                      {QStringLiteral("mac"), QStringLiteral("  ")},
-                                                      {QStringLiteral("fabricante"), QStringLiteral("jfl")},
-                                                      {QStringLiteral("senha_acesso_remoto"), QString()},
-                                                      {QStringLiteral("senha_master"), QStringLiteral(" 1234 ")}});
+        DialogAnswers::setNextForm(
+            FormDialog::Values{{QStringLiteral("codigo_conta"), QStringLiteral(" 7788 ")},
+                               {QStringLiteral("nome"), QStringLiteral(" Padaria Trigo ")},
+                               {QStringLiteral("mac"), QStringLiteral("  ")},
+                               {QStringLiteral("fabricante"), QStringLiteral("jfl")},
+                               {QStringLiteral("senha_acesso_remoto"), QString()},
+                               {QStringLiteral("senha_master"), QStringLiteral(" 1234 ")}});
         novo->click();
         QTRY_COMPARE(page->lista()->model()->rowCount(), antes + 1);
         const nlohmann::json body = ultimoCorpo(shell, "POST", QStringLiteral("/clientes"));
@@ -216,8 +218,10 @@ private Q_SLOTS:
         QStringList abas;
         for (int i = 0; i < page->abas()->count(); ++i)
             abas << page->abas()->tabText(i);
-        QCOMPARE(abas, QStringList({QStringLiteral("Dados"), QStringLiteral("Central"), QStringLiteral("Setores"), QStringLiteral("Zonas"),
-                                    QStringLiteral("Usuários"), QStringLiteral("Contatos"), QStringLiteral("Câmeras")}));
+        QCOMPARE(abas,
+                 QStringList({QStringLiteral("Dados"), QStringLiteral("Central"), QStringLiteral("Setores"),
+                              QStringLiteral("Zonas"), QStringLiteral("Usuários"), QStringLiteral("Contatos"),
+                              QStringLiteral("Câmeras")}));
         auto* fabricante = page->dadosTab()->findChild<FabricanteDropdown*>();
         QCOMPARE(fabricante->comboBox()->currentText(), QStringLiteral("Intelbras"));
 
@@ -278,26 +282,28 @@ private Q_SLOTS:
 
         // A user without "ativo" is active in the list and in the dialog: saved untouched, stays active.
         ClienteItensTab* usuarios = page->itensTab(Tipo::Usuarios);
-        const nlohmann::json* semAtivo = nullptr;
+        // A copy: the reload after the save replaces the tab's items.
+        nlohmann::json semAtivo;
         for (const nlohmann::json& u : usuarios->itens()) {
             if (!u.contains("ativo"))
-                semAtivo = &u;
+                semAtivo = u;
         }
-        QVERIFY(semAtivo);
-        const qint64 usuarioId = (*semAtivo)["id"].get<qint64>();
-        QVERIFY(!cliente_itens::row(Tipo::Usuarios, *semAtivo).subtitle.contains(QStringLiteral("inativo")));
-        const QList<FormDialog::Field> campos = cliente_itens::campos(Tipo::Usuarios, semAtivo);
+        QVERIFY(semAtivo.is_object());
+        const qint64 usuarioId = semAtivo["id"].get<qint64>();
+        QVERIFY(!cliente_itens::row(Tipo::Usuarios, semAtivo).subtitle.contains(QStringLiteral("inativo")));
+        const QList<FormDialog::Field> campos = cliente_itens::campos(Tipo::Usuarios, &semAtivo);
         QCOMPARE(campos.last().kind, FormDialog::Kind::Switch);
         QCOMPARE(campos.last().initial, QStringLiteral("true"));
         FormDialog::Values intocado;
         for (const FormDialog::Field& f : campos)
             intocado.insert(f.key, f.initial);
         DialogAnswers::setNextForm(intocado);
-        const QString usuarioPath = clientePath(cliente.id, QStringLiteral("/usuarios/") + QString::number(usuarioId));
+        const QString usuarioPath =
+            clientePath(cliente.id, QStringLiteral("/usuarios/") + QString::number(usuarioId));
         Q_EMIT usuarios->editarPedido(usuarioId);
         QTRY_COMPARE(shell.server().requestCount(usuarioPath, "PATCH"), 1);
         QCOMPARE(DialogAnswers::asked().last(),
-                 QStringLiteral("Editar usuário ") + payload::textForm((*semAtivo)["codigo_usuario"]));
+                 QStringLiteral("Editar usuário ") + payload::textForm(semAtivo["codigo_usuario"]));
         QCOMPARE(ultimoCorpo(shell, "PATCH", usuarioPath)["ativo"], true);
         QTRY_VERIFY(!page->isLoading());
 
@@ -305,7 +311,8 @@ private Q_SLOTS:
         ClienteItensTab* zonas = page->itensTab(Tipo::Zonas);
         const nlohmann::json zona = zonas->itens().first();
         const qint64 zonaId = zona["id"].get<qint64>();
-        const QString zonaPath = clientePath(cliente.id, QStringLiteral("/setores-zona/") + QString::number(zonaId));
+        const QString zonaPath =
+            clientePath(cliente.id, QStringLiteral("/setores-zona/") + QString::number(zonaId));
         DialogAnswers::setNextForm(FormDialog::Values{{QStringLiteral("numero"), QStringLiteral("abc")},
                                                       {QStringLiteral("nome"), QStringLiteral("Porta")},
                                                       {QStringLiteral("equipamento"), QStringLiteral(" ")}});
