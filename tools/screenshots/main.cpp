@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextStream>
@@ -363,6 +365,12 @@ void renderTheme(bool dark) {
             if (i == 1)
                 waitUntil([&] { return detalhe->centralTab() && !detalhe->centralTab()->isLoading(); });
             save(s.window, abas.at(i));
+            if (i == 0) {
+                // The flags and the buttons below the fields.
+                auto* dados = static_cast<QScrollArea*>(detalhe->abas()->widget(0));
+                dados->verticalScrollBar()->setValue(dados->verticalScrollBar()->maximum());
+                save(s.window, QStringLiteral("36-cliente-dados-flags"));
+            }
         }
     }
     {

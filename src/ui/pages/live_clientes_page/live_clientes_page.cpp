@@ -112,7 +112,8 @@ LiveClientesPage::~LiveClientesPage() = default;
 
 void LiveClientesPage::refresh() {
     // F5 and the first show: the whole list, whatever the search field holds.
-    detach(withoutResult(services().fetchClientes()), "clients: load");
+    detach(withoutResult(reportingFailure(snackBar(), withoutResult(services().fetchClientes()))),
+           "clients: load");
 }
 
 void LiveClientesPage::buscar() {
