@@ -1,11 +1,14 @@
 // Redraw costs of the occurrence screens (offscreen, in-process demo back end):
 //   1. dashboard: AppServices::changed() handled by the screen after a reload of 10 open
 //      occurrences and 8 events (list unchanged, and list changed), then one paint of the window;
-//   2. queue: 1,000 occurrences replaced (model reset) and one frame of the list painted.
+//   2. queue: 1,000 occurrences replaced (model reset) and one frame of the list painted;
+//   3. client list: 5,000 clients drawn, a reload where one client changed, one scroll step painted.
 // Budgets: dashboard redraw < 4 ms; figures are printed, nothing passes or fails.
 
 #include "app_state/app_services.h"
 #include "components/ocorrencia_list_view.h"
+#include "components/record_list_view.h"
+#include "pages/live_clientes_page/live_clientes_page.h"
 #include "run_task.h"
 #include "services_fixture.h"
 #include "shell/main_window.h"
@@ -162,6 +165,64 @@ void benchQueue() {
                 double(*std::min_element(reset.begin(), reset.end())) / 1000.0 / 1000.0);
 }
 
+void benchClientes() {
+    RecordListView view;
+    view.resize(928, 620);
+    view.show();
+    constexpr int kClientes = 5000;
+    QList<ClienteModel> clientes;
+    for (int i = 1; i <= kClientes; ++i) {
+        ClienteModel c;
+        c.id = i;
+        c.nome = QStringLiteral("Cliente %1 — Ed. Solar das Palmeiras").arg(i);
+        c.codigo_conta = QStringLiteral("%1").arg(i, 4, 16, QLatin1Char('0')).toUpper();
+        c.fabricante = i % 3 ? QStringLiteral("intelbras") : QStringLiteral("jfl");
+        c.cidade = QStringLiteral("Florianópolis");
+        if (i % 2)
+            c.status_alarme = QStringLiteral("armado");
+        clientes.append(c);
+    }
+    const auto rows = [](const QList<ClienteModel>& list) {
+        QList<RecordRow> out;
+        out.reserve(list.size());
+        for (const ClienteModel& c : list)
+            out.append(LiveClientesPage::rowFor(c));
+        return out;
+    };
+    std::vector<qint64> first, reload, scroll;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 40; ++i) {
+        view.setRows({});
+        const qint64 t0 = clock.nsecsElapsed();
+        view.setRows(rows(clientes));
+        QCoreApplication::processEvents();
+        const QPixmap frame = view.viewport()->grab();
+        Q_UNUSED(frame);
+        first.push_back(clock.nsecsElapsed() - t0);
+    }
+    for (int i = 0; i < kSamples; ++i) {
+        // The usual reload: the same clients, one of them armed or disarmed meanwhile.
+        QList<ClienteModel> next = clientes;
+        next[(i * 37) % kClientes].status_alarme =
+            i % 2 ? std::optional<QString>() : QStringLiteral("armado");
+        const qint64 t0 = clock.nsecsElapsed();
+        view.setRows(rows(next));
+        QCoreApplication::processEvents();
+        const QPixmap frame = view.viewport()->grab();
+        Q_UNUSED(frame);
+        reload.push_back(clock.nsecsElapsed() - t0);
+        const qint64 t1 = clock.nsecsElapsed();
+        view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
+        const QPixmap scrolled = view.viewport()->grab();
+        Q_UNUSED(scrolled);
+        scroll.push_back(clock.nsecsElapsed() - t1);
+    }
+    report("clients: 5,000 clients drawn into an empty list (+ paint)", first);
+    report("clients: reload of 5,000 with one changed (+ paint)", reload);
+    report("clients: one scroll step painted", scroll);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -173,5 +234,6 @@ int main(int argc, char* argv[]) {
     AppTheme::apply(false);
     benchDashboard();
     benchQueue();
+    benchClientes();
     return 0;
 }
