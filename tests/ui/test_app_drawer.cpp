@@ -126,12 +126,12 @@ void TestAppDrawer::choosingAnEntry() {
     QVERIFY(!dashboard->drawer()->isOpen());
     QCOMPARE(shell.router().location(), QStringLiteral("/empresas"));
 
-    // A module without a screen yet shows the dashboard at its path.
+    // Another entry shows its own screen.
     shell.page()->drawer()->open();
     QTest::mouseClick(shell.page()->findChild<QAbstractButton*>(QStringLiteral("drawer_mapa")),
                       Qt::LeftButton);
     QCOMPARE(shell.router().location(), QStringLiteral("/liveMapa"));
-    QCOMPARE(shell.router().routeName(), QStringLiteral("DashboardPage"));
+    QCOMPARE(shell.router().routeName(), QStringLiteral("LiveMapaPage"));
 }
 
 QTEST_MAIN(TestAppDrawer)

@@ -3,16 +3,27 @@
 // Renders every screen of the console offscreen to PNG files, in the light and the dark theme,
 // logged out and logged in, against an in-process demo back end. For visual review.
 #include "app_state/app_services.h"
+#include "clientes_seed.h"
 #include "components/app_drawer.h"
 #include "components/bottom_sheet.h"
+#include "components/card_list.h"
 #include "components/confirm_dialog.h"
 #include "components/form_dialog.h"
+#include "components/map/base_map.h"
+#include "components/map_view.h"
 #include "components/record_list_view.h"
+#include "components/select_field.h"
 #include "components/snack_bar.h"
+#include "config/route_paths.h"
+#include "pages/centrais_armadas_page/centrais_armadas_page.h"
 #include "pages/dashboard_page/dashboard_page.h"
+#include "pages/live_cameras_page/live_cameras_page.h"
 #include "pages/live_cliente_detalhe_page/cliente_central_tab.h"
 #include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
+#include "pages/live_conexoes_page/live_conexoes_page.h"
+#include "pages/live_eventos_page/live_eventos_page.h"
+#include "pages/live_mapa_page/live_mapa_page.h"
 #include "run_task.h"
 #include "services/api_client.h"
 #include "services/websocket_service.h"
@@ -25,6 +36,7 @@
 #include "test_env.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
@@ -372,6 +384,76 @@ void renderTheme(bool dark) {
                 save(s.window, QStringLiteral("36-cliente-dados-flags"));
             }
         }
+    }
+    {
+        // Armed panels in two of their segments, the event list and the cameras of a client.
+        Session s;
+        s.login(1);
+        auto* centrais = static_cast<CentraisArmadasPage*>(s.go(routes::centraisArmadas));
+        waitUntil([&] { return !centrais->isLoading(); });
+        save(s.window, QStringLiteral("43-centrais-armadas"));
+        find<QPushButton>(*centrais, QStringLiteral("centraisSegmento_desarmado"))->click();
+        waitUntil([&] { return !centrais->isLoading(); });
+        save(s.window, QStringLiteral("44-centrais-desarmadas"));
+
+        auto* eventos = static_cast<LiveEventosPage*>(s.go(routes::liveEventos));
+        waitUntil([&] { return eventos->lista()->model()->rowCount() > 0; });
+        save(s.window, QStringLiteral("45-eventos"));
+
+        const QList<ClienteModel> clientes = test::runTask(s.fixture.services->fetchClientes());
+        auto* cameras = static_cast<LiveCamerasPage*>(s.go(routes::liveCameras));
+        QComboBox* combo = cameras->clientes()->comboBox();
+        for (qsizetype i = 0; i < clientes.size(); ++i) {
+            // The showcase client: a camera with a stream address and one with an IP only.
+            if (clientes.at(i).codigo_conta == demo::ClientesSeed::conta(0)) {
+                combo->setCurrentIndex(int(i));
+                Q_EMIT combo->activated(int(i));
+            }
+        }
+        waitUntil([&] { return cameras->lista()->model()->rowCount() > 0; });
+        // No player here: the screen says where to open the stream.
+        cameras->lista()->setCurrentIndex(cameras->lista()->model()->index(0, 0));
+        Q_EMIT cameras->lista()->activated(
+            cameras->lista()->model()->index(0, 0).data(RecordListModel::IdRole).toLongLong());
+        save(s.window, QStringLiteral("46-cameras"));
+        s.go(routes::liveCameras);
+        save(s.window, QStringLiteral("47-cameras-vazio"));
+    }
+    {
+        // The client map as it opens, then every pin, on the offline base map (no tile server is
+        // reachable here); then a company without coordinates.
+        Session s;
+        s.login(1);
+        auto* mapa = static_cast<LiveMapaPage*>(s.go(routes::liveMapa));
+        waitUntil([&] { return !mapa->isLoading(); });
+        waitUntil([&] { return mapa->mapa()->isOffline() && BaseMap::world(); }, 15000);
+        save(s.window, QStringLiteral("48-mapa"));
+        mapa->mapa()->showAllMarkers();
+        save(s.window, QStringLiteral("48-mapa-todos"));
+        s.fixture.demo.server.respondNext("GET", QStringLiteral("/clientes/mapa/pontos"), 1, 200, "[]");
+        mapa->refresh();
+        waitUntil([&] { return !mapa->isLoading(); });
+        save(s.window, QStringLiteral("49-mapa-vazio"));
+    }
+    {
+        // Connections: from the dashboard's "Offline" counter, one connection's sheet, the blocked list.
+        Session s;
+        s.login(1);
+        auto* conexoesPage =
+            static_cast<LiveConexoesPage*>(s.go(QStringLiteral("/liveConexoes?status=offline")));
+        waitUntil(
+            [&] { return !conexoesPage->isLoading() && conexoesPage->lista()->model()->rowCount() > 0; });
+        save(s.window, QStringLiteral("50-conexoes-offline"));
+        conexoesPage->setFiltro(std::nullopt);
+        const qint64 chave =
+            conexoesPage->lista()->model()->index(0, 0).data(CardListModel::IdRole).toLongLong();
+        Q_EMIT conexoesPage->lista()->activated(chave);
+        waitUntil([&] { return s.window.findChild<BottomSheet*>() != nullptr; });
+        save(s.window, QStringLiteral("51-conexao-detalhe"));
+        if (auto* sheet = s.window.findChild<BottomSheet*>())
+            sheet->close();
+        conexoesPage->abas()->setCurrentIndex(1);
+        save(s.window, QStringLiteral("52-conexoes-bloqueados"));
     }
     {
         // A restart while the server is away: the splash waits and says so.

@@ -105,6 +105,10 @@ QString AppServices::baseUrl() const {
     return m_api->baseUrl();
 }
 
+QString AppServices::mapTileUrl() const {
+    return m_prefs->text(SettingsKeys::mapTileUrl).value_or(SettingsKeys::defaultMapTileUrl());
+}
+
 bool AppServices::canAccess(const QString& key) const {
     return m_me.has_value() && m_me->canAccess(key);
 }

@@ -93,6 +93,8 @@ public:
     void setOcorrenciaOferecida(qint64 id) { m_ocorrenciaOferecida = id; }
 
     QString baseUrl() const;
+    // The map tile address template ({z}/{x}/{y}), from the settings.
+    QString mapTileUrl() const;
     // Whether the logged-in operator may open a module; false when nobody is logged in.
     bool canAccess(const QString& key) const;
 

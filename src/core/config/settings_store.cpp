@@ -14,6 +14,10 @@ QString SettingsKeys::defaultBaseUrl() {
     return AppConfig::defaultBaseUrl();
 }
 
+QString SettingsKeys::defaultMapTileUrl() {
+    return QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+}
+
 SettingsStore::SettingsStore()
     : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                              QStringLiteral("KORVA"), QStringLiteral("korva"))) {}

@@ -38,6 +38,9 @@ inline constexpr FlagSetting alertNotif{{"lumetra_alert_notif"}, true};
 inline constexpr FlagSetting alertHaptic{{"lumetra_alert_haptic"}, true};
 inline constexpr TextSetting alertSoundFile{{"lumetra_alert_sound_file"}};           // AppServices
 inline constexpr ListSetting activeOccurrenceIds{{"lumetra_active_occurrence_ids"}}; // OccurrenceIds
+// Read only (set in the INI for another provider): the map tile address, {z}/{x}/{y} filled in.
+QString defaultMapTileUrl();
+inline constexpr TextSetting mapTileUrl{{"korva_map_tile_url"}, &defaultMapTileUrl};
 // Read only: true dark, false light, absent follows the system.
 inline constexpr SettingKey themeMode{"__theme_mode__"};
 } // namespace SettingsKeys

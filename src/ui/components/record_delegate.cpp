@@ -15,6 +15,7 @@ namespace {
 constexpr int kPadding = 16;
 constexpr int kButton = 40;
 constexpr int kMark = 20;
+constexpr int kLead = 24;
 } // namespace
 
 RecordDelegate::RecordDelegate(QObject* parent)
@@ -39,7 +40,7 @@ std::optional<QString> RecordDelegate::actionAt(const QRect& rowRect, const QPoi
 }
 
 QSize RecordDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), kRowHeight);
+    return QSize(option.rect.width(), kRowHeight + (m_subtitleLines - 1) * m_subtitleMetrics.height());
 }
 
 void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -49,6 +50,8 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QString subtitle = index.data(RecordListModel::SubtitleRole).toString();
     const QString markIcon = index.data(RecordListModel::MarkIconRole).toString();
     const QColor markColor = index.data(RecordListModel::MarkColorRole).value<QColor>();
+    const QString leadIcon = index.data(RecordListModel::LeadIconRole).toString();
+    const QColor leadColor = index.data(RecordListModel::LeadColorRole).value<QColor>();
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -83,10 +86,18 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         textRight -= kMark + 12;
     }
 
-    const int textLeft = option.rect.left() + kPadding;
+    int textLeft = option.rect.left() + kPadding;
+    if (!leadIcon.isEmpty()) {
+        painter->drawPixmap(textLeft, centreY - kLead / 2, Icons::pixmap(leadIcon, leadColor, kLead, dpr));
+        textLeft += kLead + kPadding;
+    }
     const int room = std::max(0, textRight - textLeft);
     const int gap = 2;
-    const int block = m_titleMetrics.height() + gap + m_subtitleMetrics.height();
+    // Extra lines beyond the room the list gives go on the last one.
+    QStringList lines = subtitle.split(u'\n');
+    while (lines.size() > m_subtitleLines)
+        lines[lines.size() - 2] += u' ' + lines.takeLast();
+    const int block = m_titleMetrics.height() + gap + int(lines.size()) * m_subtitleMetrics.height();
     const int top = centreY - block / 2;
     painter->setFont(m_titleFont);
     painter->setPen(colors.primaryText);
@@ -94,9 +105,13 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                       m_titleMetrics.elidedText(title, Qt::ElideRight, room));
     painter->setFont(m_subtitleFont);
     painter->setPen(colors.secondaryText);
-    painter->drawText(QRect(textLeft, top + m_titleMetrics.height() + gap, room, m_subtitleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      m_subtitleMetrics.elidedText(subtitle, Qt::ElideRight, room));
+    int lineTop = top + m_titleMetrics.height() + gap;
+    for (const QString& line : std::as_const(lines)) {
+        painter->drawText(QRect(textLeft, lineTop, room, m_subtitleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          m_subtitleMetrics.elidedText(line, Qt::ElideRight, room));
+        lineTop += m_subtitleMetrics.height();
+    }
     painter->restore();
 }
 

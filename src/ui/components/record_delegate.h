@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <optional>
 
 namespace korva {
@@ -18,8 +19,9 @@ struct RowAction {
     QString tooltip; // also its accessible name
 };
 
-// Paints a RecordListModel row as a list tile: title over subtitle, the row's status icon, then
-// the list's action buttons. Reads roles only, so a sort or filter proxy may sit in between.
+// Paints a RecordListModel row as a list tile: the row's leading icon, title over subtitle, the
+// row's status icon, then the list's action buttons. Reads roles only, so a sort or filter proxy may
+// sit in between.
 class RecordDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -28,6 +30,9 @@ public:
     static constexpr int kRowHeight = 64;
 
     void setActions(QList<RowAction> actions) { m_actions = std::move(actions); }
+    // How many subtitle lines every row has room for (1 by default); rows grow to fit them.
+    void setSubtitleLines(int lines) { m_subtitleLines = std::max(1, lines); }
+    int subtitleLines() const { return m_subtitleLines; }
     const QList<RowAction>& actions() const { return m_actions; }
     // The action whose button is under `pos` in a row drawn in `rowRect`.
     std::optional<QString> actionAt(const QRect& rowRect, const QPoint& pos) const;
@@ -45,6 +50,7 @@ private:
     QFont m_subtitleFont;
     QFontMetrics m_titleMetrics;
     QFontMetrics m_subtitleMetrics;
+    int m_subtitleLines = 1;
 };
 
 } // namespace korva

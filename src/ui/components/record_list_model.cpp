@@ -21,6 +21,10 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
         return row->markIcon;
     case MarkColorRole:
         return row->markColor;
+    case LeadIconRole:
+        return row->leadIcon;
+    case LeadColorRole:
+        return row->leadColor;
     default:
         return {};
     }
@@ -32,6 +36,8 @@ QHash<int, QByteArray> RecordListModel::roleNames() const {
     names.insert(SubtitleRole, "subtitle");
     names.insert(MarkIconRole, "markIcon");
     names.insert(MarkColorRole, "markColor");
+    names.insert(LeadIconRole, "leadIcon");
+    names.insert(LeadColorRole, "leadColor");
     return names;
 }
 

@@ -7,14 +7,17 @@
 
 namespace korva {
 
-// One record as a plain list shows it: a title over a subtitle, optionally a status icon at the end.
+// One record as a plain list shows it: a title over a subtitle (lines split at '\n'), optionally a
+// status icon at the end and a coloured icon at the start.
 struct RecordRow {
     qint64 id = 0;
     QString title;
     QString subtitle;
     QString markIcon; // Material icon name; none when empty
     QColor markColor;
-    QString markTooltip;
+    QString markTooltip; // the row's tooltip
+    QString leadIcon;    // Material icon name; none when empty
+    QColor leadColor;
     bool operator==(const RecordRow&) const = default;
 };
 
@@ -28,6 +31,8 @@ public:
         SubtitleRole,  // QString
         MarkIconRole,  // QString
         MarkColorRole, // QColor
+        LeadIconRole,  // QString
+        LeadColorRole, // QColor
     };
 
     using KeyedListModel::KeyedListModel;

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
+
 namespace korva {
 
 RecordListView::RecordListView(QWidget* parent)
@@ -44,6 +46,12 @@ void RecordListView::setEmptyText(const QString& text) {
     viewport()->update();
 }
 
+void RecordListView::setSubtitleLines(int lines) {
+    m_delegate->setSubtitleLines(lines);
+    // Uniform item sizes keep the first row's height: make the view measure again.
+    doItemsLayout();
+}
+
 std::optional<qint64> RecordListView::currentId() const {
     const QModelIndex current = currentIndex();
     if (!current.isValid())
@@ -73,19 +81,27 @@ void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
     QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !index.isValid())
+    if (std::exchange(m_swallowRelease, false) || event->button() != Qt::LeftButton || !index.isValid())
         return;
     if (const std::optional<QString> action = m_delegate->actionAt(visualRect(index), pos))
         Q_EMIT actionTriggered(index.data(RecordListModel::IdRole).toLongLong(), *action);
+    else if (m_activateOnClick)
+        Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
 }
 
 void RecordListView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
-    if (event->button() == Qt::LeftButton && index.isValid() &&
-        !m_delegate->actionAt(visualRect(index), pos)) {
-        Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
-        return;
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        // With single-click opening, the first click of the pair already did what the row does.
+        if (m_activateOnClick) {
+            m_swallowRelease = true;
+            return;
+        }
+        if (!m_delegate->actionAt(visualRect(index), pos)) {
+            Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
+            return;
+        }
     }
     QListView::mouseDoubleClickEvent(event);
 }

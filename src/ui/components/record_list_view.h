@@ -8,8 +8,9 @@
 namespace korva {
 
 // A list of records over its own RecordListModel, for mouse and keyboard alike: double-click or
-// Enter opens a row, a click on a row's button triggers that action, right-click or the menu key
-// asks for the row's menu, Delete asks to delete it. Updates keep the selection and scroll position.
+// Enter opens a row (a single click too, where the list asks for it), a click on a row's button
+// triggers that action, right-click or the menu key asks for the row's menu, Delete asks to delete
+// it. Updates keep the selection and scroll position.
 class RecordListView : public QListView {
     Q_OBJECT
 public:
@@ -22,6 +23,11 @@ public:
     void setActions(QList<RowAction> actions);
     // Drawn in the middle when the list is empty.
     void setEmptyText(const QString& text);
+    QString emptyText() const { return m_emptyText; }
+    // Room for that many subtitle lines in every row.
+    void setSubtitleLines(int lines);
+    // A single click on a row (off its buttons) opens it, as a tap on a card does.
+    void setActivateOnClick(bool on) { m_activateOnClick = on; }
     std::optional<qint64> currentId() const;
 
 Q_SIGNALS:
@@ -41,6 +47,9 @@ private:
     RecordListModel* m_model;
     RecordDelegate* m_delegate;
     QString m_emptyText;
+    bool m_activateOnClick = false;
+    // The release that ends a double-click has already opened the row.
+    bool m_swallowRelease = false;
 };
 
 } // namespace korva

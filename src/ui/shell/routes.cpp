@@ -1,12 +1,17 @@
 #include "shell/routes.h"
 #include "config/route_paths.h"
 
+#include "pages/centrais_armadas_page/centrais_armadas_page.h"
 #include "pages/dashboard_page/dashboard_page.h"
 #include "pages/empresas_page/empresas_page.h"
+#include "pages/live_cameras_page/live_cameras_page.h"
 #include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
+#include "pages/live_conexoes_page/live_conexoes_page.h"
 #include "pages/live_espera_page/live_espera_page.h"
+#include "pages/live_eventos_page/live_eventos_page.h"
 #include "pages/live_fila_page/live_fila_page.h"
+#include "pages/live_mapa_page/live_mapa_page.h"
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
 #include "pages/signup_page/signup_page.h"
@@ -35,6 +40,12 @@ QList<RouteEntry> appRoutes() {
         {QStringLiteral("LiveClientesPage"), routes::liveClientes, builder<LiveClientesPage>(), true},
         {QStringLiteral("LiveClienteDetalhePage"), routes::liveClienteDetalhePath,
          builder<LiveClienteDetalhePage>(), true},
+        {QStringLiteral("CentraisArmadasPage"), routes::centraisArmadas, builder<CentraisArmadasPage>(),
+         true},
+        {QStringLiteral("LiveEventosPage"), routes::liveEventos, builder<LiveEventosPage>(), true},
+        {QStringLiteral("LiveCamerasPage"), routes::liveCameras, builder<LiveCamerasPage>(), true},
+        {QStringLiteral("LiveMapaPage"), routes::liveMapa, builder<LiveMapaPage>(), true},
+        {QStringLiteral("LiveConexoesPage"), routes::liveConexoesPath, builder<LiveConexoesPage>(), true},
     };
 }
 

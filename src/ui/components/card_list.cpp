@@ -1,0 +1,254 @@
+#include "components/card_list.h"
+
+#include "shell/icons.h"
+#include "shell/theme.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+namespace korva {
+
+namespace {
+constexpr int kInset = 4; // between two cards
+constexpr int kPadding = 16;
+constexpr int kBadge = 40;
+constexpr int kButton = 40;
+
+qint64 idOf(const QModelIndex& index) {
+    return index.data(CardListModel::IdRole).toLongLong();
+}
+} // namespace
+
+QVariant CardListModel::data(const QModelIndex& index, int role) const {
+    const CardRow* row = rowAt(index);
+    if (!row)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return row->title;
+    case Qt::AccessibleDescriptionRole:
+    case SubtitleRole:
+        return row->subtitle;
+    case Qt::ToolTipRole:
+        return row->trailingIsAction || row->trailingTooltip.isEmpty() ? QVariant() : QVariant(row->trailingTooltip);
+    case IdRole:
+        return row->id;
+    case DetailRole:
+        return row->detail;
+    case BadgeIconRole:
+        return row->badgeIcon;
+    case BadgeColorRole:
+        return row->badgeColor;
+    case TrailingIconRole:
+        return row->trailingIcon;
+    case TrailingColorRole:
+        return row->trailingColor;
+    case TrailingIsActionRole:
+        return row->trailingIsAction;
+    case TrailingTooltipRole:
+        return row->trailingTooltip;
+    case FilterKeyRole:
+        return row->filterKey;
+    case SearchTextRole:
+        return row->searchText;
+    default:
+        return {};
+    }
+}
+
+void CardFilterModel::setAcceptedKeys(const QStringList& keys) {
+    if (keys == m_keys)
+        return;
+    m_keys = keys;
+    invalidateFilter();
+}
+
+void CardFilterModel::setSearch(const QString& text) {
+    const QString search = text.trimmed().toLower();
+    if (search == m_search)
+        return;
+    m_search = search;
+    invalidateFilter();
+}
+
+bool CardFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (!m_keys.isEmpty() && !m_keys.contains(index.data(CardListModel::FilterKeyRole).toString()))
+        return false;
+    return m_search.isEmpty() || index.data(CardListModel::SearchTextRole).toString().contains(m_search);
+}
+
+CardDelegate::CardDelegate(QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_titleFont(AppTheme::font(TypeStyle::titleMedium))
+    , m_subtitleFont(AppTheme::font(TypeStyle::bodyMedium))
+    , m_titleMetrics(m_titleFont)
+    , m_subtitleMetrics(m_subtitleFont) {}
+
+QRect CardDelegate::trailingRect(const QRect& rowRect) {
+    return QRect(rowRect.right() - kPadding / 2 - kButton, rowRect.center().y() - kButton / 2, kButton, kButton);
+}
+
+QSize CardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return QSize(option.rect.width(), index.data(CardListModel::DetailRole).toString().isEmpty() ? 76 : 96);
+}
+
+void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const AppColors& colors = AppTheme::current();
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString subtitle = index.data(CardListModel::SubtitleRole).toString();
+    const QString detail = index.data(CardListModel::DetailRole).toString();
+    const QString badgeIcon = index.data(CardListModel::BadgeIconRole).toString();
+    const QColor badgeColor = index.data(CardListModel::BadgeColorRole).value<QColor>();
+    const QString trailingIcon = index.data(CardListModel::TrailingIconRole).toString();
+    QColor trailingColor = index.data(CardListModel::TrailingColorRole).value<QColor>();
+    if (!trailingColor.isValid())
+        trailingColor = colors.secondaryText;
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(0.5, kInset + 0.5, -0.5, -kInset - 0.5);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->setBrush(colors.secondaryBackground);
+    painter->setPen(QPen(selected ? colors.primary : colors.outlineVariant, selected ? 2 : 1));
+    painter->drawRoundedRect(card, 12, 12);
+    if (option.state & QStyle::State_MouseOver) {
+        QColor veil = colors.primaryText;
+        veil.setAlphaF(0.04f);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(veil);
+        painter->drawRoundedRect(card, 12, 12);
+    }
+    const QRect inner = option.rect.adjusted(kPadding, kInset, -kPadding, -kInset);
+    const int centreY = inner.center().y();
+    const QRect badge(inner.left(), centreY - kBadge / 2, kBadge, kBadge);
+    QColor tint = badgeColor;
+    tint.setAlphaF(0.15f);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(tint);
+    painter->drawEllipse(badge);
+    if (!badgeIcon.isEmpty())
+        painter->drawPixmap(badge.center().x() - 11 + 1, badge.center().y() - 11 + 1,
+                            Icons::pixmap(badgeIcon, badgeColor, 22, dpr));
+
+    int textRight = inner.right();
+    if (!trailingIcon.isEmpty()) {
+        const QRect trailing = trailingRect(option.rect);
+        painter->drawPixmap(trailing.center().x() - 12 + 1, trailing.center().y() - 12 + 1,
+                            Icons::pixmap(trailingIcon, trailingColor, 24, dpr));
+        textRight = trailing.left() - 8;
+    }
+    const QFont& titleFont = m_titleFont;
+    const QFont& subtitleFont = m_subtitleFont;
+    const QFontMetrics& titleMetrics = m_titleMetrics;
+    const QFontMetrics& subtitleMetrics = m_subtitleMetrics;
+    const int textLeft = badge.right() + kPadding;
+    const int room = std::max(0, textRight - textLeft);
+    const int lines = detail.isEmpty() ? 1 : 2;
+    const int gap = 4;
+    const int block = titleMetrics.height() + lines * (gap + subtitleMetrics.height());
+    int top = centreY - block / 2;
+    painter->setFont(titleFont);
+    painter->setPen(colors.primaryText);
+    painter->drawText(QRect(textLeft, top, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(title, Qt::ElideRight, room));
+    painter->setFont(subtitleFont);
+    painter->setPen(colors.secondaryText);
+    for (const QString& line : {subtitle, detail}) {
+        if (line.isEmpty())
+            continue;
+        top += (top == centreY - block / 2 ? titleMetrics.height() : subtitleMetrics.height()) + gap;
+        painter->drawText(QRect(textLeft, top, room, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          subtitleMetrics.elidedText(line, Qt::ElideRight, room));
+    }
+    painter->restore();
+}
+
+bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event && view && index.data(CardListModel::TrailingIsActionRole).toBool() &&
+        trailingRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), index.data(CardListModel::TrailingTooltipRole).toString(),
+                           view->viewport());
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+CardListView::CardListView(QWidget* parent)
+    : QListView(parent) {
+    setItemDelegate(new CardDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CardListView::setEmptyText(const QString& text) {
+    m_emptyText = text;
+    viewport()->update();
+}
+
+std::optional<qint64> CardListView::currentId() const {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return idOf(current);
+}
+
+void CardListView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        Q_EMIT activated(idOf(currentIndex()));
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void CardListView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool wasPressed = index.isValid() && index == currentIndex();
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !index.isValid() || !wasPressed)
+        return;
+    if (index.data(CardListModel::TrailingIsActionRole).toBool() &&
+        CardDelegate::trailingRect(visualRect(index)).contains(pos)) {
+        Q_EMIT actionTriggered(idOf(index));
+        return;
+    }
+    Q_EMIT activated(idOf(index));
+}
+
+void CardListView::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    const QPoint at = event->reason() == QContextMenuEvent::Mouse
+                          ? event->globalPos()
+                          : viewport()->mapToGlobal(visualRect(index).center());
+    Q_EMIT contextRequested(idOf(index), at);
+}
+
+void CardListView::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    if (!model() || model()->rowCount() > 0 || m_emptyText.isEmpty())
+        return;
+    QPainter painter(viewport());
+    painter.setFont(AppTheme::font(TypeStyle::bodyMedium));
+    painter.setPen(AppTheme::current().secondaryText);
+    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+}
+
+} // namespace korva

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "components/keyed_list_model.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QListView>
+#include <QSortFilterProxyModel>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace korva {
+
+// One record as a card: a round badge with an icon, a title, a subtitle, an optional third line,
+// and an icon at the end (a mark, or a button when `trailingIsAction`). `filterKey` and `searchText`
+// are for a filter proxy: what the screen's chips and search field match.
+struct CardRow {
+    qint64 id = 0;
+    QString title;
+    QString subtitle;
+    QString detail; // a third line; none when empty
+    QString badgeIcon;
+    QColor badgeColor;
+    QString trailingIcon;
+    QColor trailingColor; // invalid: the secondary text colour
+    QString trailingTooltip;
+    bool trailingIsAction = false;
+    QString filterKey;
+    QString searchText; // lower case
+    bool operator==(const CardRow&) const = default;
+};
+
+class CardListModel : public KeyedListModel<CardRow> {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        SubtitleRole,
+        DetailRole,
+        BadgeIconRole,
+        BadgeColorRole,
+        TrailingIconRole,
+        TrailingColorRole,
+        TrailingIsActionRole,
+        TrailingTooltipRole,
+        FilterKeyRole,
+        SearchTextRole,
+    };
+    using KeyedListModel::KeyedListModel;
+    void setRows(QList<CardRow> rows) { replaceRows(std::move(rows)); }
+    QVariant data(const QModelIndex& index, int role) const override;
+};
+
+// Keeps the rows whose filter key is one of the accepted keys (all when none are set) and whose
+// search text contains the search (trimmed, lower case; all when empty).
+class CardFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setAcceptedKeys(const QStringList& keys);
+    void setSearch(const QString& text);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+private:
+    QStringList m_keys;
+    QString m_search;
+};
+
+// Paints CardListModel rows (through any proxy) as cards; roles only.
+class CardDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit CardDelegate(QObject* parent = nullptr);
+    static QRect trailingRect(const QRect& rowRect);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+private:
+    // Once: cards are painted often.
+    QFont m_titleFont;
+    QFont m_subtitleFont;
+    QFontMetrics m_titleMetrics;
+    QFontMetrics m_subtitleMetrics;
+};
+
+// A list of cards over a CardListModel or a proxy of one: click or Enter opens a card, a click on
+// a trailing button triggers it, right-click or the menu key asks for the card's menu. Updates keep
+// the selection and scroll position.
+class CardListView : public QListView {
+    Q_OBJECT
+public:
+    explicit CardListView(QWidget* parent = nullptr);
+    void setEmptyText(const QString& text);
+    const QString& emptyText() const { return m_emptyText; }
+    std::optional<qint64> currentId() const;
+
+Q_SIGNALS:
+    void activated(qint64 id);
+    void actionTriggered(qint64 id);
+    void contextRequested(qint64 id, const QPoint& globalPos);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_emptyText;
+};
+
+} // namespace korva

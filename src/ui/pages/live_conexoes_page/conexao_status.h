@@ -1,0 +1,37 @@
+#pragma once
+
+#include "components/card_list.h"
+#include "models/api_models.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace korva::conexoes {
+
+// How a connection's status reads on screen.
+struct VisualStatus {
+    QColor color;
+    QString icon;
+    QString label;
+};
+VisualStatus visualStatus(const QString& status);
+
+// The statuses a filter key shows; empty: every connection.
+QStringList statusesOf(const std::optional<QString>& filtro);
+// The screen's title for a filter.
+QString titulo(const std::optional<QString>& filtro);
+// The filter a route's "status" asks for ("offline" shows every connection that is not up).
+std::optional<QString> filtroDaRota(const QString& status);
+
+// A key per card: the connection's record id, or one made from what identifies a connection that
+// has no record (ids repeat as 0 there).
+qint64 chave(const ConexaoModel& conexao);
+qint64 chave(const IpBloqueadoModel& bloqueado);
+
+CardRow row(const ConexaoModel& conexao);
+CardRow row(const IpBloqueadoModel& bloqueado);
+
+} // namespace korva::conexoes
