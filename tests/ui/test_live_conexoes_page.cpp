@@ -32,7 +32,8 @@ QStringList statusesShown(LiveConexoesPage* page) {
 
 LiveConexoesPage* abrir(ShellFixture& shell, const QString& status = {}) {
     auto* page = static_cast<LiveConexoesPage*>(shell.go(routes::liveConexoes(status)));
-    if (!QTest::qWaitFor([page] { return !page->isLoading() && page->lista()->model()->rowCount() > 0; }, 5000))
+    if (!QTest::qWaitFor([page] { return !page->isLoading() && page->lista()->model()->rowCount() > 0; },
+                         5000))
         qFatal("connections did not load");
     return page;
 }
@@ -59,11 +60,16 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("label");
-        QTest::newRow("online") << "online" << StateColors::green << "cloud_done" << "Online";
-        QTest::newRow("bloqueado") << "bloqueado" << StateColors::red << "block" << "Bloqueado";
-        QTest::newRow("sem_sinal") << "sem_sinal" << StateColors::orange << "wifi_off" << "Sem sinal";
-        QTest::newRow("offline") << "offline" << StateColors::deepOrange << "cloud_off" << "Desconectado";
-        QTest::newRow("other: the raw text in grey") << "manutencao" << StateColors::grey << "cloud_off" << "manutencao";
+        QTest::newRow("online") << "online" << StateColors::green << "cloud_done"
+                                << "Online";
+        QTest::newRow("bloqueado") << "bloqueado" << StateColors::red << "block"
+                                   << "Bloqueado";
+        QTest::newRow("sem_sinal") << "sem_sinal" << StateColors::orange << "wifi_off"
+                                   << "Sem sinal";
+        QTest::newRow("offline") << "offline" << StateColors::deepOrange << "cloud_off"
+                                 << "Desconectado";
+        QTest::newRow("other: the raw text in grey") << "manutencao" << StateColors::grey << "cloud_off"
+                                                     << "manutencao";
     }
     void visualStatus() {
         QFETCH(QString, status);
@@ -80,7 +86,8 @@ private Q_SLOTS:
         QCOMPARE(conexoes::filtroDaRota(QStringLiteral("offline")), QStringLiteral("offline_all"));
         QCOMPARE(conexoes::filtroDaRota(QString()), std::nullopt);
         QCOMPARE(conexoes::statusesOf(QStringLiteral("offline_all")),
-                 QStringList({QStringLiteral("sem_sinal"), QStringLiteral("offline"), QStringLiteral("bloqueado")}));
+                 QStringList(
+                     {QStringLiteral("sem_sinal"), QStringLiteral("offline"), QStringLiteral("bloqueado")}));
         QVERIFY(conexoes::statusesOf(QStringLiteral("desconhecido")).isEmpty());
         QCOMPARE(conexoes::titulo(QStringLiteral("online")), QStringLiteral("Conexões Online"));
         QCOMPARE(conexoes::titulo(std::nullopt), QStringLiteral("Conexões IP"));
@@ -140,8 +147,12 @@ private Q_SLOTS:
         QTest::keyClicks(page->busca(), mac.mid(3, 5).toLower());
         QVERIFY(page->lista()->model()->rowCount() > 0);
         for (int i = 0; i < page->lista()->model()->rowCount(); ++i)
-            QVERIFY(page->lista()->model()->index(i, 0).data(CardListModel::SearchTextRole).toString().contains(
-                mac.mid(3, 5).toLower()));
+            QVERIFY(page->lista()
+                        ->model()
+                        ->index(i, 0)
+                        .data(CardListModel::SearchTextRole)
+                        .toString()
+                        .contains(mac.mid(3, 5).toLower()));
         page->busca()->setText(QStringLiteral("zzz-nada-zzz"));
         page->setFiltro(QStringLiteral("online"));
         QCOMPARE(page->lista()->model()->rowCount(), 0);
@@ -185,8 +196,8 @@ private Q_SLOTS:
         QVERIFY(alvo);
         Q_EMIT page->lista()->activated(conexoes::chave(*alvo));
         QTRY_VERIFY(shell.window->findChild<BottomSheet*>());
-        auto* bloquear =
-            shell.window->findChild<BottomSheet*>()->findChild<QPushButton*>(QStringLiteral("detalheBloquear"));
+        auto* bloquear = shell.window->findChild<BottomSheet*>()->findChild<QPushButton*>(
+            QStringLiteral("detalheBloquear"));
         QVERIFY(bloquear);
         const int bloqueadosAntes = int(shell.app().ipsBloqueados().size());
         DialogAnswers::setNextForm(FormDialog::Values{{QStringLiteral("motivo"), QStringLiteral("  ")}});

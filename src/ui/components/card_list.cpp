@@ -35,7 +35,8 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
     case SubtitleRole:
         return row->subtitle;
     case Qt::ToolTipRole:
-        return row->trailingIsAction || row->trailingTooltip.isEmpty() ? QVariant() : QVariant(row->trailingTooltip);
+        return row->trailingIsAction || row->trailingTooltip.isEmpty() ? QVariant()
+                                                                       : QVariant(row->trailingTooltip);
     case IdRole:
         return row->id;
     case DetailRole:
@@ -91,14 +92,16 @@ CardDelegate::CardDelegate(QObject* parent)
     , m_subtitleMetrics(m_subtitleFont) {}
 
 QRect CardDelegate::trailingRect(const QRect& rowRect) {
-    return QRect(rowRect.right() - kPadding / 2 - kButton, rowRect.center().y() - kButton / 2, kButton, kButton);
+    return QRect(rowRect.right() - kPadding / 2 - kButton, rowRect.center().y() - kButton / 2, kButton,
+                 kButton);
 }
 
 QSize CardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     return QSize(option.rect.width(), index.data(CardListModel::DetailRole).toString().isEmpty() ? 76 : 96);
 }
 
-void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     const AppColors& colors = AppTheme::current();
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString subtitle = index.data(CardListModel::SubtitleRole).toString();
@@ -164,7 +167,8 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         if (line.isEmpty())
             continue;
         top += (top == centreY - block / 2 ? titleMetrics.height() : subtitleMetrics.height()) + gap;
-        painter->drawText(QRect(textLeft, top, room, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(textLeft, top, room, subtitleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           subtitleMetrics.elidedText(line, Qt::ElideRight, room));
     }
     painter->restore();
@@ -231,7 +235,8 @@ void CardListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CardListView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
     if (!index.isValid())
         return;
     setCurrentIndex(index);
@@ -248,7 +253,8 @@ void CardListView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.setFont(AppTheme::font(TypeStyle::bodyMedium));
     painter.setPen(AppTheme::current().secondaryText);
-    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, m_emptyText);
+    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+                     m_emptyText);
 }
 
 } // namespace korva

@@ -77,7 +77,8 @@ class CardDelegate : public QStyledItemDelegate {
 public:
     explicit CardDelegate(QObject* parent = nullptr);
     static QRect trailingRect(const QRect& rowRect);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

@@ -6,7 +6,9 @@
 #include "shell/router.h"
 #include "shell/theme.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace korva {
@@ -26,6 +28,24 @@ Page::~Page() = default;
 
 void Page::markRemoved() {
     m_removed = true;
+}
+
+QToolButton* Page::addRefreshAction(const QString& objectName) {
+    QToolButton* button = m_topBar->addAction(QStringLiteral("refresh"), tr("Atualizar"), objectName);
+    connect(button, &QToolButton::clicked, this, &Page::refresh);
+    return button;
+}
+
+QVBoxLayout* Page::centredColumn(int maxWidth) {
+    auto* outer = new QHBoxLayout(m_body);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QWidget(m_body);
+    column->setMaximumWidth(maxWidth);
+    outer->addWidget(column);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 12, 16, 0);
+    layout->setSpacing(8);
+    return layout;
 }
 
 void Page::themeChanged() {

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+class QToolButton;
+class QVBoxLayout;
+
 namespace korva {
 
 class AppDrawer;
@@ -50,6 +53,10 @@ protected:
     // The standard frame: a top bar titled `title`; with Leading::Menu also the side menu, which
     // the bar's menu button opens.
     TopBar* setupFrame(const QString& title, Leading leading = Leading::Menu);
+    // The top bar's refresh icon, which runs refresh() like F5.
+    QToolButton* addRefreshAction(const QString& objectName);
+    // A column in the body, at most `maxWidth` wide and centred, with the screens' usual margins.
+    QVBoxLayout* centredColumn(int maxWidth = 960);
 
     void paintEvent(QPaintEvent* event) override;
 

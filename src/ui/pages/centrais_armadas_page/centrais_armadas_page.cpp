@@ -23,7 +23,6 @@ namespace korva {
 
 namespace {
 
-constexpr int kMaxWidth = 960;
 const QString kArmado = QStringLiteral("armado");
 const QString kDesarmado = QStringLiteral("desarmado");
 const QString kTodas = QStringLiteral("todas");
@@ -43,32 +42,17 @@ protected:
     }
 };
 
-// Material's help_outline when vendored, else the nearest icon that is.
-QString iconeDesconhecido() {
-    static const QString name = Icons::exists(QStringLiteral("help_outline")) ? QStringLiteral("help_outline")
-                                                                              : QStringLiteral("info");
-    return name;
-}
-
 } // namespace
 
 CentraisArmadasPage::CentraisArmadasPage(UiContext& context, const RouteParams&, QWidget* parent)
     : Page(context, parent) {
     setObjectName(QStringLiteral("CentraisArmadasPage"));
     const AppColors& colors = AppTheme::current();
-    TopBar* bar = setupFrame(tituloDe(m_segmento));
-    QToolButton* atualizar =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("centraisRefresh"));
-    connect(atualizar, &QToolButton::clicked, this, &CentraisArmadasPage::refresh);
+    setupFrame(tituloDe(m_segmento));
+    addRefreshAction(QStringLiteral("centraisRefresh"));
 
-    auto* outer = new QHBoxLayout(body());
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(body());
-    column->setMaximumWidth(kMaxWidth);
-    outer->addWidget(column);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 12, 16, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = centredColumn();
+    QWidget* column = layout->parentWidget();
 
     // The segmented control: outlined segments side by side, the chosen one filled with a check.
     auto* segmentos = new QWidget(column);
@@ -168,7 +152,7 @@ RecordRow CentraisArmadasPage::rowFor(const ClienteModel& c) {
         row.leadIcon = QStringLiteral("lock_open");
         row.leadColor = StateColors::orange;
     } else {
-        row.leadIcon = iconeDesconhecido();
+        row.leadIcon = QStringLiteral("help_outline");
         row.leadColor = StateColors::grey;
     }
     row.markTooltip = label;

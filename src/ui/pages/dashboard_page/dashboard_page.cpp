@@ -48,10 +48,8 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     : Page(context, parent) {
     setObjectName(QStringLiteral("DashboardPage"));
     const AppColors& colors = AppTheme::current();
-    TopBar* bar = setupFrame(tr("KORVA — Dashboard"));
-    QToolButton* refreshButton =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("dashboardRefresh"));
-    connect(refreshButton, &QToolButton::clicked, this, &DashboardPage::refresh);
+    setupFrame(tr("KORVA — Dashboard"));
+    addRefreshAction(QStringLiteral("dashboardRefresh"));
 
     auto* bodyLayout = new QVBoxLayout(body());
     bodyLayout->setContentsMargins(0, 0, 0, 0);

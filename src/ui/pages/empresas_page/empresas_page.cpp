@@ -42,9 +42,8 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     : Page(context, parent) {
     setObjectName(QStringLiteral("EmpresasPage"));
     const AppColors& colors = AppTheme::current();
-    TopBar* bar = setupFrame(tr("Empresas"));
-    m_refresh = bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("empresasRefresh"));
-    connect(m_refresh, &QToolButton::clicked, this, &EmpresasPage::refresh);
+    setupFrame(tr("Empresas"));
+    m_refresh = addRefreshAction(QStringLiteral("empresasRefresh"));
 
     m_stack = new QStackedLayout(body());
     m_restrito = makeLabel(tr("Acesso restrito ao administrador da plataforma."),

@@ -25,15 +25,7 @@ namespace korva {
 
 namespace {
 
-constexpr int kMaxWidth = 960;
 const QString kPlay = QStringLiteral("play");
-
-// Material's videocam_off when vendored, else the plain camera (the grey still tells it apart).
-QString iconeInativa() {
-    static const QString name = Icons::exists(QStringLiteral("videocam_off")) ? QStringLiteral("videocam_off")
-                                                                              : QStringLiteral("videocam");
-    return name;
-}
 
 } // namespace
 
@@ -41,19 +33,11 @@ LiveCamerasPage::LiveCamerasPage(UiContext& context, const RouteParams&, QWidget
     : Page(context, parent) {
     setObjectName(QStringLiteral("LiveCamerasPage"));
     const AppColors& colors = AppTheme::current();
-    TopBar* bar = setupFrame(tr("Câmeras RTSP"));
-    QToolButton* atualizar =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("camerasRefresh"));
-    connect(atualizar, &QToolButton::clicked, this, &LiveCamerasPage::refresh);
+    setupFrame(tr("Câmeras RTSP"));
+    addRefreshAction(QStringLiteral("camerasRefresh"));
 
-    auto* outer = new QHBoxLayout(body());
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(body());
-    column->setMaximumWidth(kMaxWidth);
-    outer->addWidget(column);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 12, 16, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = centredColumn();
+    QWidget* column = layout->parentWidget();
 
     m_clientes = new SelectField(tr("Selecione o cliente"), column);
     m_clientes->comboBox()->setObjectName(QStringLiteral("camerasCliente"));
@@ -160,7 +144,7 @@ RecordRow LiveCamerasPage::rowFor(const CameraModel& camera) {
     row.title = camera.local;
     const QString endereco = enderecoStream(camera);
     row.subtitle = camera.equipamento + u'\n' + (endereco.isEmpty() ? QStringLiteral("—") : endereco);
-    row.leadIcon = camera.ativo ? QStringLiteral("videocam") : iconeInativa();
+    row.leadIcon = camera.ativo ? QStringLiteral("videocam") : QStringLiteral("videocam_off");
     row.leadColor = camera.ativo ? StateColors::blue : StateColors::grey;
     return row;
 }

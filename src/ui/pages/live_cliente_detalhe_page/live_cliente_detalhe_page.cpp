@@ -145,10 +145,8 @@ LiveClienteDetalhePage::LiveClienteDetalhePage(UiContext& context, const RoutePa
     : Page(context, parent)
     , m_id(params.intParam(QStringLiteral("id"))) {
     setObjectName(QStringLiteral("LiveClienteDetalhePage"));
-    TopBar* bar = setupFrame(tr("Cliente"));
-    m_atualizar =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("clienteAtualizar"));
-    connect(m_atualizar, &QToolButton::clicked, this, &LiveClienteDetalhePage::refresh);
+    setupFrame(tr("Cliente"));
+    m_atualizar = addRefreshAction(QStringLiteral("clienteAtualizar"));
 
     m_stack = new QStackedLayout(body());
     m_carregando = centred(new ProgressRing(40), body());

@@ -28,7 +28,6 @@ namespace korva {
 
 namespace {
 const QString kExcluir = QStringLiteral("excluir");
-constexpr int kMaxWidth = 960;
 } // namespace
 
 LiveClientesPage::LiveClientesPage(UiContext& context, const RouteParams&, QWidget* parent)
@@ -43,14 +42,8 @@ LiveClientesPage::LiveClientesPage(UiContext& context, const RouteParams&, QWidg
     connect(novo, &QPushButton::clicked, this, [this] { detach(criarCliente(), "clients: create"); });
     bar->addWidget(novo);
 
-    auto* outer = new QHBoxLayout(body());
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(body());
-    column->setMaximumWidth(kMaxWidth);
-    outer->addWidget(column);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 12, 16, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = centredColumn();
+    QWidget* column = layout->parentWidget();
 
     auto* busca = new TextField(tr("Buscar cliente"), column);
     m_busca = busca->lineEdit();

@@ -49,7 +49,8 @@ qint64 chave(const ConexaoModel& c) {
     if (c.id > 0)
         return c.id;
     const QString texto = c.codigo_conta_detectada.value_or(QString()) + u'|' + c.ip + u'|' +
-                          c.mac_detectado.value_or(QString()) + u'|' + QString::number(c.cliente_id.value_or(0));
+                          c.mac_detectado.value_or(QString()) + u'|' +
+                          QString::number(c.cliente_id.value_or(0));
     return -qint64(qHash(texto) & 0x7fffffffffffLL) - 1;
 }
 
@@ -68,8 +69,8 @@ CardRow row(const ConexaoModel& c) {
                 : !conta.isEmpty()                  ? conta
                 : !nome.isEmpty()                   ? nome
                                                     : QStringLiteral("Sem cadastro");
-    row.subtitle = visual.label + QStringLiteral(" · ") + Fabricantes::label(c.fabricante) + QStringLiteral(" · ") +
-                   (c.ip.isEmpty() ? QStringLiteral("sem IP") : c.ip);
+    row.subtitle = visual.label + QStringLiteral(" · ") + Fabricantes::label(c.fabricante) +
+                   QStringLiteral(" · ") + (c.ip.isEmpty() ? QStringLiteral("sem IP") : c.ip);
     if (c.mac_detectado && !c.mac_detectado->isEmpty())
         row.subtitle += QStringLiteral(" · ") + *c.mac_detectado;
     row.badgeIcon = visual.icon;
@@ -79,9 +80,9 @@ CardRow row(const ConexaoModel& c) {
         row.trailingTooltip = QStringLiteral("Sem registro TCP");
     row.filterKey = c.status;
     QStringList partes;
-    for (const std::optional<QString>& parte : {c.codigo_conta_detectada, c.cliente_nome, std::optional<QString>(c.ip),
-                                               c.mac_detectado, std::optional<QString>(c.fabricante),
-                                               std::optional<QString>(c.status)}) {
+    for (const std::optional<QString>& parte :
+         {c.codigo_conta_detectada, c.cliente_nome, std::optional<QString>(c.ip), c.mac_detectado,
+          std::optional<QString>(c.fabricante), std::optional<QString>(c.status)}) {
         if (parte && !parte->isEmpty())
             partes << *parte;
     }

@@ -72,9 +72,8 @@ LiveConexoesPage::LiveConexoesPage(UiContext& context, const RouteParams& params
     , m_filtro(conexoes::filtroDaRota(params.getParam(QStringLiteral("status")).toString())) {
     setObjectName(QStringLiteral("LiveConexoesPage"));
     const AppColors& colors = AppTheme::current();
-    TopBar* bar = setupFrame(conexoes::titulo(m_filtro));
-    QToolButton* atualizar = bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("conexoesAtualizar"));
-    connect(atualizar, &QToolButton::clicked, this, &LiveConexoesPage::refresh);
+    setupFrame(conexoes::titulo(m_filtro));
+    addRefreshAction(QStringLiteral("conexoesAtualizar"));
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,12 +89,14 @@ LiveConexoesPage::LiveConexoesPage(UiContext& context, const RouteParams& params
     m_busca = busca->lineEdit();
     m_busca->setObjectName(QStringLiteral("conexoesBusca"));
     m_busca->setPlaceholderText(tr("Buscar conta, cliente, IP ou MAC…"));
-    m_busca->addAction(Icons::icon(QStringLiteral("search"), colors.secondaryText), QLineEdit::LeadingPosition);
+    m_busca->addAction(Icons::icon(QStringLiteral("search"), colors.secondaryText),
+                       QLineEdit::LeadingPosition);
     m_busca->setClearButtonEnabled(true);
     clientes->addWidget(busca);
 
     // A light deep-orange band (Material deep orange 50), the same in both themes.
-    m_banner = new NoticeCard(QStringLiteral("wifi_off"), QColor(0xFB, 0xE9, 0xE7), StateColors::deepOrange, m_abas);
+    m_banner =
+        new NoticeCard(QStringLiteral("wifi_off"), QColor(0xFB, 0xE9, 0xE7), StateColors::deepOrange, m_abas);
     m_banner->setObjectName(QStringLiteral("conexoesBanner"));
     m_banner->setCompact(true);
     clientes->addWidget(m_banner);
@@ -176,7 +177,8 @@ void LiveConexoesPage::setFiltro(const std::optional<QString>& filtro) {
     for (qsizetype i = 0; i < m_chips.size(); ++i) {
         const bool selected = filtro == QLatin1String(kChips[i].key);
         m_chips.at(i)->setChecked(selected);
-        m_chips.at(i)->setStyleSheet(chipStyle(conexoes::visualStatus(QLatin1String(kChips[i].key)).color, selected));
+        m_chips.at(i)->setStyleSheet(
+            chipStyle(conexoes::visualStatus(QLatin1String(kChips[i].key)).color, selected));
     }
     m_todas->setStyleSheet(chipStyle(StateColors::blue, !filtro));
     renderTextos();
@@ -203,8 +205,8 @@ void LiveConexoesPage::render() {
         m_modelo->setRows(std::move(rows));
     }
     const QList<IpBloqueadoModel>& bloqueados = app.ipsBloqueados();
-    if (bloqueados.constData() != m_shownBloqueados.constData() || bloqueados.size() != m_shownBloqueados.size() ||
-        m_shownBloqueados.isEmpty()) {
+    if (bloqueados.constData() != m_shownBloqueados.constData() ||
+        bloqueados.size() != m_shownBloqueados.size() || m_shownBloqueados.isEmpty()) {
         m_shownBloqueados = bloqueados;
         QList<CardRow> rows;
         m_ipsBloqueados.clear();
@@ -225,7 +227,8 @@ void LiveConexoesPage::renderTextos() {
     m_abas->setTabText(0, QStringLiteral("Clientes (%1)").arg(todas.size()));
     m_abas->setTabText(1, QStringLiteral("Bloqueados (%1)").arg(m_shownBloqueados.size()));
     for (qsizetype i = 0; i < m_chips.size(); ++i)
-        m_chips.at(i)->setText(QStringLiteral("%1 (%2)").arg(QLatin1String(kChips[i].label))
+        m_chips.at(i)->setText(QStringLiteral("%1 (%2)")
+                                   .arg(QLatin1String(kChips[i].label))
                                    .arg(porStatus.value(QLatin1String(kChips[i].key))));
     m_todas->setText(QStringLiteral("Todas (%1)").arg(todas.size()));
 
@@ -234,9 +237,10 @@ void LiveConexoesPage::renderTextos() {
     m_banner->setVisible(comBanner);
     const int offline = porStatus.value(QStringLiteral("offline"));
     const int semSinal = porStatus.value(QStringLiteral("sem_sinal"));
-    m_banner->setTitle(offline + semSinal == 0
-                           ? tr("Nenhuma central offline no momento")
-                           : QStringLiteral("Painel offline: %1 offline · %2 sem sinal").arg(offline).arg(semSinal));
+    m_banner->setTitle(
+        offline + semSinal == 0
+            ? tr("Nenhuma central offline no momento")
+            : QStringLiteral("Painel offline: %1 offline · %2 sem sinal").arg(offline).arg(semSinal));
 
     if (m_loading && m_filtradas->rowCount() == 0)
         m_lista->setEmptyText(tr("Carregando…"));
@@ -310,15 +314,16 @@ QCoro::Task<> LiveConexoesPage::abrirDetalhe(qint64 chave) {
     auto* icone = new QLabel(content);
     icone->setPixmap(Icons::pixmap(visual.icon, visual.color, 32, devicePixelRatioF()));
     heading->addWidget(icone);
-    const QString nome = c.cliente_nome && !c.cliente_nome->isEmpty()                       ? *c.cliente_nome
-                         : c.codigo_conta_detectada && !c.codigo_conta_detectada->isEmpty() ? *c.codigo_conta_detectada
-                                                                                             : c.ip;
+    const QString nome = c.cliente_nome && !c.cliente_nome->isEmpty() ? *c.cliente_nome
+                         : c.codigo_conta_detectada && !c.codigo_conta_detectada->isEmpty()
+                             ? *c.codigo_conta_detectada
+                             : c.ip;
     QLabel* titulo = makeLabel(nome, AppTheme::font(TypeStyle::titleLarge), colors.primaryText, content);
     titulo->setObjectName(QStringLiteral("detalheTitulo"));
     heading->addWidget(titulo, 1);
     layout->addLayout(heading);
-    layout->addWidget(makeLabel(QStringLiteral("Conta ") + ouTraco(c.codigo_conta_detectada) + QStringLiteral(" · ") +
-                                    visual.label,
+    layout->addWidget(makeLabel(QStringLiteral("Conta ") + ouTraco(c.codigo_conta_detectada) +
+                                    QStringLiteral(" · ") + visual.label,
                                 AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, content));
     auto* divider = new QFrame(content);
     divider->setProperty("divider", true);
@@ -340,8 +345,8 @@ QCoro::Task<> LiveConexoesPage::abrirDetalhe(qint64 chave) {
         linhas->addWidget(makeLabel(detalhes.at(i).first, AppTheme::font(TypeStyle::bodyMedium, 700),
                                     colors.primaryText, content),
                           i, 0);
-        QLabel* valor =
-            makeLabel(detalhes.at(i).second, AppTheme::font(TypeStyle::bodyMedium), colors.primaryText, content);
+        QLabel* valor = makeLabel(detalhes.at(i).second, AppTheme::font(TypeStyle::bodyMedium),
+                                  colors.primaryText, content);
         valor->setTextInteractionFlags(Qt::TextSelectableByMouse);
         linhas->addWidget(valor, i, 1);
     }
@@ -367,7 +372,8 @@ QCoro::Task<> LiveConexoesPage::abrirDetalhe(qint64 chave) {
     if (senhas && senhas->comando_remoto_disponivel && c.online() && c.cliente_id) {
         auto* comandos = new QHBoxLayout;
         comandos->setSpacing(8);
-        auto* armar = new QPushButton(Icons::icon(QStringLiteral("lock"), colors.onPrimary), tr("Armar"), content);
+        auto* armar =
+            new QPushButton(Icons::icon(QStringLiteral("lock"), colors.onPrimary), tr("Armar"), content);
         armar->setObjectName(QStringLiteral("detalheArmar"));
         armar->setProperty("variant", QStringLiteral("filled"));
         auto* desarmar =
@@ -382,7 +388,8 @@ QCoro::Task<> LiveConexoesPage::abrirDetalhe(qint64 chave) {
         const int clienteId = int(*c.cliente_id);
         const auto comando = [aberta, &snack, &app, clienteId](bool arm) {
             detach(
-                [](QPointer<BottomSheet> sheet, SnackBar& snack, AppServices& app, int id, bool arm) -> QCoro::Task<> {
+                [](QPointer<BottomSheet> sheet, SnackBar& snack, AppServices& app, int id,
+                   bool arm) -> QCoro::Task<> {
                     const nlohmann::json result = co_await app.comandoRemoto(id, arm);
                     // The sheet stays open; the answer is shown only while it is.
                     if (sheet)
@@ -405,24 +412,26 @@ QCoro::Task<> LiveConexoesPage::abrirDetalhe(qint64 chave) {
     }
     if (c.temRegistroTcp()) {
         if (!c.bloqueado()) {
-            QPushButton* bloquearBotao = botao(QStringLiteral("block"), StateColors::red, tr("Bloquear IP/MAC"),
-                                               QStringLiteral("detalheBloquear"));
+            QPushButton* bloquearBotao = botao(QStringLiteral("block"), StateColors::red,
+                                               tr("Bloquear IP/MAC"), QStringLiteral("detalheBloquear"));
             connect(bloquearBotao, &QPushButton::clicked, content, [this, fechar, c] {
                 fechar();
                 detach(bloquear(c), "connections: block");
             });
         } else {
-            QPushButton* desbloquearBotao = botao(QStringLiteral("lock_open"), colors.accent, tr("Desbloquear"),
-                                                  QStringLiteral("detalheDesbloquear"));
+            QPushButton* desbloquearBotao = botao(QStringLiteral("lock_open"), colors.accent,
+                                                  tr("Desbloquear"), QStringLiteral("detalheDesbloquear"));
             connect(desbloquearBotao, &QPushButton::clicked, content, [this, fechar, c] {
                 fechar();
-                detach(desbloquear(c.fabricante, c.ip, c.mac_detectado.value_or(QString())), "connections: unblock");
+                detach(desbloquear(c.fabricante, c.ip, c.mac_detectado.value_or(QString())),
+                       "connections: unblock");
             });
         }
-        QPushButton* excluir = botao(QStringLiteral("delete_forever"), StateColors::red700, tr("Excluir registro TCP"),
-                                     QStringLiteral("detalheExcluir"));
+        QPushButton* excluir = botao(QStringLiteral("delete_forever"), StateColors::red700,
+                                     tr("Excluir registro TCP"), QStringLiteral("detalheExcluir"));
         excluir->setProperty("variant", QStringLiteral("text"));
-        excluir->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(StateColors::red700)));
+        excluir->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; }").arg(AppTheme::css(StateColors::red700)));
         connect(excluir, &QPushButton::clicked, content, [this, fechar, c] {
             fechar();
             detach(confirmarExcluir(c), "connections: delete");
@@ -436,7 +445,8 @@ QCoro::Task<> LiveConexoesPage::bloquear(ConexaoModel c) {
     const ShownGuard shown(this);
     SnackBar& snack = snackBar();
     AppServices& app = services();
-    QList<FormDialog::Field> campos = {{QStringLiteral("ip"), QStringLiteral("IP: ") + c.ip, {}, {}, Kind::Heading}};
+    QList<FormDialog::Field> campos = {
+        {QStringLiteral("ip"), QStringLiteral("IP: ") + c.ip, {}, {}, Kind::Heading}};
     const QString mac = c.mac_detectado.value_or(QString());
     if (!mac.isEmpty())
         campos.append({QStringLiteral("mac"), QStringLiteral("MAC: ") + mac, {}, {}, Kind::Heading});
@@ -448,8 +458,8 @@ QCoro::Task<> LiveConexoesPage::bloquear(ConexaoModel c) {
     QString motivo = values->value(QStringLiteral("motivo")).trimmed();
     if (motivo.isEmpty())
         motivo = QStringLiteral("Bloqueado pelo operador");
-    co_await reportingFailure(snack, app.bloquearConexao(c.codigo_conta_detectada.value_or(QString()), c.fabricante,
-                                                        c.ip, mac, motivo));
+    co_await reportingFailure(snack, app.bloquearConexao(c.codigo_conta_detectada.value_or(QString()),
+                                                         c.fabricante, c.ip, mac, motivo));
 }
 
 QCoro::Task<> LiveConexoesPage::desbloquear(QString fabricante, QString ip, QString mac) {
@@ -461,11 +471,11 @@ QCoro::Task<> LiveConexoesPage::confirmarExcluir(ConexaoModel c) {
     const ShownGuard shown(this);
     SnackBar& snack = snackBar();
     AppServices& app = services();
-    const bool sim = co_await ConfirmDialog::ask(
-        &context().window, tr("Excluir conexão"),
-        QStringLiteral("Remover registro TCP de ") + c.ip + QStringLiteral(" (") + c.fabricante.toUpper() +
-            QStringLiteral(")?"),
-        tr("Excluir"), ConfirmDialog::Tone::Normal);
+    const bool sim =
+        co_await ConfirmDialog::ask(&context().window, tr("Excluir conexão"),
+                                    QStringLiteral("Remover registro TCP de ") + c.ip + QStringLiteral(" (") +
+                                        c.fabricante.toUpper() + QStringLiteral(")?"),
+                                    tr("Excluir"), ConfirmDialog::Tone::Normal);
     if (!sim || !shown)
         co_return;
     co_await reportingFailure(snack, app.deleteConexao(int(c.id)));

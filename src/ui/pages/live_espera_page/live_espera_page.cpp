@@ -22,10 +22,8 @@ namespace korva {
 LiveEsperaPage::LiveEsperaPage(UiContext& context, const RouteParams&, QWidget* parent)
     : Page(context, parent) {
     setObjectName(QStringLiteral("LiveEsperaPage"));
-    TopBar* bar = setupFrame(tr("Em Espera"));
-    QToolButton* refreshButton =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("esperaRefresh"));
-    connect(refreshButton, &QToolButton::clicked, this, &LiveEsperaPage::refresh);
+    setupFrame(tr("Em Espera"));
+    addRefreshAction(QStringLiteral("esperaRefresh"));
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);

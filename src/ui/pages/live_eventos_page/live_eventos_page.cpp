@@ -22,36 +22,19 @@ namespace korva {
 
 namespace {
 
-constexpr int kMaxWidth = 960;
 const QColor kAzul = StateColors::blue;
 const QColor kVermelho = StateColors::red700;
-
-// Material's plain bell when vendored, else the ringing one.
-QString iconeSino() {
-    static const QString name = Icons::exists(QStringLiteral("notifications"))
-                                    ? QStringLiteral("notifications")
-                                    : QStringLiteral("notifications_active");
-    return name;
-}
 
 } // namespace
 
 LiveEventosPage::LiveEventosPage(UiContext& context, const RouteParams&, QWidget* parent)
     : Page(context, parent) {
     setObjectName(QStringLiteral("LiveEventosPage"));
-    TopBar* bar = setupFrame(tr("Eventos em Tempo Real"));
-    QToolButton* atualizar =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("eventosRefresh"));
-    connect(atualizar, &QToolButton::clicked, this, &LiveEventosPage::refresh);
+    setupFrame(tr("Eventos em Tempo Real"));
+    addRefreshAction(QStringLiteral("eventosRefresh"));
 
-    auto* outer = new QHBoxLayout(body());
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* column = new QWidget(body());
-    column->setMaximumWidth(kMaxWidth);
-    outer->addWidget(column);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 12, 16, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = centredColumn();
+    QWidget* column = layout->parentWidget();
 
     const auto campo = [this, column](const QString& rotulo, const QString& nome) {
         auto* field = new TextField(rotulo, column);
@@ -133,7 +116,7 @@ RecordRow LiveEventosPage::rowFor(const EventoModel& e, qint64 id) {
                    e.codigo_cid + QStringLiteral(" | Z") + e.zona;
     row.markTooltip = e.timestamp.value_or(QString());
     const bool critico = isCritico(e);
-    row.leadIcon = critico ? QStringLiteral("warning") : iconeSino();
+    row.leadIcon = critico ? QStringLiteral("warning") : QStringLiteral("notifications");
     row.leadColor = critico ? kVermelho : kAzul;
     return row;
 }

@@ -20,10 +20,8 @@ namespace korva {
 LiveFilaPage::LiveFilaPage(UiContext& context, const RouteParams&, QWidget* parent)
     : Page(context, parent) {
     setObjectName(QStringLiteral("LiveFilaPage"));
-    TopBar* bar = setupFrame(tr("Fila de Atendimento"));
-    QToolButton* refreshButton =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("filaRefresh"));
-    connect(refreshButton, &QToolButton::clicked, this, &LiveFilaPage::refresh);
+    setupFrame(tr("Fila de Atendimento"));
+    addRefreshAction(QStringLiteral("filaRefresh"));
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);

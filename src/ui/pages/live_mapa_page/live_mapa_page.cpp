@@ -42,10 +42,8 @@ LiveMapaPage::LiveMapaPage(UiContext& context, const RouteParams&, QWidget* pare
     : Page(context, parent) {
     setObjectName(QStringLiteral("LiveMapaPage"));
     const AppColors& colors = AppTheme::current();
-    TopBar* bar = setupFrame(tr("Mapa de Clientes"));
-    QToolButton* atualizar =
-        bar->addAction(QStringLiteral("refresh"), tr("Atualizar"), QStringLiteral("mapaAtualizar"));
-    connect(atualizar, &QToolButton::clicked, this, &LiveMapaPage::refresh);
+    setupFrame(tr("Mapa de Clientes"));
+    addRefreshAction(QStringLiteral("mapaAtualizar"));
 
     m_stack = new QStackedLayout(body());
     m_carregando = centred(new ProgressRing(40), body());
