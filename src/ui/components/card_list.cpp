@@ -1,5 +1,6 @@
 #include "components/card_list.h"
 
+#include "components/ui_helpers.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -188,14 +189,7 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
 CardListView::CardListView(QWidget* parent)
     : QListView(parent) {
     setItemDelegate(new CardDelegate(this));
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    prepareListView(this);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -248,13 +242,7 @@ void CardListView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CardListView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
-    if (!model() || model()->rowCount() > 0 || m_emptyText.isEmpty())
-        return;
-    QPainter painter(viewport());
-    painter.setFont(AppTheme::font(TypeStyle::bodyMedium));
-    painter.setPen(AppTheme::current().secondaryText);
-    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-                     m_emptyText);
+    paintEmptyText(this, m_emptyText);
 }
 
 } // namespace korva

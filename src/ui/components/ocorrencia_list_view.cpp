@@ -2,6 +2,8 @@
 
 #include "components/ocorrencia_delegate.h"
 
+#include "components/ui_helpers.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -14,14 +16,7 @@ OcorrenciaListView::OcorrenciaListView(OcorrenciaListModel::Style style, QWidget
     setModel(m_model);
     setItemDelegate(new OcorrenciaDelegate(style, this));
     setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    prepareListView(this);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -1,5 +1,6 @@
 #include "components/record_list_view.h"
 
+#include "components/ui_helpers.h"
 #include "shell/theme.h"
 
 #include <QContextMenuEvent>
@@ -18,14 +19,7 @@ RecordListView::RecordListView(QWidget* parent)
     setModel(m_model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+    prepareListView(this);
     // The empty text follows the row count.
     connect(m_model, &QAbstractItemModel::modelReset, viewport(), qOverload<>(&QWidget::update));
     connect(m_model, &QAbstractItemModel::rowsInserted, viewport(), qOverload<>(&QWidget::update));
@@ -119,13 +113,7 @@ void RecordListView::contextMenuEvent(QContextMenuEvent* event) {
 
 void RecordListView::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);
-    if (m_model->rowCount() > 0 || m_emptyText.isEmpty())
-        return;
-    QPainter painter(viewport());
-    painter.setFont(AppTheme::font(TypeStyle::bodyMedium));
-    painter.setPen(AppTheme::current().secondaryText);
-    painter.drawText(viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-                     m_emptyText);
+    paintEmptyText(this, m_emptyText);
 }
 
 } // namespace korva

@@ -4,6 +4,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -60,6 +62,28 @@ QWidget* centred(QWidget* content, QWidget* parent) {
         layout->addWidget(content, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return box;
+}
+
+void prepareListView(QListView* view) {
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setMouseTracking(true);
+    view->setFocusPolicy(Qt::StrongFocus);
+    view->viewport()->setAutoFillBackground(false);
+    view->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
+}
+
+void paintEmptyText(QAbstractItemView* view, const QString& text) {
+    if (text.isEmpty() || !view->model() || view->model()->rowCount() > 0)
+        return;
+    QPainter painter(view->viewport());
+    painter.setFont(AppTheme::font(TypeStyle::bodyMedium));
+    painter.setPen(AppTheme::current().secondaryText);
+    painter.drawText(view->viewport()->rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
+                     text);
 }
 
 } // namespace korva

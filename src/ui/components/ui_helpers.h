@@ -4,7 +4,9 @@
 #include <QFont>
 #include <QString>
 
+class QAbstractItemView;
 class QLabel;
+class QListView;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -26,5 +28,11 @@ QVBoxLayout* scrollingColumn(QScrollArea* area, int maxWidth);
 // the whole width and centres its lines: an aligned one would be measured for the full width but
 // drawn narrower, and cut.
 QWidget* centred(QWidget* content, QWidget* parent);
+
+// The look and behaviour every list of the console shares: transparent, frameless, smooth
+// scrolling, one selected row, hover tracking, keyboard focus.
+void prepareListView(QListView* view);
+// The "nothing here" text in the middle of an empty list (call after the list painted itself).
+void paintEmptyText(QAbstractItemView* view, const QString& text);
 
 } // namespace korva
