@@ -202,6 +202,11 @@ private Q_SLOTS:
             << "botão panico" << QVariant() << QVariant() << true << " | 0042 | CID 130 | Z3";
         QTest::newRow("none of the words") << "Disparo de zona" << QVariant(QStringLiteral("Ana"))
                                            << QVariant() << false << " | 0042 — Ana | CID 130 | Z3";
+        // The list marks panic and fire by name only; duress alone sounds the alert but is not red here.
+        QTest::newRow("duress named with panic")
+            << "Coação (pânico silencioso)" << QVariant() << QVariant() << true << " | 0042 | CID 130 | Z3";
+        QTest::newRow("duress alone")
+            << "Coação" << QVariant() << QVariant() << false << " | 0042 | CID 130 | Z3";
     }
     void rowOfAnEvent() {
         QFETCH(QString, descricao);

@@ -31,4 +31,12 @@ bool isEventoCritico(const nlohmann::json& event) {
                        [&text](const QString& word) { return text.contains(word); });
 }
 
+bool isDescricaoCritica(const QString& descricao) {
+    static const std::array<QString, 4> words = {QStringLiteral("pânico"), QStringLiteral("panico"),
+                                                 QStringLiteral("incêndio"), QStringLiteral("incendio")};
+    const QString text = descricao.normalized(QString::NormalizationForm_C).toLower();
+    return std::any_of(words.begin(), words.end(),
+                       [&text](const QString& word) { return text.contains(word); });
+}
+
 } // namespace korva

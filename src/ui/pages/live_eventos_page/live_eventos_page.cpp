@@ -100,10 +100,7 @@ void LiveEventosPage::refresh() {
 }
 
 bool LiveEventosPage::isCritico(const EventoModel& evento) {
-    // The same test that sounds the critical alert, so the list agrees with what the operator heard.
-    const nlohmann::json campos = {{"descricao", evento.descricao.toStdString()},
-                                   {"codigo_cid", evento.codigo_cid.toStdString()}};
-    return isEventoCritico(campos);
+    return isDescricaoCritica(evento.descricao);
 }
 
 RecordRow LiveEventosPage::rowFor(const EventoModel& e, qint64 id) {
