@@ -22,8 +22,11 @@
 #include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
 #include "pages/live_conexoes_page/live_conexoes_page.h"
+#include "pages/live_estatisticas_page/live_estatisticas_page.h"
 #include "pages/live_eventos_page/live_eventos_page.h"
+#include "pages/live_logs_page/live_logs_page.h"
 #include "pages/live_mapa_page/live_mapa_page.h"
+#include "pages/relatorios_page/relatorios_page.h"
 #include "run_task.h"
 #include "services/api_client.h"
 #include "services/websocket_service.h"
@@ -454,6 +457,29 @@ void renderTheme(bool dark) {
             sheet->close();
         conexoesPage->abas()->setCurrentIndex(1);
         save(s.window, QStringLiteral("52-conexoes-bloqueados"));
+    }
+    {
+        // Statistics and the audit log.
+        Session s;
+        s.login(1);
+        auto* estatisticas = static_cast<LiveEstatisticasPage*>(s.go(QStringLiteral("/liveEstatisticas")));
+        waitUntil([&] { return !estatisticas->isLoading(); });
+        settle(400);
+        save(s.window, QStringLiteral("53-estatisticas"));
+        auto* logs = static_cast<LiveLogsPage*>(s.go(QStringLiteral("/liveLogs")));
+        waitUntil([&] { return !logs->isLoading(); });
+        save(s.window, QStringLiteral("54-logs"));
+    }
+    {
+        // The reports form with the TMA figures.
+        Session s;
+        s.login(1);
+        auto* relatorios = static_cast<RelatoriosPage*>(s.go(QStringLiteral("/relatorios")));
+        relatorios->chooseKind(QStringLiteral("tma"));
+        relatorios->findChild<QPushButton*>(QStringLiteral("relatoriosVisualizarTma"))->click();
+        waitUntil([&] { return relatorios->tmaPreview().has_value(); });
+        settle(300);
+        save(s.window, QStringLiteral("55-relatorios"));
     }
     {
         // A restart while the server is away: the splash waits and says so.

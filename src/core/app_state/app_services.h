@@ -61,6 +61,8 @@ public:
     WebSocketService& ws() const { return *m_ws; }
     SettingsStore& prefs() const { return *m_prefs; }
     AlertService& alerts() const { return *m_alerts; }
+    // The host's file dialogs (none in some tests): screens that save or open files ask through them.
+    const std::shared_ptr<FileDialogs>& fileDialogs() const { return m_fileDialogs; }
 
     const std::optional<OperadorModel>& me() const { return m_me; }
     const std::optional<DashboardModel>& dashboard() const { return m_dashboard; }

@@ -9,11 +9,14 @@
 #include "pages/live_clientes_page/live_clientes_page.h"
 #include "pages/live_conexoes_page/live_conexoes_page.h"
 #include "pages/live_espera_page/live_espera_page.h"
+#include "pages/live_estatisticas_page/live_estatisticas_page.h"
 #include "pages/live_eventos_page/live_eventos_page.h"
 #include "pages/live_fila_page/live_fila_page.h"
+#include "pages/live_logs_page/live_logs_page.h"
 #include "pages/live_mapa_page/live_mapa_page.h"
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
+#include "pages/relatorios_page/relatorios_page.h"
 #include "pages/signup_page/signup_page.h"
 #include "pages/telas_splash_logo_page/telas_splash_logo_page.h"
 
@@ -46,6 +49,10 @@ QList<RouteEntry> appRoutes() {
         {QStringLiteral("LiveCamerasPage"), routes::liveCameras, builder<LiveCamerasPage>(), true},
         {QStringLiteral("LiveMapaPage"), routes::liveMapa, builder<LiveMapaPage>(), true},
         {QStringLiteral("LiveConexoesPage"), routes::liveConexoesPath, builder<LiveConexoesPage>(), true},
+        {QStringLiteral("LiveEstatisticasPage"), routes::liveEstatisticas, builder<LiveEstatisticasPage>(),
+         true},
+        {QStringLiteral("LiveLogsPage"), routes::liveLogs, builder<LiveLogsPage>(), true},
+        {QStringLiteral("RelatoriosPage"), routes::relatorios, builder<RelatoriosPage>(), true},
     };
 }
 

@@ -29,6 +29,8 @@ public:
     ~LiveClienteDetalhePage() override;
 
     void refresh() override;
+    // Kept as it is: a rebuild would drop what the operator typed in the forms.
+    void themeChanged() override { update(); }
 
     bool isLoading() const { return m_loading; }
     const std::optional<ClienteModel>& cliente() const { return m_cliente; }
