@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Formats every C++ file of the project with clang-format (.clang-format at the top), or with
+# Formats every C++ file of the project (new files too, before they are added) with clang-format (.clang-format at the top), or with
 # --check only reports the files that are not formatted and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -E '^(src|tests|tools|bench)/')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | grep -E '^(src|tests|tools|bench)/')
 bad=()
 for f in "${files[@]}"; do
   [ -f "$f" ] || continue

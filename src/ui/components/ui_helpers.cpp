@@ -76,6 +76,28 @@ void prepareListView(QListView* view) {
         QStringLiteral("QListView { background: transparent; border: none; outline: none; }"));
 }
 
+QString segmentedControlStyle() {
+    const AppColors& colors = AppTheme::current();
+    QColor hover = colors.primaryText;
+    hover.setAlpha(20);
+    return QStringLiteral(
+               "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 0;"
+               " padding: 0 20px; min-height: 40px; font-weight: 600; }"
+               "QPushButton[segment=\"first\"] { border-top-left-radius: 20px; border-bottom-left-radius: "
+               "20px; }"
+               "QPushButton[segment=\"middle\"], QPushButton[segment=\"last\"] { border-left: none; }"
+               "QPushButton[segment=\"last\"] { border-top-right-radius: 20px; border-bottom-right-radius: "
+               "20px; }"
+               "QPushButton[segment=\"first\"][single=\"true\"] { border-left: 1px solid %2; }"
+               "QPushButton:hover { background: %3; }"
+               "QPushButton:checked { background: %4; color: %5; }"
+               "QPushButton:disabled { color: %2; }"
+               "QPushButton:focus { border: 2px solid %6; }")
+        .arg(AppTheme::css(colors.primaryText), AppTheme::css(colors.outline), AppTheme::css(hover),
+             AppTheme::css(colors.primaryContainer), AppTheme::css(colors.onPrimaryContainer),
+             AppTheme::css(colors.accent));
+}
+
 void paintEmptyText(QAbstractItemView* view, const QString& text) {
     if (text.isEmpty() || !view->model() || view->model()->rowCount() > 0)
         return;

@@ -32,6 +32,9 @@ QWidget* centred(QWidget* content, QWidget* parent);
 // The look and behaviour every list of the console shares: transparent, frameless, smooth
 // scrolling, one selected row, hover tracking, keyboard focus.
 void prepareListView(QListView* view);
+// The style sheet of a segmented control: a row of checkable buttons whose "segment" property is
+// "first", "middle" or "last" (a lone "first" also sets "single" to "true").
+QString segmentedControlStyle();
 // The "nothing here" text in the middle of an empty list (call after the list painted itself).
 void paintEmptyText(QAbstractItemView* view, const QString& text);
 

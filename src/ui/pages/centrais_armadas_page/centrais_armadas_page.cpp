@@ -47,7 +47,6 @@ protected:
 CentraisArmadasPage::CentraisArmadasPage(UiContext& context, const RouteParams&, QWidget* parent)
     : Page(context, parent) {
     setObjectName(QStringLiteral("CentraisArmadasPage"));
-    const AppColors& colors = AppTheme::current();
     setupFrame(tituloDe(m_segmento));
     addRefreshAction(QStringLiteral("centraisRefresh"));
 
@@ -57,23 +56,7 @@ CentraisArmadasPage::CentraisArmadasPage(UiContext& context, const RouteParams&,
     // The segmented control: outlined segments side by side, the chosen one filled with a check.
     auto* segmentos = new QWidget(column);
     segmentos->setObjectName(QStringLiteral("centraisSegmentos"));
-    segmentos->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 0;"
-            " padding: 0 20px; min-height: 40px; font-weight: 600; }"
-            "QPushButton[segment=\"first\"] { border-top-left-radius: 20px; border-bottom-left-radius: 20px; "
-            "}"
-            "QPushButton[segment=\"middle\"] { border-left: none; }"
-            "QPushButton[segment=\"last\"] { border-left: none; border-top-right-radius: 20px;"
-            " border-bottom-right-radius: 20px; }"
-            "QPushButton:hover { background: %3; }"
-            "QPushButton:checked { background: %4; color: %5; }"
-            "QPushButton:focus { border: 2px solid %6; }")
-            .arg(AppTheme::css(colors.primaryText), AppTheme::css(colors.outline),
-                 AppTheme::css(QColor(colors.primaryText.red(), colors.primaryText.green(),
-                                      colors.primaryText.blue(), 20)),
-                 AppTheme::css(colors.primaryContainer), AppTheme::css(colors.onPrimaryContainer),
-                 AppTheme::css(colors.accent)));
+    segmentos->setStyleSheet(segmentedControlStyle());
     auto* segmentosLayout = new QHBoxLayout(segmentos);
     segmentosLayout->setContentsMargins(0, 0, 0, 0);
     segmentosLayout->setSpacing(0);

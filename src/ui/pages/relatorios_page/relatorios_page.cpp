@@ -44,7 +44,6 @@ const QString kCsv = QStringLiteral("csv");
 const QString kJson = QStringLiteral("json");
 const QString kPdf = QStringLiteral("pdf");
 
-
 // Replaces the file and reaches the disk before returning; raises what the operator reads.
 void writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
@@ -105,27 +104,8 @@ void restyle(QWidget* widget) {
 // Outlined segments side by side, the chosen one filled (as on the armed panels screen).
 QWidget* segmented(QButtonGroup* group, const QList<QPair<QString, QString>>& entries, const QString& prefix,
                    QWidget* parent) {
-    const AppColors& colors = AppTheme::current();
     auto* box = new QWidget(parent);
-    box->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 0;"
-            " padding: 0 20px; min-height: 40px; font-weight: 600; }"
-            "QPushButton[segment=\"first\"] { border-top-left-radius: 20px; border-bottom-left-radius: 20px; "
-            "}"
-            "QPushButton[segment=\"middle\"], QPushButton[segment=\"last\"] { border-left: none; }"
-            "QPushButton[segment=\"last\"] { border-top-right-radius: 20px; border-bottom-right-radius: "
-            "20px; }"
-            "QPushButton[segment=\"first\"][single=\"true\"] { border-left: 1px solid %2; }"
-            "QPushButton:hover { background: %3; }"
-            "QPushButton:checked { background: %4; color: %5; }"
-            "QPushButton:disabled { color: %2; }"
-            "QPushButton:focus { border: 2px solid %6; }")
-            .arg(AppTheme::css(colors.primaryText), AppTheme::css(colors.outline),
-                 AppTheme::css(QColor(colors.primaryText.red(), colors.primaryText.green(),
-                                      colors.primaryText.blue(), 20)),
-                 AppTheme::css(colors.primaryContainer), AppTheme::css(colors.onPrimaryContainer),
-                 AppTheme::css(colors.accent)));
+    box->setStyleSheet(segmentedControlStyle());
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
