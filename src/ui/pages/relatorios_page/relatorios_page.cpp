@@ -8,6 +8,7 @@
 #include "components/text_field.h"
 #include "components/ui_helpers.h"
 #include "errors.h"
+#include "models/fabricantes.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
@@ -221,9 +222,11 @@ RelatoriosPage::RelatoriosPage(UiContext& context, const RouteParams&, QWidget* 
                         {tr("Incêndio"), QStringLiteral("incendio")}});
     m_fabricante = new SelectField(tr("Fabricante"), column);
     m_fabricante->comboBox()->setObjectName(QStringLiteral("relatoriosFabricante"));
-    m_fabricante->setEntries({{tr("Todos"), QString()},
-                              {tr("Intelbras"), QStringLiteral("intelbras")},
-                              {tr("JFL"), QStringLiteral("jfl")}});
+    // The manufacturers the console knows, from their one table.
+    QList<QPair<QString, QVariant>> fabricantes{{tr("Todos"), QString()}};
+    for (const Fabricantes::Entry& entry : Fabricantes::entries())
+        fabricantes.append({entry.label, entry.key});
+    m_fabricante->setEntries(fabricantes);
     m_cid = new TextField(tr("Código CID"), column);
     m_cid->lineEdit()->setObjectName(QStringLiteral("relatoriosCid"));
     m_cid->setHint(tr("Ex.: 130"));
