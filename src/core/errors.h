@@ -58,6 +58,13 @@ public:
         : KorvaError(QStringLiteral("A sessão mudou antes da resposta chegar.")) {}
 };
 
+// The operator stopped a transfer (Transfer::cancel): nothing to report.
+class CancelledError : public KorvaError {
+public:
+    CancelledError()
+        : KorvaError(QStringLiteral("Transferência cancelada.")) {}
+};
+
 // A response body that is not JSON, or JSON of the wrong shape or types.
 class DecodeError : public KorvaError {
 public:

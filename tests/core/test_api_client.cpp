@@ -6,8 +6,10 @@
 #include "fake_clock.h"
 #include "run_task.h"
 #include "services/api_client.h"
+#include "services/transfer.h"
 #include "test_env.h"
 
+#include <QBuffer>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -323,8 +325,12 @@ private Q_SLOTS:
         // Binary content with NUL and CR/LF bytes must arrive untouched.
         const QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a0001ff0d0a") + QByteArray("fim");
 
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
+
         const ApiResponse response = test::runTask(client->postFile(
-            QStringLiteral("/ordens-servico/7/anexos"), bytes, QStringLiteral("foto \"frente\".png")));
+            QStringLiteral("/ordens-servico/7/anexos"), &source, QStringLiteral("foto \"frente\".png")));
 
         QCOMPARE(response.statusCode, 201);
         const demo::LoggedRequest request = fixture.server.requestLog().at(0);
@@ -341,6 +347,58 @@ private Q_SLOTS:
             "Content-Disposition: form-data; name=\"file\"; filename=\"foto \\\"frente\\\".png\""));
         QVERIFY(request.body.contains("Content-Type: application/octet-stream"));
         QVERIFY(request.body.contains("\r\n\r\n" + bytes + "\r\n--" + boundary + "--"));
+    }
+
+    // A download goes to its sink as it arrives; an error answer writes nothing there and still
+    // reports the server's detail; a failing sink and a cancel stop the transfer with their errors.
+    void downloadWritesToTheSink() {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        const QString path = QStringLiteral("/ordens-servico/7/anexos/2");
+        const QByteArray bytes = QByteArray(300000, 'x') + QByteArray::fromHex("00ff0d0a");
+
+        fixture.server.respondNext("GET", path, 1, 200, bytes);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        Transfer transfer;
+        qint64 lastDone = 0;
+        connect(&transfer, &Transfer::progress, this, [&lastDone](qint64 done, qint64) { lastDone = done; });
+        const ApiResponse ok = test::runTask(client->download(path, &sink, &transfer));
+        QCOMPARE(ok.statusCode, 200);
+        QVERIFY(ok.body.isEmpty());
+        QCOMPARE(sink.data(), bytes);
+        QCOMPARE(lastDone, bytes.size());
+
+        fixture.server.respondNext("GET", path, 1, 404, R"({"detail":"Anexo não encontrado."})");
+        QBuffer untouched;
+        untouched.open(QIODevice::WriteOnly);
+        QString message;
+        try {
+            test::runTask(client->download(path, &untouched));
+        } catch (const ApiException& error) {
+            message = error.message();
+        }
+        QCOMPARE(message, QStringLiteral("Anexo não encontrado."));
+        QVERIFY(untouched.data().isEmpty());
+
+        fixture.server.respondNext("GET", path, 1, 200, bytes);
+        QBuffer closed; // not open: every write fails
+        bool writeFailed = false;
+        try {
+            test::runTask(client->download(path, &closed));
+        } catch (const KorvaError& error) {
+            writeFailed = error.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo"));
+        }
+        QVERIFY(writeFailed);
+
+        fixture.server.respondNext("GET", path, 1, 200, bytes);
+        QBuffer never;
+        never.open(QIODevice::WriteOnly);
+        Transfer stopped;
+        stopped.cancel();
+        QVERIFY_THROWS_EXCEPTION(CancelledError, test::runTask(client->download(path, &never, &stopped)));
+        QVERIFY(never.data().isEmpty());
     }
 
     void responseTextFollowsTheCharsetRule_data() {

@@ -8,6 +8,7 @@
 #include "services_fixture.h"
 #include "test_env.h"
 
+#include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -754,6 +755,16 @@ QList<WireCase> cases() {
          QStringLiteral("/ordens-servico"),
          {},
          json{{"cliente_id", 4}, {"motivo", "Sirene muda"}, {"problema", "Troca"}, {"prioridade", "alta"}}},
+        {"createOrdem without a client",
+         [](S& s) -> QCoro::Task<> {
+             co_await s.createOrdem(std::nullopt, QString(), QString(), QStringLiteral("media"), QString(),
+                                    QStringLiteral("Ana"));
+         },
+         {{"POST", QStringLiteral("/ordens-servico"), kOrdem}},
+         "POST",
+         QStringLiteral("/ordens-servico"),
+         {},
+         json{{"prioridade", "media"}, {"tecnico", "Ana"}}},
         {"updateOrdem",
          [](S& s) -> QCoro::Task<> {
              json fields = {{"motivo", " Revisão"}, {"problema", ""},        {"tecnico", "Carlos"},
@@ -778,7 +789,11 @@ QList<WireCase> cases() {
          {},
          std::nullopt},
         {"downloadOrdemAnexo",
-         [](S& s) -> QCoro::Task<> { co_await s.downloadOrdemAnexo(8, 2); },
+         [](S& s) -> QCoro::Task<> {
+             QBuffer sink;
+             sink.open(QIODevice::WriteOnly);
+             co_await s.downloadOrdemAnexo(8, 2, &sink);
+         },
          {{"GET", QStringLiteral("/ordens-servico/8/anexos/2"), "bytes"}},
          "GET",
          QStringLiteral("/ordens-servico/8/anexos/2"),

@@ -10,6 +10,7 @@
 #include "services_fixture.h"
 #include "test_env.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -142,9 +143,15 @@ private:
             int(test::runTask(f.services->fetchClientes()).first().id), QStringLiteral("Sirene muda"),
             QString(), QStringLiteral("alta"), QString(), QString()));
         const QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a00ff") + QByteArray("foto");
+        QBuffer source;
+        source.setData(bytes);
+        source.open(QIODevice::ReadOnly);
         const json anexo =
-            test::runTask(f.services->uploadOrdemAnexo(ordem.id, bytes, QStringLiteral("foto.png")));
-        QCOMPARE(test::runTask(f.services->downloadOrdemAnexo(ordem.id, anexo.at("id").get<int>())), bytes);
+            test::runTask(f.services->uploadOrdemAnexo(int(ordem.id), &source, QStringLiteral("foto.png")));
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        test::runTask(f.services->downloadOrdemAnexo(int(ordem.id), anexo.at("id").get<int>(), &sink));
+        QCOMPARE(sink.data(), bytes);
 
         // Reports, configuration.
         RelatorioParams params;

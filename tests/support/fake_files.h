@@ -11,13 +11,16 @@ class FakeFileDialogs : public FileDialogs {
 public:
     std::optional<QString> nextAnswer;
     QList<QStringList> askedExtensions;
+    QStringList suggestedNames;
 
     QCoro::Task<std::optional<QString>> openFile(QString, QStringList extensions) override {
         askedExtensions.append(extensions);
         co_return std::exchange(nextAnswer, std::nullopt);
     }
-    QCoro::Task<std::optional<QString>> saveFile(QString, QString, QStringList extensions) override {
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString suggestedName,
+                                                 QStringList extensions) override {
         askedExtensions.append(extensions);
+        suggestedNames.append(suggestedName);
         co_return std::exchange(nextAnswer, std::nullopt);
     }
 };
@@ -25,8 +28,13 @@ public:
 class FakeFileManager : public FileManager {
 public:
     QStringList opened;
+    QStringList openedFiles;
     QCoro::Task<> openFolder(QString path) override {
         opened.append(path);
+        co_return;
+    }
+    QCoro::Task<> openFile(QString path) override {
+        openedFiles.append(path);
         co_return;
     }
 };

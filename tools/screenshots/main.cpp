@@ -26,9 +26,12 @@
 #include "pages/live_eventos_page/live_eventos_page.h"
 #include "pages/live_logs_page/live_logs_page.h"
 #include "pages/live_mapa_page/live_mapa_page.h"
+#include "pages/live_ordem_detalhe_page/live_ordem_detalhe_page.h"
+#include "pages/live_ordens_page/live_ordens_page.h"
 #include "pages/relatorios_page/relatorios_page.h"
 #include "run_task.h"
 #include "services/api_client.h"
+#include "services/async.h"
 #include "services/websocket_service.h"
 #include "services_fixture.h"
 #include "shell/main_window.h"
@@ -48,6 +51,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
@@ -480,6 +484,41 @@ void renderTheme(bool dark) {
         waitUntil([&] { return relatorios->tmaPreview().has_value(); });
         settle(300);
         save(s.window, QStringLiteral("55-relatorios"));
+    }
+    {
+        // Service orders: the list, an order with attachments, a download under way, the saved file.
+        Session s;
+        s.login(1);
+        auto* ordens = static_cast<LiveOrdensPage*>(s.go(QStringLiteral("/liveOrdens")));
+        waitUntil([&] { return !ordens->isLoading(); });
+        save(s.window, QStringLiteral("56-ordens"));
+        qint64 comAnexos = 0;
+        for (const OrdemServicoModel& o : ordens->ordens()) {
+            if (o.status == QLatin1String("concluida") &&
+                !test::runTask(s.fixture.services->fetchOrdemAnexos(int(o.id))).empty()) {
+                comAnexos = o.id;
+                break;
+            }
+        }
+        auto* ordem = static_cast<LiveOrdemDetalhePage*>(
+            s.go(QStringLiteral("/liveOrdemDetalhe?id=") + QString::number(comAnexos)));
+        waitUntil([&] { return !ordem->isLoading(); });
+        save(s.window, QStringLiteral("57-ordem-detalhe"));
+        const QString anexoPath = QStringLiteral("/ordens-servico/") + QString::number(comAnexos) +
+                                  QStringLiteral("/anexos/") +
+                                  QString::number(ordem->anexos().first().at("id").get<qint64>());
+        s.fixture.demo.server.delayNext("GET", anexoPath, 1, 1500);
+        QTemporaryDir pasta;
+        s.fixture.fileDialogs->nextAnswer = pasta.filePath(QStringLiteral("laudo.pdf"));
+        detach(ordem->_baixarAnexo(ordem->anexos().first()), "screenshots: download");
+        waitUntil([&] { return ordem->isTransferring(); });
+        QScrollBar* rolagem = find<QScrollArea>(*ordem, QStringLiteral("ordemConteudo"))->verticalScrollBar();
+        rolagem->setValue(rolagem->maximum());
+        settle(200);
+        save(s.window, QStringLiteral("58-ordem-baixando"));
+        waitUntil([&] { return !ordem->isTransferring(); });
+        settle(300);
+        save(s.window, QStringLiteral("59-ordem-salvo-em"));
     }
     {
         // A restart while the server is away: the splash waits and says so.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace korva {
@@ -29,6 +30,7 @@ class CredentialStore;
 class FileDialogs;
 class FileManager;
 class SettingsStore;
+class Transfer;
 class WebSocketService;
 
 // The one service object of the console: every back-end operation, and the observable state that
@@ -63,6 +65,9 @@ public:
     AlertService& alerts() const { return *m_alerts; }
     // The host's file dialogs (none in some tests): screens that save or open files ask through them.
     const std::shared_ptr<FileDialogs>& fileDialogs() const { return m_fileDialogs; }
+    // A file the operator saved: its folder in the file manager, or the file itself opened.
+    QCoro::Task<> showSavedFileFolder(QString filePath);
+    QCoro::Task<> openSavedFile(QString filePath);
 
     const std::optional<OperadorModel>& me() const { return m_me; }
     const std::optional<DashboardModel>& dashboard() const { return m_dashboard; }
@@ -270,13 +275,18 @@ public:
     // Service orders (app_services_orders.cpp)
     QCoro::Task<QList<OrdemServicoModel>> fetchOrdens(std::optional<QString> status = std::nullopt);
     QCoro::Task<OrdemServicoModel> fetchOrdem(int id);
-    QCoro::Task<OrdemServicoModel> createOrdem(int clienteId, QString motivo, QString observacoes,
-                                               QString prioridade, QString problema, QString tecnico);
+    // No client id: an order without a client.
+    QCoro::Task<OrdemServicoModel> createOrdem(std::optional<int> clienteId, QString motivo,
+                                               QString observacoes, QString prioridade, QString problema,
+                                               QString tecnico);
     // fields: motivo, problema, tecnico, observacoes, prioridade, status as typed/chosen
     QCoro::Task<OrdemServicoModel> updateOrdem(int id, nlohmann::json fields);
     QCoro::Task<nlohmann::json> fetchOrdemAnexos(int id);
-    QCoro::Task<nlohmann::json> uploadOrdemAnexo(int id, QByteArray bytes, QString fileName);
-    QCoro::Task<QByteArray> downloadOrdemAnexo(int id, int anexoId);
+    // The file is read from `source` as it is sent; `transfer` reports progress and may stop it.
+    QCoro::Task<nlohmann::json> uploadOrdemAnexo(int id, QIODevice* source, QString fileName,
+                                                 Transfer* transfer = nullptr);
+    // The file's bytes, undecoded, written to `sink` as they arrive.
+    QCoro::Task<> downloadOrdemAnexo(int id, int anexoId, QIODevice* sink, Transfer* transfer = nullptr);
     QCoro::Task<> deleteOrdemAnexo(int id, int anexoId);
 
     // Operators and companies (app_services_admin.cpp)
@@ -337,6 +347,8 @@ private:
     std::unique_ptr<WebSocketService> m_ws;
     std::shared_ptr<FileDialogs> m_fileDialogs;
     std::shared_ptr<FileManager> m_fileManager;
+    // Raises when the host gave none.
+    FileManager& fileManager() const;
 
     std::optional<OperadorModel> m_me;
     std::optional<DashboardModel> m_dashboard;

@@ -23,10 +23,12 @@ QCoro::Task<OrdemServicoModel> AppServices::fetchOrdem(int id) {
     co_return recordOf<OrdemServicoModel>(co_await m_api->get(path("/ordens-servico/%1", id)));
 }
 
-QCoro::Task<OrdemServicoModel> AppServices::createOrdem(int clienteId, QString motivo, QString observacoes,
-                                                        QString prioridade, QString problema,
-                                                        QString tecnico) {
-    nlohmann::json body = {{"cliente_id", clienteId}};
+QCoro::Task<OrdemServicoModel> AppServices::createOrdem(std::optional<int> clienteId, QString motivo,
+                                                        QString observacoes, QString prioridade,
+                                                        QString problema, QString tecnico) {
+    nlohmann::json body = nlohmann::json::object();
+    if (clienteId)
+        body["cliente_id"] = *clienteId;
     body::putIfNotEmpty(body, "motivo", motivo);
     body::putIfNotEmpty(body, "problema", problema);
     body["prioridade"] = prioridade.toStdString();
@@ -48,14 +50,14 @@ QCoro::Task<nlohmann::json> AppServices::fetchOrdemAnexos(int id) {
     co_return listOf(co_await m_api->get(path("/ordens-servico/%1/anexos", id)));
 }
 
-QCoro::Task<nlohmann::json> AppServices::uploadOrdemAnexo(int id, QByteArray bytes, QString fileName) {
-    co_return objectOf(co_await m_api->postFile(path("/ordens-servico/%1/anexos", id), bytes, fileName));
+QCoro::Task<nlohmann::json> AppServices::uploadOrdemAnexo(int id, QIODevice* source, QString fileName,
+                                                          Transfer* transfer) {
+    co_return objectOf(
+        co_await m_api->postFile(path("/ordens-servico/%1/anexos", id), source, fileName, transfer));
 }
 
-QCoro::Task<QByteArray> AppServices::downloadOrdemAnexo(int id, int anexoId) {
-    co_return (
-        co_await m_api->get(path("/ordens-servico/%1/anexos/%2", id, anexoId), true, ApiClient::longTimeout))
-        .body;
+QCoro::Task<> AppServices::downloadOrdemAnexo(int id, int anexoId, QIODevice* sink, Transfer* transfer) {
+    co_await m_api->download(path("/ordens-servico/%1/anexos/%2", id, anexoId), sink, transfer);
 }
 
 QCoro::Task<> AppServices::deleteOrdemAnexo(int id, int anexoId) {

@@ -93,11 +93,24 @@ QCoro::Task<> AppServices::previewAlertSound() {
     co_await m_alerts->previewSound(alertSoundFilePath());
 }
 
-QCoro::Task<> AppServices::openAlertSoundsFolder() {
+FileManager& AppServices::fileManager() const {
     if (!m_fileManager)
         throw KorvaError(QStringLiteral("Gerenciador de arquivos indisponível."));
+    return *m_fileManager;
+}
+
+QCoro::Task<> AppServices::openAlertSoundsFolder() {
+    FileManager& files = fileManager();
     const QString folder = co_await ensureAlertSoundsDirectory();
-    co_await m_fileManager->openFolder(folder);
+    co_await files.openFolder(folder);
+}
+
+QCoro::Task<> AppServices::showSavedFileFolder(QString filePath) {
+    co_await fileManager().openFolder(QFileInfo(filePath).absolutePath());
+}
+
+QCoro::Task<> AppServices::openSavedFile(QString filePath) {
+    co_await fileManager().openFile(filePath);
 }
 
 std::optional<QString> AppServices::alertSoundFilePath() const {

@@ -20,11 +20,13 @@ public:
                                                          QStringList extensions) = 0;
 };
 
-// Shows a folder in the system file manager; raises when the file manager cannot be started.
+// Shows a folder in the system file manager, or opens a file the operator saved in the application
+// the system associates with it; raises when that cannot be started.
 class FileManager {
 public:
     virtual ~FileManager() = default;
     virtual QCoro::Task<> openFolder(QString path) = 0;
+    virtual QCoro::Task<> openFile(QString path) = 0;
 };
 
 } // namespace korva

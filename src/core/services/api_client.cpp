@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "platform/clock.h"
 #include "services/async.h"
+#include "services/transfer.h"
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
@@ -69,6 +70,34 @@ QByteArray dispositionFileName(const QString& filename) {
     name.replace('\\', "\\\\").replace('"', "\\\"").replace('\r', ' ').replace('\n', ' ');
     return name;
 }
+
+// The file part's body as the multipart reads it: a view of the caller's device that the request
+// owns. The network layer may still touch its body device after the request ended (the reply is
+// deleted later); by then the caller's device may be gone, and the view reads nothing.
+class SourceView : public QIODevice {
+public:
+    SourceView(QIODevice* source, QObject* parent)
+        : QIODevice(parent)
+        , m_source(source) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return !m_source || m_source->isSequential(); }
+    qint64 size() const override { return m_source ? m_source->size() : 0; }
+    bool seek(qint64 pos) override {
+        QIODevice::seek(pos);
+        return m_source && m_source->seek(pos);
+    }
+    bool atEnd() const override { return !m_source || m_source->atEnd(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        return m_source ? m_source->read(data, maxSize) : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QPointer<QIODevice> m_source;
+};
 
 } // namespace
 
@@ -189,7 +218,8 @@ QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasB
     return request;
 }
 
-QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::milliseconds timeout) {
+QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::milliseconds timeout,
+                                          QIODevice* sink, Transfer* transfer) {
     ReplyPtr reply(rawReply);
     m_inFlight.append(rawReply);
     // A transfer limit, not a total one: every byte that moves starts it again, so a long upload or
@@ -209,21 +239,54 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
     const auto moved = [timer, timeout] { timer->start(timeout, true); };
     QObject::connect(rawReply, &QNetworkReply::downloadProgress, timer, moved);
     QObject::connect(rawReply, &QNetworkReply::uploadProgress, timer, moved);
+    // A successful body goes to the sink as it arrives; an error body is kept for its message.
+    const auto succeeded = [](QNetworkReply* r) {
+        const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return code >= 200 && code <= 299;
+    };
+    auto writeError = std::make_shared<QString>();
+    const auto drain = [sink, writeError, succeeded](QNetworkReply* r) {
+        if (!sink || !writeError->isEmpty() || !succeeded(r))
+            return;
+        const QByteArray chunk = r->readAll();
+        if (sink->write(chunk) != chunk.size()) {
+            *writeError = sink->errorString();
+            r->abort();
+        }
+    };
+    if (sink)
+        QObject::connect(rawReply, &QNetworkReply::readyRead, rawReply,
+                         [rawReply, drain] { drain(rawReply); });
+    if (transfer) {
+        QObject::connect(rawReply, &QNetworkReply::downloadProgress, transfer, &Transfer::progress);
+        QObject::connect(rawReply, &QNetworkReply::uploadProgress, transfer, &Transfer::progress);
+        QObject::connect(transfer, &Transfer::cancelRequested, rawReply, &QNetworkReply::abort);
+        if (transfer->isCancelled())
+            rawReply->abort();
+    }
     timer->start(timeout, true);
     co_await reply.get();
     limit.reset();
     m_inFlight.removeAll(rawReply);
+    if (transfer && transfer->isCancelled())
+        throw CancelledError();
+    if (!writeError->isEmpty())
+        throw KorvaError(tr("Não foi possível gravar o arquivo: ") + *writeError);
     if (*timedOut)
         throw TimeoutError(tr("O servidor não respondeu a tempo. Verifique a conexão e tente novamente."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || transportFailed(reply->error()))
         throw TransportError(reply->errorString(), int(reply->error()));
-    co_return ApiResponse{status.toInt(), reply->rawHeaderPairs(), reply->readAll()};
+    drain(reply.get());
+    if (!writeError->isEmpty())
+        throw KorvaError(tr("Não foi possível gravar o arquivo: ") + *writeError);
+    co_return ApiResponse{status.toInt(), reply->rawHeaderPairs(),
+                          sink && succeeded(reply.get()) ? QByteArray() : reply->readAll()};
 }
 
 QCoro::Task<ApiResponse> ApiClient::request(Outgoing out) {
     const std::optional<QString> sentWith = m_accessToken;
-    ApiResponse response = co_await await(start(out), out.timeout);
+    ApiResponse response = co_await await(start(out), out.timeout, out.sink, out.transfer);
     if (response.statusCode == 401 && out.auth) {
         // One repeat: with the token another request renewed meanwhile, or after our own refresh
         // (a refresh under way is waited for, not started twice).
@@ -231,7 +294,7 @@ QCoro::Task<ApiResponse> ApiClient::request(Outgoing out) {
         if (!repeat)
             repeat = co_await refreshAccessToken();
         if (repeat)
-            response = co_await await(start(out), out.timeout);
+            response = co_await await(start(out), out.timeout, out.sink, out.transfer);
     }
     if (response.statusCode >= 400)
         throw ApiException(errorMessage(response.statusCode, response.body), response.statusCode);
@@ -296,7 +359,9 @@ QNetworkReply* ApiClient::start(const Outgoing& out) const {
         part.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"" +
                                                      dispositionFileName(out.file->name) + "\"");
         part.setRawHeader("Content-Type", "application/octet-stream");
-        part.setBody(out.file->bytes);
+        // From the start again: a repeat after a token refresh sends the whole file once more.
+        out.file->device->seek(0);
+        part.setBodyDevice(new SourceView(out.file->device, multipart));
         multipart->append(part);
         QNetworkRequest request(QUrl(baseUrl() + out.path));
         if (m_accessToken && !m_accessToken->isEmpty())
@@ -335,8 +400,17 @@ QCoro::Task<ApiResponse> ApiClient::del(QString path) {
     co_return co_await request(std::move(out));
 }
 
-QCoro::Task<ApiResponse> ApiClient::postFile(QString path, QByteArray bytes, QString filename) {
-    Outgoing out{"POST", path, true, std::nullopt, FilePart{bytes, filename}, defaultTimeout};
+QCoro::Task<ApiResponse> ApiClient::postFile(QString path, QIODevice* source, QString filename,
+                                             Transfer* transfer) {
+    Outgoing out{"POST", path, true, std::nullopt, FilePart{source, filename}, longTimeout};
+    out.transfer = transfer;
+    co_return co_await request(std::move(out));
+}
+
+QCoro::Task<ApiResponse> ApiClient::download(QString path, QIODevice* sink, Transfer* transfer) {
+    Outgoing out{"GET", path, true, std::nullopt, std::nullopt, longTimeout};
+    out.sink = sink;
+    out.transfer = transfer;
     co_return co_await request(std::move(out));
 }
 

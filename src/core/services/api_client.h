@@ -14,6 +14,7 @@
 #include <chrono>
 #include <optional>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkRequest;
 
@@ -22,6 +23,7 @@ namespace korva {
 class Clock;
 class CredentialStore;
 class SettingsStore;
+class Transfer;
 
 namespace detail {
 class Latch;
@@ -75,7 +77,13 @@ public:
     QCoro::Task<ApiResponse> patch(QString path, nlohmann::json body);
     // DELETE (a C++ keyword, hence the short name).
     QCoro::Task<ApiResponse> del(QString path);
-    QCoro::Task<ApiResponse> postFile(QString path, QByteArray bytes, QString filename);
+    // A multipart upload of one file read from `source` as it is sent (a file on disk is never held
+    // whole in memory). `source` stays open until the request ends.
+    QCoro::Task<ApiResponse> postFile(QString path, QIODevice* source, QString filename,
+                                      Transfer* transfer = nullptr);
+    // GET whose successful body is written to `sink` as it arrives (the answer's body stays empty);
+    // an error answer is read as usual. A failing write stops the transfer with a KorvaError.
+    QCoro::Task<ApiResponse> download(QString path, QIODevice* sink, Transfer* transfer = nullptr);
 
     const std::optional<QString>& token() const { return m_accessToken; }
     const std::optional<QString>& refreshToken() const { return m_refreshToken; }
@@ -111,7 +119,7 @@ private:
               Clock& clock);
 
     struct FilePart {
-        QByteArray bytes;
+        QIODevice* device;
         QString name;
     };
     // One request as described by the caller; start() turns it into a reply with the current token.
@@ -124,11 +132,14 @@ private:
         std::optional<QByteArray> body;
         std::optional<FilePart> file;
         std::chrono::milliseconds timeout = defaultTimeout;
+        QIODevice* sink = nullptr;
+        Transfer* transfer = nullptr;
     };
     QCoro::Task<ApiResponse> request(Outgoing out);
     QNetworkReply* start(const Outgoing& out) const;
     QNetworkRequest jsonRequest(const QString& path, bool auth, bool hasBody) const;
-    QCoro::Task<ApiResponse> await(QNetworkReply* reply, std::chrono::milliseconds timeout);
+    QCoro::Task<ApiResponse> await(QNetworkReply* reply, std::chrono::milliseconds timeout,
+                                   QIODevice* sink = nullptr, Transfer* transfer = nullptr);
     QCoro::Task<RefreshResult> runRefresh();
 
     QNetworkAccessManager* m_network;

@@ -2,8 +2,10 @@
 
 #include "errors.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QProcess>
+#include <QUrl>
 
 namespace korva {
 
@@ -17,6 +19,12 @@ QCoro::Task<> ProcessFileManager::openFolder(QString path) {
 #endif
     if (!QProcess::startDetached(program, arguments))
         throw KorvaError(QStringLiteral("Não foi possível abrir o gerenciador de arquivos."));
+    co_return;
+}
+
+QCoro::Task<> ProcessFileManager::openFile(QString path) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        throw KorvaError(QStringLiteral("Não foi possível abrir o arquivo."));
     co_return;
 }
 

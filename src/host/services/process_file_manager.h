@@ -9,6 +9,8 @@ namespace korva {
 class ProcessFileManager : public FileManager {
 public:
     QCoro::Task<> openFolder(QString path) override;
+    // Through the desktop's file associations (no program named by us).
+    QCoro::Task<> openFile(QString path) override;
 };
 
 } // namespace korva

@@ -54,6 +54,10 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
         return row->trailingIsAction;
     case TrailingTooltipRole:
         return row->trailingTooltip;
+    case ChipTextRole:
+        return row->chipText;
+    case ChipColorRole:
+        return row->chipColor;
     case FilterKeyRole:
         return row->filterKey;
     case SearchTextRole:
@@ -147,6 +151,14 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->drawPixmap(trailing.center().x() - 12 + 1, trailing.center().y() - 12 + 1,
                             Icons::pixmap(trailingIcon, trailingColor, 24, dpr));
         textRight = trailing.left() - 8;
+    }
+    const QString chip = index.data(CardListModel::ChipTextRole).toString();
+    if (!chip.isEmpty()) {
+        const QSize size = chipSize(chip);
+        const QRect chipRect(textRight - size.width(), centreY - size.height() / 2, size.width(),
+                             size.height());
+        paintChip(*painter, chipRect, chip, index.data(CardListModel::ChipColorRole).value<QColor>());
+        textRight = chipRect.left() - 12;
     }
     const QFont& titleFont = m_titleFont;
     const QFont& subtitleFont = m_subtitleFont;

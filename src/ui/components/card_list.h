@@ -15,8 +15,8 @@
 namespace korva {
 
 // One record as a card: a round badge with an icon, a title, a subtitle, an optional third line,
-// and an icon at the end (a mark, or a button when `trailingIsAction`). `filterKey` and `searchText`
-// are for a filter proxy: what the screen's chips and search field match.
+// an optional status chip, and an icon at the end (a mark, or a button when `trailingIsAction`). `filterKey`
+// and `searchText` are for a filter proxy: what the screen's chips and search field match.
 struct CardRow {
     qint64 id = 0;
     QString title;
@@ -28,6 +28,8 @@ struct CardRow {
     QColor trailingColor; // invalid: the secondary text colour
     QString trailingTooltip;
     bool trailingIsAction = false;
+    QString chipText; // a status chip at the end; none when empty
+    QColor chipColor;
     QString filterKey;
     QString searchText; // lower case
     bool operator==(const CardRow&) const = default;
@@ -46,6 +48,8 @@ public:
         TrailingColorRole,
         TrailingIsActionRole,
         TrailingTooltipRole,
+        ChipTextRole,
+        ChipColorRole,
         FilterKeyRole,
         SearchTextRole,
     };

@@ -4,6 +4,8 @@
 #include "components/dialog_wait.h"
 #include "components/fabricante_dropdown.h"
 #include "components/mac_address_field.h"
+#include "components/select_field.h"
+#include "components/text_area_field.h"
 #include "components/text_field.h"
 #include "components/toggle_switch.h"
 #include "shell/theme.h"
@@ -12,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -104,6 +107,26 @@ QWidget* FormDialog::fieldWidget(const Field& field, QWidget* parent) {
         dropdown->setFabricante(field.initial);
         m_readers.insert(field.key, [dropdown] { return dropdown->fabricante(); });
         return dropdown;
+    }
+    case Kind::Select: {
+        auto* select = new SelectField(field.label, parent);
+        select->comboBox()->setObjectName(objectName);
+        QList<QPair<QString, QVariant>> entries;
+        for (const Option& option : field.options)
+            entries.append({option.first, option.second});
+        select->setEntries(entries);
+        select->select(field.initial);
+        m_readers.insert(field.key, [select] { return select->value().toString(); });
+        return select;
+    }
+    case Kind::MultiLine: {
+        auto* area = new TextAreaField(field.label, 2, parent);
+        area->edit()->setObjectName(objectName);
+        area->setText(field.initial);
+        if (!field.hint.isEmpty())
+            area->edit()->setPlaceholderText(field.hint);
+        m_readers.insert(field.key, [area] { return area->text(); });
+        return area;
     }
     case Kind::Text:
     case Kind::Password:

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -26,7 +27,10 @@ public:
         MacAddress, // formatted as typed (AA:BB:CC:DD:EE:FF)
         Fabricante, // the manufacturer drop-down
         Heading,    // a sub-heading between fields; no answer
+        Select,     // a drop-down of `options`; answers the chosen value
+        MultiLine,  // two lines of text
     };
+    using Option = QPair<QString, QString>; // label, value
     struct Field {
         QString key; // key of the answer; objectName "formField_<key>"
         QString label;
@@ -34,6 +38,7 @@ public:
         QString hint = {};
         Kind kind = Kind::Text;
         int maxLength = 0; // 0: no limit
+        QList<Option> options = {};
     };
     using Values = QMap<QString, QString>;
 

@@ -1,7 +1,9 @@
 #include "components/snack_bar.h"
 
+#include "app_state/app_services.h"
 #include "errors.h"
 #include "platform/clock.h"
+#include "services/async.h"
 #include "shell/theme.h"
 
 #include <QEvent>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 namespace korva {
 
@@ -30,7 +33,7 @@ SnackBar::SnackBar(Clock& clock, QWidget* window)
     m_text->setFont(AppTheme::font(TypeStyle::bodyMedium));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
-    layout->addWidget(m_text);
+    layout->addWidget(m_text, 1);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 3);
@@ -44,7 +47,14 @@ SnackBar::SnackBar(Clock& clock, QWidget* window)
 SnackBar::~SnackBar() = default;
 
 void SnackBar::showMessage(const QString& text, std::chrono::milliseconds duration, Kind kind) {
-    const Message message{text, duration, kind};
+    showMessage(Message{text, duration, kind});
+}
+
+void SnackBar::showMessage(const QString& text, QList<Action> actions, std::chrono::milliseconds duration) {
+    showMessage(Message{text, duration, Kind::Normal, std::move(actions)});
+}
+
+void SnackBar::showMessage(const Message& message) {
     m_history.append(message);
     m_queue.append(message);
     if (!m_current)
@@ -72,6 +82,33 @@ void SnackBar::showNext() {
                      m_current->kind == Kind::Error ? colors.onError : colors.onInverseSurface);
     m_text->setPalette(palette);
     m_text->setText(m_current->text);
+    // Later: a button's own click may have brought the next message.
+    for (QPushButton* button : std::as_const(m_buttons)) {
+        button->hide();
+        button->deleteLater();
+    }
+    m_buttons.clear();
+    // Light blue on the dark bar, the brand colour on the light one (the dark theme's bar).
+    const QColor actionColor =
+        colors.inverseSurface.lightness() < 128 ? QColor(0x90, 0xCA, 0xF9) : colors.primary;
+    for (const Action& action : std::as_const(m_current->actions)) {
+        auto* button = new QPushButton(action.label, this);
+        button->setObjectName(QStringLiteral("snackBarAction"));
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFont(AppTheme::font(TypeStyle::labelLarge, 600));
+        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                                             " padding: 6px 8px; }")
+                                  .arg(AppTheme::css(actionColor)));
+        const std::function<void()> run = action.run;
+        connect(button, &QPushButton::clicked, this, [this, run] {
+            dismiss();
+            if (run)
+                run();
+        });
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        layout()->addWidget(button);
+        m_buttons.append(button);
+    }
     place();
     show();
     raise();
@@ -84,7 +121,9 @@ void SnackBar::place() {
     if (!window)
         return;
     const int available = window->width() - 2 * kMargin;
-    const int textWidth = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 32;
+    int textWidth = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 32;
+    for (const QPushButton* button : std::as_const(m_buttons))
+        textWidth += button->sizeHint().width() + 8;
     const int width = qBound(qMin(kMinWidth, available), textWidth, qMin(kMaxWidth, available));
     const int height =
         qMax(48, layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height());
@@ -118,6 +157,18 @@ QCoro::Task<bool> reportingFailure(SnackBar& snackBar, QCoro::Task<> task) {
         co_return true;
     snackBar.showError(errorText(failure));
     co_return false;
+}
+
+void showSavedFile(SnackBar& snackBar, AppServices& services, const QString& text, const QString& path) {
+    // The snack bar and the services outlive every screen; the buttons may be clicked after it went.
+    SnackBar* snack = &snackBar;
+    AppServices* app = &services;
+    const auto run = [snack](QCoro::Task<> task) {
+        detach(withoutResult(reportingFailure(*snack, std::move(task))), "saved file: open");
+    };
+    snackBar.showMessage(
+        text, {{QObject::tr("Abrir"), [run, app, path] { run(app->openSavedFile(path)); }},
+               {QObject::tr("Abrir pasta"), [run, app, path] { run(app->showSavedFileFolder(path)); }}});
 }
 
 } // namespace korva

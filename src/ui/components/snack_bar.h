@@ -7,13 +7,16 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QLabel;
+class QPushButton;
 
 namespace korva {
 
+class AppServices;
 class Clock;
 class ClockTimer;
 
@@ -24,10 +27,16 @@ class SnackBar : public QWidget {
     Q_OBJECT
 public:
     enum class Kind { Normal, Error };
+    // A button at the end of the message ("Abrir", "Abrir pasta"): runs and dismisses it.
+    struct Action {
+        QString label;
+        std::function<void()> run;
+    };
     struct Message {
         QString text;
         std::chrono::milliseconds duration;
         Kind kind;
+        QList<Action> actions = {};
     };
     static constexpr std::chrono::milliseconds defaultDuration{4000};
 
@@ -37,6 +46,9 @@ public:
     void showMessage(const QString& text, std::chrono::milliseconds duration = defaultDuration,
                      Kind kind = Kind::Normal);
     void showError(const QString& text, std::chrono::milliseconds duration = defaultDuration);
+    // A message with buttons stays longer: there is something to click.
+    void showMessage(const QString& text, QList<Action> actions,
+                     std::chrono::milliseconds duration = std::chrono::milliseconds(8000));
     // The message on screen goes at once; the next one follows.
     void dismiss();
 
@@ -54,12 +66,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showMessage(const Message& message);
     void showNext();
     void place();
 
     Clock& m_clock;
     std::unique_ptr<ClockTimer> m_timer;
     QLabel* m_text;
+    QList<QPushButton*> m_buttons;
     QList<Message> m_history;
     QList<Message> m_queue;
     std::optional<Message> m_current;
@@ -68,5 +82,8 @@ private:
 // Awaits `task`; a failure is shown in red as the one error text. False when it failed. The snack
 // bar outlives every screen, so the screen that asked may be gone by then.
 QCoro::Task<bool> reportingFailure(SnackBar& snackBar, QCoro::Task<> task);
+
+// `text` about a file the operator saved at `path`, with "Abrir" and "Abrir pasta".
+void showSavedFile(SnackBar& snackBar, AppServices& services, const QString& text, const QString& path);
 
 } // namespace korva

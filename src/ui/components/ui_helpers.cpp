@@ -108,4 +108,30 @@ void paintEmptyText(QAbstractItemView* view, const QString& text) {
                      text);
 }
 
+QFont chipFont() {
+    QFont font = AppTheme::font(TypeStyle::labelMedium, 500);
+    font.setPixelSize(11);
+    return font;
+}
+
+QSize chipSize(const QString& text) {
+    const QFontMetrics metrics(chipFont());
+    return QSize(metrics.horizontalAdvance(text) + 20, metrics.height() + 10);
+}
+
+void paintChip(QPainter& painter, const QRect& rect, const QString& text, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = color;
+    fill.setAlphaF(0.15f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const qreal radius = rect.height() / 2.0;
+    painter.drawRoundedRect(QRectF(rect), radius, radius);
+    painter.setFont(chipFont());
+    painter.setPen(AppTheme::current().primaryText);
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+}
+
 } // namespace korva

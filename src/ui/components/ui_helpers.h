@@ -5,6 +5,9 @@
 #include <QString>
 
 class QAbstractItemView;
+class QPainter;
+class QRect;
+class QSize;
 class QLabel;
 class QListView;
 class QScrollArea;
@@ -35,6 +38,12 @@ void prepareListView(QListView* view);
 // The style sheet of a segmented control: a row of checkable buttons whose "segment" property is
 // "first", "middle" or "last" (a lone "first" also sets "single" to "true").
 QString segmentedControlStyle();
+// A status chip: the label in font size 11 on `color` at 15 % opacity, rounded. The font, the size
+// it needs, and its painting, shared by the lists and the widgets that show one.
+QFont chipFont();
+QSize chipSize(const QString& text);
+void paintChip(QPainter& painter, const QRect& rect, const QString& text, const QColor& color);
+
 // The "nothing here" text in the middle of an empty list (call after the list painted itself).
 void paintEmptyText(QAbstractItemView* view, const QString& text);
 

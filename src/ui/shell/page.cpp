@@ -3,11 +3,14 @@
 #include "components/app_drawer.h"
 #include "components/channel_status_indicator.h"
 #include "components/top_bar.h"
+#include "shell/icons.h"
 #include "shell/router.h"
 #include "shell/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,6 +49,42 @@ QVBoxLayout* Page::centredColumn(int maxWidth) {
     layout->setContentsMargins(16, 12, 16, 0);
     layout->setSpacing(8);
     return layout;
+}
+
+QPushButton* Page::addFloatingButton(const QString& iconName, const QString& toolTip,
+                                     const QString& objectName) {
+    auto* fab = new QPushButton(m_body);
+    fab->setObjectName(objectName);
+    fab->setProperty("variant", QStringLiteral("filled"));
+    fab->setIcon(Icons::icon(iconName, AppTheme::current().onPrimary));
+    fab->setIconSize(QSize(24, 24));
+    fab->setFixedSize(56, 56);
+    fab->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0; }"));
+    fab->setToolTip(toolTip);
+    fab->setAccessibleName(toolTip);
+    keepFloating(fab);
+    return fab;
+}
+
+void Page::keepFloating(QWidget* button) {
+    if (m_floating.isEmpty())
+        m_body->installEventFilter(this);
+    m_floating.append(button);
+    button->adjustSize();
+    button->move(m_body->width() - 24 - button->width(), m_body->height() - 24 - button->height());
+    button->raise();
+}
+
+bool Page::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        for (const QPointer<QWidget>& button : std::as_const(m_floating)) {
+            if (!button)
+                continue;
+            button->move(m_body->width() - 24 - button->width(), m_body->height() - 24 - button->height());
+            button->raise();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Page::themeChanged() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -57,6 +58,13 @@ protected:
     QToolButton* addRefreshAction(const QString& objectName);
     // A column in the body, at most `maxWidth` wide and centred, with the screens' usual margins.
     QVBoxLayout* centredColumn(int maxWidth = 960);
+    // The round floating button (Material FAB) over the body's lower right corner; click it to act.
+    QPushButton* addFloatingButton(const QString& iconName, const QString& toolTip,
+                                   const QString& objectName);
+    // Keeps `button` (any floating widget of the body) at the body's lower right corner.
+    void keepFloating(QWidget* button);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -66,6 +74,7 @@ private:
     TopBar* m_topBar = nullptr;
     AppDrawer* m_drawer = nullptr;
     QWidget* m_body = nullptr;
+    QList<QPointer<QWidget>> m_floating;
 };
 
 // The guard of every wait: true while the object still exists and its screen is still shown, so

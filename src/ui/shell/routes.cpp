@@ -14,6 +14,8 @@
 #include "pages/live_fila_page/live_fila_page.h"
 #include "pages/live_logs_page/live_logs_page.h"
 #include "pages/live_mapa_page/live_mapa_page.h"
+#include "pages/live_ordem_detalhe_page/live_ordem_detalhe_page.h"
+#include "pages/live_ordens_page/live_ordens_page.h"
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
 #include "pages/relatorios_page/relatorios_page.h"
@@ -53,6 +55,9 @@ QList<RouteEntry> appRoutes() {
          true},
         {QStringLiteral("LiveLogsPage"), routes::liveLogs, builder<LiveLogsPage>(), true},
         {QStringLiteral("RelatoriosPage"), routes::relatorios, builder<RelatoriosPage>(), true},
+        {QStringLiteral("LiveOrdensPage"), routes::liveOrdens, builder<LiveOrdensPage>(), true},
+        {QStringLiteral("LiveOrdemDetalhePage"), routes::liveOrdemDetalhePath,
+         builder<LiveOrdemDetalhePage>(), true},
     };
 }
 

@@ -75,16 +75,8 @@ LiveClientesPage::LiveClientesPage(UiContext& context, const RouteParams&, QWidg
     });
     layout->addWidget(m_lista, 1);
 
-    // The floating "new" button, over the list's lower right corner.
-    m_fab = new QPushButton(body());
-    m_fab->setObjectName(QStringLiteral("clientesFab"));
-    m_fab->setProperty("variant", QStringLiteral("filled"));
-    m_fab->setIcon(Icons::icon(QStringLiteral("person_add"), colors.onPrimary));
-    m_fab->setIconSize(QSize(24, 24));
-    m_fab->setFixedSize(56, 56);
-    m_fab->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0; }"));
-    m_fab->setToolTip(tr("Novo cliente"));
-    m_fab->setAccessibleName(tr("Novo cliente"));
+    m_fab =
+        addFloatingButton(QStringLiteral("person_add"), tr("Novo cliente"), QStringLiteral("clientesFab"));
     connect(m_fab, &QPushButton::clicked, this, [this] { detach(criarCliente(), "clients: create"); });
 
     auto* find = new QShortcut(QKeySequence::Find, this);
@@ -147,13 +139,6 @@ void LiveClientesPage::render() {
     for (const ClienteModel& c : clientes)
         rows.append(rowFor(c));
     m_lista->setRows(std::move(rows));
-}
-
-void LiveClientesPage::resizeEvent(QResizeEvent* event) {
-    Page::resizeEvent(event);
-    const QRect area = body()->rect();
-    m_fab->move(area.right() - 24 - m_fab->width(), area.bottom() - 24 - m_fab->height());
-    m_fab->raise();
 }
 
 void LiveClientesPage::abrir(qint64 id) {

@@ -32,9 +32,6 @@ public:
     // "Excluir "Nome" (conta 0001)? Esta ação não pode ser desfeita."
     static QString textoExclusao(const ClienteModel& cliente);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void render();
     void buscar();

@@ -505,7 +505,7 @@ QCoro::Task<> RelatoriosPage::_export(bool salvar) {
                 co_return;
             if (path && !path->isEmpty()) {
                 writeFile(*path, bytes);
-                snack.showMessage(pdfSalvo + *path);
+                showSavedFile(snack, app, pdfSalvo + *path, *path);
             }
         } else {
             const QString text = co_await app.fetchRelatorio(params);
@@ -517,7 +517,7 @@ QCoro::Task<> RelatoriosPage::_export(bool salvar) {
                     co_return;
                 if (path && !path->isEmpty()) {
                     writeFile(*path, text.toUtf8());
-                    snack.showMessage(arquivoSalvo + *path);
+                    showSavedFile(snack, app, arquivoSalvo + *path, *path);
                 }
             } else {
                 if (clipboard)
