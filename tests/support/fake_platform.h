@@ -100,7 +100,9 @@ public:
 class FakeHaptics : public Haptics {
 public:
     void heavyImpact() override { ++impacts; }
+    bool available() const override { return present; }
     int impacts = 0;
+    bool present = true;
 };
 
 class FakeNotifier : public Notifier {

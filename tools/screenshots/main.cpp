@@ -22,6 +22,7 @@
 #include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
 #include "pages/live_conexoes_page/live_conexoes_page.h"
+#include "pages/live_config_page/live_config_page.h"
 #include "pages/live_estatisticas_page/live_estatisticas_page.h"
 #include "pages/live_eventos_page/live_eventos_page.h"
 #include "pages/live_logs_page/live_logs_page.h"
@@ -519,6 +520,31 @@ void renderTheme(bool dark) {
         waitUntil([&] { return !ordem->isTransferring(); });
         settle(300);
         save(s.window, QStringLiteral("59-ordem-salvo-em"));
+    }
+    {
+        // Configuration for an administrator (top and the communication section), notifications.
+        Session s;
+        s.login(1);
+        auto* config = static_cast<LiveConfigPage*>(s.go(QStringLiteral("/liveConfig")));
+        waitUntil([&] { return !config->isLoadingServer() && !config->isLoadingComunicacao(); });
+        settle(300);
+        save(s.window, QStringLiteral("60-config-admin"));
+        QScrollBar* rolagem =
+            find<QScrollArea>(*config, QStringLiteral("configConteudo"))->verticalScrollBar();
+        rolagem->setValue(rolagem->maximum() * 2 / 3);
+        settle(100);
+        save(s.window, QStringLiteral("61-config-comunicacao"));
+        s.go(QStringLiteral("/liveNotificacoes"));
+        settle(200);
+        save(s.window, QStringLiteral("62-notificacoes"));
+    }
+    {
+        // Configuration for an operator who is not an administrator.
+        Session s;
+        s.login(2);
+        s.go(QStringLiteral("/liveConfig"));
+        settle(400);
+        save(s.window, QStringLiteral("63-config-operador"));
     }
     {
         // A restart while the server is away: the splash waits and says so.

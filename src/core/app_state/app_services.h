@@ -164,6 +164,8 @@ public:
     bool alertSoundEnabled() const;
     bool alertNotifEnabled() const;
     bool alertHapticEnabled() const;
+    // Whether the platform can vibrate (desktops: no).
+    bool hapticsAvailable() const;
     QCoro::Task<> setAlertSoundEnabled(bool on);
     QCoro::Task<> setAlertNotifEnabled(bool on);
     QCoro::Task<> setAlertHapticEnabled(bool on);

@@ -23,6 +23,10 @@ bool AppServices::alertHapticEnabled() const {
     return m_prefs->flag(SettingsKeys::alertHaptic);
 }
 
+bool AppServices::hapticsAvailable() const {
+    return m_alerts->hapticsAvailable();
+}
+
 void AppServices::startOcorrenciaReloads() {
     detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
     detach(withoutResult(fetchOcorrenciasEspera()), "reload of occurrences on hold");

@@ -78,6 +78,10 @@ AlertService& AlertService::install(Platform platform) {
     return *g_instance;
 }
 
+bool AlertService::hapticsAvailable() const {
+    return m_platform.haptics && m_platform.haptics->available();
+}
+
 AlertService& AlertService::I() {
     if (!g_instance)
         throw KorvaError(QStringLiteral("AlertService não inicializado."));

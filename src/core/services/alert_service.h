@@ -38,6 +38,8 @@ public:
     explicit AlertService(Platform platform, QObject* parent = nullptr);
     ~AlertService() override;
 
+    bool hapticsAvailable() const;
+
     // Creates the process-wide instance on the first call; later calls return it unchanged.
     static AlertService& install(Platform platform);
     // The process-wide instance; throws KorvaError before install().

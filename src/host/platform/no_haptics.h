@@ -8,6 +8,7 @@ namespace korva {
 class NoHaptics : public Haptics {
 public:
     void heavyImpact() override {}
+    bool available() const override { return false; }
 };
 
 } // namespace korva

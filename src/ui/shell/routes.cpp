@@ -8,12 +8,14 @@
 #include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
 #include "pages/live_conexoes_page/live_conexoes_page.h"
+#include "pages/live_config_page/live_config_page.h"
 #include "pages/live_espera_page/live_espera_page.h"
 #include "pages/live_estatisticas_page/live_estatisticas_page.h"
 #include "pages/live_eventos_page/live_eventos_page.h"
 #include "pages/live_fila_page/live_fila_page.h"
 #include "pages/live_logs_page/live_logs_page.h"
 #include "pages/live_mapa_page/live_mapa_page.h"
+#include "pages/live_notificacoes_page/live_notificacoes_page.h"
 #include "pages/live_ordem_detalhe_page/live_ordem_detalhe_page.h"
 #include "pages/live_ordens_page/live_ordens_page.h"
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
@@ -56,6 +58,9 @@ QList<RouteEntry> appRoutes() {
         {QStringLiteral("LiveLogsPage"), routes::liveLogs, builder<LiveLogsPage>(), true},
         {QStringLiteral("RelatoriosPage"), routes::relatorios, builder<RelatoriosPage>(), true},
         {QStringLiteral("LiveOrdensPage"), routes::liveOrdens, builder<LiveOrdensPage>(), true},
+        {QStringLiteral("LiveConfigPage"), routes::liveConfig, builder<LiveConfigPage>(), true},
+        {QStringLiteral("LiveNotificacoesPage"), routes::liveNotificacoes, builder<LiveNotificacoesPage>(),
+         true},
         {QStringLiteral("LiveOrdemDetalhePage"), routes::liveOrdemDetalhePath,
          builder<LiveOrdemDetalhePage>(), true},
     };

@@ -1,0 +1,1 @@
+// Placeholder: OperadoresPage is being written.
