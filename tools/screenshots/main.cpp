@@ -29,6 +29,7 @@
 #include "pages/live_mapa_page/live_mapa_page.h"
 #include "pages/live_ordem_detalhe_page/live_ordem_detalhe_page.h"
 #include "pages/live_ordens_page/live_ordens_page.h"
+#include "pages/operadores_page/operadores_page.h"
 #include "pages/relatorios_page/relatorios_page.h"
 #include "run_task.h"
 #include "services/api_client.h"
@@ -537,6 +538,20 @@ void renderTheme(bool dark) {
         s.go(QStringLiteral("/liveNotificacoes"));
         settle(200);
         save(s.window, QStringLiteral("62-notificacoes"));
+        auto* operadores = static_cast<OperadoresPage*>(s.go(QStringLiteral("/operadores")));
+        waitUntil([&] { return !operadores->isLoading(); });
+        save(s.window, QStringLiteral("64-operadores"));
+        std::optional<OperadorModel> restrito;
+        for (const OperadorModel& o : operadores->operadores()) {
+            if (!o.admin)
+                restrito = o;
+        }
+        auto* dialogo = new OperadorDialog(&s.window, restrito);
+        dialogo->setAttribute(Qt::WA_DeleteOnClose);
+        dialogo->show();
+        settle(200);
+        save(*dialogo, QStringLiteral("65-operador-editar"));
+        dialogo->close();
     }
     {
         // Configuration for an operator who is not an administrator.
@@ -545,6 +560,9 @@ void renderTheme(bool dark) {
         s.go(QStringLiteral("/liveConfig"));
         settle(400);
         save(s.window, QStringLiteral("63-config-operador"));
+        auto* operadores = static_cast<OperadoresPage*>(s.go(QStringLiteral("/operadores")));
+        waitUntil([&] { return !operadores->isLoading(); });
+        save(s.window, QStringLiteral("66-operadores-operador"));
     }
     {
         // A restart while the server is away: the splash waits and says so.

@@ -9,7 +9,8 @@ namespace korva {
 using namespace catalogue;
 
 QCoro::Task<QList<OperadorModel>> AppServices::fetchOperadores() {
-    co_return recordsOf<OperadorModel>(co_await m_api->get(QStringLiteral("/operadores")));
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/operadores"));
+    co_return co_await decodedRecords<OperadorModel>(response);
 }
 
 QCoro::Task<OperadorModel> AppServices::createOperador(bool admin, QString login, QString nome,

@@ -53,8 +53,8 @@ QCoro::Task<QList<ClienteModel>> AppServices::fetchClientes(QString query) {
     search.addIfNotEmpty(QStringLiteral("query"), query);
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/clientes") + search.withQuestionMark());
+    QList<ClienteModel> clientes = co_await decodedRecords<ClienteModel>(response);
     ensureSession(session);
-    QList<ClienteModel> clientes = recordsOf<ClienteModel>(response);
     replaceAndNotify(m_clientes, clientes);
     co_return clientes;
 }
@@ -209,7 +209,8 @@ QCoro::Task<> AppServices::deleteSetor(int clienteId, int setorId) {
 }
 
 QCoro::Task<QList<CameraModel>> AppServices::fetchClienteCameras(int clienteId) {
-    co_return recordsOf<CameraModel>(co_await m_api->get(path("/clientes/%1/cameras", clienteId)));
+    const ApiResponse response = co_await m_api->get(path("/clientes/%1/cameras", clienteId));
+    co_return co_await decodedRecords<CameraModel>(response);
 }
 
 QCoro::Task<nlohmann::json> AppServices::createCamera(int clienteId, nlohmann::json fields) {

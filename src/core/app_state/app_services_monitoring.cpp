@@ -58,15 +58,15 @@ QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status
     }
     // Any other status is asked for as it is and kept nowhere.
     const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
-    co_return recordsOf<OcorrenciaModel>(response);
+    co_return co_await decodedRecords<OcorrenciaModel>(response);
 }
 
 QCoro::Task<> AppServices::loadOcorrencias(QString status) {
     const quint64 session = m_sessionGeneration;
     const quint64 geracao = m_alertaGeracao;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
+    QList<OcorrenciaModel> lista = co_await decodedRecords<OcorrenciaModel>(response);
     ensureSession(session);
-    QList<OcorrenciaModel> lista = recordsOf<OcorrenciaModel>(response);
     markUpdated();
     if (status == QLatin1String("espera")) {
         m_ocorrenciasEspera = lista;
@@ -200,8 +200,8 @@ QCoro::Task<> AppServices::loadEventos(int limit) {
     const quint64 session = m_sessionGeneration;
     const ApiResponse response =
         co_await m_api->get(QStringLiteral("/eventos?limit=") + QString::number(limit));
+    QList<EventoModel> eventos = co_await decodedRecords<EventoModel>(response);
     ensureSession(session);
-    QList<EventoModel> eventos = recordsOf<EventoModel>(response);
     markUpdated();
     replaceAndNotify(m_eventos, eventos);
 }
@@ -215,8 +215,8 @@ QCoro::Task<QList<EventoModel>> AppServices::searchEventos(QString codigoConta, 
         .addIfNotEmpty(QStringLiteral("fabricante"), fabricante);
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/eventos/search?") + query.toString());
+    QList<EventoModel> eventos = co_await decodedRecords<EventoModel>(response);
     ensureSession(session);
-    QList<EventoModel> eventos = recordsOf<EventoModel>(response);
     replaceAndNotify(m_eventos, eventos);
     co_return eventos;
 }
@@ -230,16 +230,16 @@ QCoro::Task<QList<ConexaoModel>> AppServices::fetchConexoes() {
 QCoro::Task<> AppServices::loadConexoes() {
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes"));
+    QList<ConexaoModel> conexoes = co_await decodedRecords<ConexaoModel>(response);
     ensureSession(session);
-    QList<ConexaoModel> conexoes = recordsOf<ConexaoModel>(response);
     replaceAndNotify(m_conexoes, conexoes);
 }
 
 QCoro::Task<QList<IpBloqueadoModel>> AppServices::fetchIpsBloqueados() {
     const quint64 session = m_sessionGeneration;
     const ApiResponse response = co_await m_api->get(QStringLiteral("/conexoes/bloqueados/lista"));
+    QList<IpBloqueadoModel> bloqueados = co_await decodedRecords<IpBloqueadoModel>(response);
     ensureSession(session);
-    QList<IpBloqueadoModel> bloqueados = recordsOf<IpBloqueadoModel>(response);
     replaceAndNotify(m_ipsBloqueados, bloqueados);
     co_return bloqueados;
 }
@@ -270,14 +270,16 @@ QCoro::Task<> AppServices::deleteConexao(int id) {
 }
 
 QCoro::Task<QList<MapaPontoModel>> AppServices::fetchMapaPontos() {
-    co_return recordsOf<MapaPontoModel>(co_await m_api->get(QStringLiteral("/clientes/mapa/pontos")));
+    const ApiResponse response = co_await m_api->get(QStringLiteral("/clientes/mapa/pontos"));
+    co_return co_await decodedRecords<MapaPontoModel>(response);
 }
 
 QCoro::Task<QList<ClienteModel>> AppServices::fetchCentraisArmadas(QString status) {
     QueryString query;
     query.addIfNotEmpty(QStringLiteral("status"), status);
-    co_return recordsOf<ClienteModel>(
-        co_await m_api->get(QStringLiteral("/centrais/armadas") + query.withQuestionMark()));
+    const ApiResponse response =
+        co_await m_api->get(QStringLiteral("/centrais/armadas") + query.withQuestionMark());
+    co_return co_await decodedRecords<ClienteModel>(response);
 }
 
 QCoro::Task<nlohmann::json> AppServices::fetchAuditoria() {

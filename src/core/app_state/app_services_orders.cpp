@@ -15,8 +15,9 @@ QCoro::Task<QList<OrdemServicoModel>> AppServices::fetchOrdens(std::optional<QSt
     QueryString query;
     if (status)
         query.add(QStringLiteral("status"), *status);
-    co_return recordsOf<OrdemServicoModel>(
-        co_await m_api->get(QStringLiteral("/ordens-servico") + query.withQuestionMark()));
+    const ApiResponse response =
+        co_await m_api->get(QStringLiteral("/ordens-servico") + query.withQuestionMark());
+    co_return co_await decodedRecords<OrdemServicoModel>(response);
 }
 
 QCoro::Task<OrdemServicoModel> AppServices::fetchOrdem(int id) {

@@ -109,6 +109,15 @@ QByteArray ApiResponse::header(QByteArrayView name) const {
     return {};
 }
 
+QByteArray ApiResponse::utf8() const {
+    const QByteArray contentType = header("Content-Type");
+    const QByteArray charset = charsetOf(contentType).toLower();
+    if (charset == "utf-8" || charset == "utf8" ||
+        (charset.isEmpty() && mediaTypeOf(contentType) == "application/json"))
+        return body;
+    return text().toUtf8();
+}
+
 QString ApiResponse::text() const {
     const QByteArray contentType = header("Content-Type");
     const QByteArray charset = charsetOf(contentType);

@@ -39,6 +39,8 @@ struct ApiResponse {
     // The body as text: JSON without a charset is UTF-8, a declared charset is honoured, anything
     // else is Latin-1.
     QString text() const;
+    // The body as UTF-8, by the same rule: the bytes themselves when they already are (no copy).
+    QByteArray utf8() const;
 };
 
 // The console's one door to the back end's REST interface: URL joining, JSON headers, the bearer

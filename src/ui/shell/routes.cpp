@@ -20,6 +20,7 @@
 #include "pages/live_ordens_page/live_ordens_page.h"
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
+#include "pages/operadores_page/operadores_page.h"
 #include "pages/relatorios_page/relatorios_page.h"
 #include "pages/signup_page/signup_page.h"
 #include "pages/telas_splash_logo_page/telas_splash_logo_page.h"
@@ -63,6 +64,7 @@ QList<RouteEntry> appRoutes() {
          true},
         {QStringLiteral("LiveOrdemDetalhePage"), routes::liveOrdemDetalhePath,
          builder<LiveOrdemDetalhePage>(), true},
+        {QStringLiteral("OperadoresPage"), routes::operadores, builder<OperadoresPage>(), true},
     };
 }
 

@@ -1,0 +1,154 @@
+// Decoding the big lists: 10,000 records of each kind as the server sends them, turned into records
+// (MB/s), beside a raw nlohmann parse of the same bytes in the same run; then the longest time the
+// UI thread is held while a list of 10,000 connections arrives through AppServices (a zero-interval
+// timer probes the event loop). Figures are printed; nothing passes or fails.
+#include "app_state/app_services.h"
+#include "models/api_models.h"
+#include "run_task.h"
+#include "services_fixture.h"
+#include "test_env.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace korva;
+using json = nlohmann::json;
+
+namespace {
+
+constexpr int kRecords = 10000;
+constexpr int kRuns = 5;
+
+json conexao(int i) {
+    return {{"id", i},
+            {"cliente_id", i % 7 ? json(1000 + i) : json(nullptr)},
+            {"cliente_nome", "Cliente " + std::to_string(i)},
+            {"ip", "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
+                       std::to_string(i % 256)},
+            {"fabricante", i % 2 ? "intelbras" : "jfl"},
+            {"status", i % 11 ? "online" : "bloqueado"},
+            {"codigo_conta_detectada", std::to_string(1000 + i)},
+            {"mac_detectado", "AA:BB:CC:DD:EE:" + std::to_string(10 + i % 89)},
+            {"porta_local", 9884},
+            {"conectado_em", "2026-12-16T10:00:00-03:00"},
+            {"ultimo_keepalive", "2026-12-16T10:05:00-03:00"},
+            {"meio", "GPRS"}};
+}
+
+json ocorrencia(int i) {
+    return {{"id", i},
+            {"cliente_id", 1},
+            {"cliente_nome", "Cliente " + std::to_string(i)},
+            {"codigo_conta", std::to_string(1000 + i)},
+            {"fabricante", "intelbras"},
+            {"tipo", i % 3 ? "disparo" : "panico"},
+            {"status", "aberta"},
+            {"setores", {"Sala", "Cozinha"}},
+            {"criado_em", "2026-12-16T10:00:00-03:00"},
+            {"prioridade", i % 5}};
+}
+
+json evento(int i) {
+    return {{"cliente_nome", "Cliente " + std::to_string(i % 500)},
+            {"codigo_conta", std::to_string(1000 + i % 500)},
+            {"timestamp", "2026-12-16T10:00:00-03:00"},
+            {"codigo_cid", "E130"},
+            {"descricao", "Disparo de alarme zona " + std::to_string(i % 16)},
+            {"zona", std::to_string(i % 16)}};
+}
+
+json cliente(int i) {
+    return {{"id", i},
+            {"codigo_conta", std::to_string(1000 + i)},
+            {"nome", "Cliente " + std::to_string(i)},
+            {"fabricante", "jfl"},
+            {"cidade", "Recife"},
+            {"endereco", "Rua " + std::to_string(i)},
+            {"status_alarme", i % 2 ? "armado" : "desarmado"}};
+}
+
+QByteArray lista(const std::function<json(int)>& item) {
+    json all = json::array();
+    for (int i = 1; i <= kRecords; ++i)
+        all.push_back(item(i));
+    return QByteArray::fromStdString(all.dump());
+}
+
+double bestMs(const std::function<void()>& work) {
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, t.nsecsElapsed());
+    }
+    return double(best) / 1e6;
+}
+
+template <class T> void benchKind(const char* name, const std::function<json(int)>& item) {
+    const QByteArray bytes = lista(item);
+    const double mb = double(bytes.size()) / 1e6;
+    const double raw = bestMs([&] {
+        const json parsed = json::parse(bytes.constBegin(), bytes.constEnd());
+        Q_UNUSED(parsed);
+    });
+    const double records = bestMs([&] {
+        const QList<T> decoded = decodeRecords<T>(decodeList(bytes));
+        if (decoded.size() != kRecords)
+            qFatal("decoded %lld records", qlonglong(decoded.size()));
+    });
+    std::printf("decode %-12s %6.2f MB: raw parse %7.1f ms (%6.1f MB/s)   records %7.1f ms (%6.1f MB/s)   "
+                "ratio %.2f\n",
+                name, mb, raw, mb / raw * 1000, records, mb / records * 1000, records / raw);
+}
+
+// The longest gap between two turns of the event loop while `work` runs.
+qint64 longestHoldNs(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    probe.start();
+    work();
+    probe.stop();
+    return longest;
+}
+
+void benchUiHold() {
+    test::ServicesFixture f;
+    f.signIn(1);
+    const QByteArray bytes = lista(conexao);
+    for (int run = 0; run < 3; ++run) {
+        f.demo.server.respondNext("GET", QStringLiteral("/conexoes"), 1, 200, bytes);
+        const qint64 hold = longestHoldNs([&] { test::runTask(f.services->fetchConexoes()); });
+        if (f.services->conexoes().size() != kRecords)
+            qFatal("connections not loaded");
+        std::printf("UI thread: longest hold while 10,000 connections (%.2f MB) arrive: %.1f ms (run %d)\n",
+                    double(bytes.size()) / 1e6, double(hold) / 1e6, run + 1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    test::isolateUserDirs();
+    benchKind<ConexaoModel>("conexoes", conexao);
+    benchKind<OcorrenciaModel>("ocorrencias", ocorrencia);
+    benchKind<EventoModel>("eventos", evento);
+    benchKind<ClienteModel>("clientes", cliente);
+    benchUiHold();
+    return 0;
+}
