@@ -54,7 +54,9 @@ json ocorrencia(int i) {
 }
 
 json evento(int i) {
-    return {{"cliente_nome", "Cliente " + std::to_string(i % 500)},
+    return {{"id", i},
+            {"fabricante", "intelbras"},
+            {"cliente_nome", "Cliente " + std::to_string(i % 500)},
             {"codigo_conta", std::to_string(1000 + i % 500)},
             {"timestamp", "2026-12-16T10:00:00-03:00"},
             {"codigo_cid", "E130"},

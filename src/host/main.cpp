@@ -9,11 +9,15 @@
 #include "services/qt_file_dialogs.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_WIN
 #include "win32/com_apartment.h"
@@ -39,12 +43,32 @@ public:
 } // namespace
 #endif
 
+namespace {
+// The start-up benchmark's probe (KORVA_EXIT_AFTER_FIRST_FRAME=1): says when the main window has
+// painted for the first time and ends the process there.
+class FirstFrameProbe : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            std::fputs("first-frame\n", stdout);
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+} // namespace
+
 int main(int argc, char* argv[]) {
 #ifdef Q_OS_WIN
     korva::win32::attachConsole();
     const korva::win32::ComApartment com;
 #endif
     QApplication app(argc, argv);
+    FirstFrameProbe firstFrame;
+    if (qEnvironmentVariableIntValue("KORVA_EXIT_AFTER_FIRST_FRAME") == 1)
+        app.installEventFilter(&firstFrame);
     QApplication::setApplicationName(QStringLiteral("KORVA"));
     QApplication::setOrganizationName(QStringLiteral("KORVA"));
     QApplication::setApplicationDisplayName(QString());

@@ -1,6 +1,7 @@
 #include "components/app_drawer.h"
 
 #include "components/activatable_button.h"
+#include "components/ui_helpers.h"
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
@@ -202,10 +203,8 @@ AppDrawer::AppDrawer(UiContext& context, QWidget* page)
         listLayout->addWidget(item);
         m_buttons.append(item);
     }
-    auto* divider = new QFrame(list);
-    divider->setProperty("divider", true);
     listLayout->addSpacing(8);
-    listLayout->addWidget(divider);
+    listLayout->addWidget(makeDivider(list));
     listLayout->addSpacing(8);
     auto* sair = new DrawerItem(QStringLiteral("logout"), std::nullopt, tr("Sair"), list);
     sair->setObjectName(QStringLiteral("drawerSair"));

@@ -23,56 +23,66 @@
 
 namespace korva {
 
-FormDialog::FormDialog(QWidget* parent, const QString& title, const QList<Field>& fields,
-                       const QString& confirmLabel)
-    : QDialog(parent) {
-    setObjectName(QStringLiteral("formDialog"));
-    setWindowTitle(title);
-    setMinimumWidth(400);
-    auto* layout = new QVBoxLayout(this);
+FormFrame beginFormFrame(QDialog* dialog, const QString& title) {
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = new QLabel(title, dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setFont(AppTheme::font(TypeStyle::titleLarge, 600));
     layout->addWidget(heading);
 
     // The fields scroll when they do not fit the window.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* column = new QWidget(scroll);
     column->setProperty("transparent", true);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 4, 0);
-    columnLayout->setSpacing(16);
-    for (const Field& field : fields)
-        columnLayout->addWidget(fieldWidget(field, column));
-    columnLayout->addStretch(1);
-    scroll->setWidget(column);
-    const int wanted = column->sizeHint().height();
+    auto* fields = new QVBoxLayout(column);
+    fields->setContentsMargins(0, 0, 4, 0);
+    fields->setSpacing(16);
+    return {layout, scroll, column, fields};
+}
+
+void finishFormFrame(QDialog* dialog, const FormFrame& frame, const QString& confirmLabel) {
+    frame.fields->addStretch(1);
+    frame.scroll->setWidget(frame.column);
+    const int wanted = frame.column->sizeHint().height();
+    const QWidget* parent = dialog->parentWidget();
     const int room = parent ? parent->window()->height() * 7 / 10 : 600;
-    scroll->setMinimumHeight(std::min(wanted, std::max(200, room)));
-    layout->addWidget(scroll, 1);
+    frame.scroll->setMinimumHeight(std::min(wanted, std::max(200, room)));
+    frame.dialogLayout->addWidget(frame.scroll, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancelar"), this);
+    auto* cancel = new QPushButton(QObject::tr("Cancelar"), dialog);
     cancel->setObjectName(QStringLiteral("dialogCancel"));
     cancel->setProperty("variant", QStringLiteral("text"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* confirm = new QPushButton(confirmLabel, this);
+    auto* confirm = new QPushButton(confirmLabel, dialog);
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
     confirm->setProperty("variant", QStringLiteral("filled"));
     confirm->setDefault(true);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     buttons->addWidget(confirm);
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
+    frame.dialogLayout->addSpacing(4);
+    frame.dialogLayout->addLayout(buttons);
+}
+
+FormDialog::FormDialog(QWidget* parent, const QString& title, const QList<Field>& fields,
+                       const QString& confirmLabel)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("formDialog"));
+    setMinimumWidth(400);
+    const FormFrame frame = beginFormFrame(this, title);
+    for (const Field& field : fields)
+        frame.fields->addWidget(fieldWidget(field, frame.column));
+    finishFormFrame(this, frame, confirmLabel);
 }
 
 QWidget* FormDialog::fieldWidget(const Field& field, QWidget* parent) {

@@ -12,7 +12,22 @@
 #include <functional>
 #include <optional>
 
+class QScrollArea;
+class QVBoxLayout;
+
 namespace korva {
+
+// The frame every form dialog shares: the title, a scrolling column for the fields, then "Cancelar"
+// and the filled confirm button. Build it with beginFormFrame, fill `fields`, end with finishFormFrame.
+struct FormFrame {
+    QVBoxLayout* dialogLayout;
+    QScrollArea* scroll;
+    QWidget* column;
+    QVBoxLayout* fields;
+};
+FormFrame beginFormFrame(QDialog* dialog, const QString& title);
+// Sizes the column to its fields (at most 70 % of the window's height) and adds the buttons.
+void finishFormFrame(QDialog* dialog, const FormFrame& frame, const QString& confirmLabel);
 
 // A small form in a dialog: labelled fields in a scrolling column, "Cancelar" and a filled "Salvar"
 // or "Criar". The caller runs its back-end call after the dialog has closed. Every answer is text:

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractItemView;
+class QFrame;
 class QPainter;
 class QRect;
 class QSize;
@@ -15,6 +16,9 @@ class QVBoxLayout;
 class QWidget;
 
 namespace korva {
+
+// A one-pixel line between sections, in the divider colour of the theme.
+QFrame* makeDivider(QWidget* parent);
 
 // A plain-text label in a font and a colour.
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);

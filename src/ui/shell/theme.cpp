@@ -362,6 +362,18 @@ QString AppTheme::styleSheet(const AppColors& c) {
                         "QPushButton[variant=\"filled\"]:focus, QPushButton[variant=\"danger\"]:focus"
                         " { border: 2px solid %2; }")
              .arg(css(c.accent), css(c.primaryText));
+    // Check boxes: a box in the outline colour, filled with the brand colour and a white mark when
+    // checked (Fusion's own box all but disappears on the dark background).
+    s += QStringLiteral(
+             "QCheckBox { spacing: 10px; }"
+             "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px;"
+             " background: transparent; }"
+             "QCheckBox::indicator:checked { background: %2; border-color: %2;"
+             " image: url(:/icons/check_box_mark.svg); }"
+             "QCheckBox::indicator:disabled { border-color: %3; }"
+             "QCheckBox:focus { outline: none; }"
+             "QCheckBox::indicator:focus { border-color: %4; }")
+             .arg(css(c.outline), css(c.primary), tint(c.primaryText, 0.38), css(c.accent));
     // Icon buttons of bars and cards.
     s += QStringLiteral(
              "QToolButton[variant=\"icon\"] { background: transparent; border: none; border-radius: 20px;"

@@ -285,7 +285,7 @@ void ClienteCentralTab::render() {
                 nota(m_status->erro, StateColors::red700, QStringLiteral("centralErro"), column));
     }
 
-    m_column->addWidget(detalhe::divider(column));
+    m_column->addWidget(makeDivider(column));
     m_column->addWidget(secao(tr("Senhas da central"), column));
     m_column->addWidget(nota(tr("Mesmas senhas configuradas na central Intelbras (receptor IP e AMT). "
                                 "Deixe em branco os campos que não deseja alterar."),
@@ -310,7 +310,7 @@ void ClienteCentralTab::render() {
             [this] { detach(salvarSenhas(), "client panel: save passwords"); });
     m_column->addWidget(salvar, 0, Qt::AlignLeft);
 
-    m_column->addWidget(detalhe::divider(column));
+    m_column->addWidget(makeDivider(column));
     m_column->addWidget(secao(tr("Comando remoto"), column));
     m_column->addWidget(nota(isIntelbras() ? tr("Usa a conexão TCP ativa da central na porta 9884.")
                                            : tr("Comando remoto disponível apenas para Intelbras."),

@@ -23,11 +23,6 @@ namespace korva {
 namespace {
 constexpr int kMaxWidth = 720;
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setProperty("divider", true);
-    return line;
-}
 } // namespace
 
 ClienteDadosTab::ClienteDadosTab(QWidget* parent)
@@ -70,7 +65,7 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
     m_observacoes->edit()->setTabChangesFocus(true);
     column->addWidget(m_observacoes);
 
-    column->addWidget(divider(canvas));
+    column->addWidget(makeDivider(canvas));
     column->addWidget(makeLabel(tr("Flags operacionais"), AppTheme::font(TypeStyle::titleMedium, 600),
                                 colors.primaryText, canvas));
     QFont nota = AppTheme::font(TypeStyle::bodyMedium);
@@ -113,7 +108,7 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
     connect(m_salvar, &QPushButton::clicked, this, &ClienteDadosTab::salvarPedido);
     column->addSpacing(4);
     column->addWidget(m_salvar);
-    column->addWidget(divider(canvas));
+    column->addWidget(makeDivider(canvas));
     auto* excluir = new QPushButton(Icons::icon(QStringLiteral("delete_forever"), StateColors::red700),
                                     tr("Excluir cliente"), canvas);
     excluir->setObjectName(QStringLiteral("excluirCliente"));

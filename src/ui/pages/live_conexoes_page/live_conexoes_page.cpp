@@ -325,9 +325,7 @@ QCoro::Task<> LiveConexoesPage::abrirDetalhe(qint64 chave) {
     layout->addWidget(makeLabel(QStringLiteral("Conta ") + ouTraco(c.codigo_conta_detectada) +
                                     QStringLiteral(" · ") + visual.label,
                                 AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, content));
-    auto* divider = new QFrame(content);
-    divider->setProperty("divider", true);
-    layout->addWidget(divider);
+    layout->addWidget(makeDivider(content));
     auto* linhas = new QGridLayout;
     linhas->setHorizontalSpacing(8);
     linhas->setVerticalSpacing(6);

@@ -28,12 +28,6 @@ QPushButton* botao(const QString& icon, const QString& texto, const QString& nom
     return b;
 }
 
-QFrame* divisor(QWidget* parent) {
-    auto* linha = new QFrame(parent);
-    linha->setFrameShape(QFrame::HLine);
-    linha->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::current().outlineVariant)));
-    return linha;
-}
 } // namespace
 
 AlertSoundSettingsCard::AlertSoundSettingsCard(AppServices& services, Clock& clock, SnackBar& snackBar,
@@ -73,7 +67,7 @@ AlertSoundSettingsCard::AlertSoundSettingsCard(AppServices& services, Clock& clo
     });
     somLinha->addWidget(m_som);
     layout->addLayout(somLinha);
-    layout->addWidget(divisor(this));
+    layout->addWidget(makeDivider(this));
 
     layout->addWidget(makeLabel(tr("Pasta de sons"), titulo, colors.primaryText, this));
     QLabel* copie = makeLabel(tr("Copie arquivos MP3, WAV, OGG, M4A, AAC ou FLAC para a pasta abaixo e "

@@ -242,10 +242,7 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
              tr("Deixe em branco para manter a senha atual"))
         ->setPassword(true);
     addCampo(com, QStringLiteral("smtp_from"), tr("Remetente (From)"));
-    auto* divisor = new QFrame(m_comunicacaoCampos);
-    divisor->setFrameShape(QFrame::HLine);
-    divisor->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(colors.outlineVariant)));
-    com->addWidget(divisor);
+    com->addWidget(makeDivider(m_comunicacaoCampos));
     addChave(com, QStringLiteral("sms_enabled"), tr("SMS (HTTP) habilitado"));
     addCampo(com, QStringLiteral("sms_api_url"), tr("URL da API SMS"),
              QStringLiteral("https://sms.exemplo.com.br/api/enviar"),

@@ -45,12 +45,6 @@ QWidget* linha(QWidget* parent, const QString& icon, const QColor& iconColor, co
     return row;
 }
 
-QFrame* divisor(QWidget* parent) {
-    auto* d = new QFrame(parent);
-    d->setFrameShape(QFrame::HLine);
-    d->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(AppTheme::current().outlineVariant)));
-    return d;
-}
 } // namespace
 
 LiveNotificacoesPage::LiveNotificacoesPage(UiContext& context, const RouteParams&, QWidget* parent)
@@ -68,7 +62,7 @@ LiveNotificacoesPage::LiveNotificacoesPage(UiContext& context, const RouteParams
 
     layout->addWidget(linha(column, QStringLiteral("volume_up"), colors.primary, tr("Som de ocorrências"),
                             tr("Configure o alarme sonoro em Configurações → Alarme de ocorrências.")));
-    layout->addWidget(divisor(column));
+    layout->addWidget(makeDivider(column));
     layout->addWidget(linha(column, QStringLiteral("notifications_active"), colors.primary,
                             tr("Alertas em tempo real"),
                             tr("WebSocket com app aberto + push Firebase com app fechado.")));
@@ -104,7 +98,7 @@ LiveNotificacoesPage::LiveNotificacoesPage(UiContext& context, const RouteParams
         layout->addWidget(nota);
     }
 
-    layout->addWidget(divisor(column));
+    layout->addWidget(makeDivider(column));
     layout->addWidget(linha(column, QStringLiteral("cloud_off"), StateColors::grey, tr("Push Firebase (FCM)"),
                             tr("Firebase não configurado neste build (google-services.json ausente).")));
     QLabel* nota =

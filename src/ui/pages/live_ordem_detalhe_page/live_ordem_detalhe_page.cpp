@@ -192,10 +192,7 @@ LiveOrdemDetalhePage::LiveOrdemDetalhePage(UiContext& context, const RouteParams
     layout->addWidget(m_observacoes);
 
     // 3. The attachments.
-    auto* divisor = new QFrame(column);
-    divisor->setFrameShape(QFrame::HLine);
-    divisor->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::css(colors.outlineVariant)));
-    layout->addWidget(divisor);
+    layout->addWidget(makeDivider(column));
     auto* anexosLinha = new QHBoxLayout;
     m_anexosTitulo = makeLabel(QString(), AppTheme::font(TypeStyle::titleLarge), colors.primaryText, column);
     m_anexosTitulo->setObjectName(QStringLiteral("ordemAnexosTitulo"));
@@ -285,10 +282,8 @@ LiveOrdemDetalhePage::LiveOrdemDetalhePage(UiContext& context, const RouteParams
         detach(_load(), "order: load");
 }
 
-LiveOrdemDetalhePage::~LiveOrdemDetalhePage() {
-    // A transfer under way ends with the screen.
-    cancelarTransferencia();
-}
+// A transfer under way runs to its end after the screen has gone; its result is dropped.
+LiveOrdemDetalhePage::~LiveOrdemDetalhePage() = default;
 
 void LiveOrdemDetalhePage::refresh() {
     if (m_id && isShownPage())

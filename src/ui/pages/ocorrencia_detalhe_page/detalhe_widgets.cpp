@@ -40,13 +40,6 @@ QList<nlohmann::json> objectsOf(const nlohmann::json& list) {
     return out;
 }
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setProperty("divider", true);
-    line->setFixedHeight(1);
-    return line;
-}
-
 QLabel* heading(const QString& text, QWidget* parent) {
     return makeLabel(text, AppTheme::font(TypeStyle::titleMedium), AppTheme::current().primaryText, parent);
 }

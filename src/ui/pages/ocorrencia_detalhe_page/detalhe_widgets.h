@@ -24,8 +24,6 @@ QString textOf(const nlohmann::json& object, const char* key);
 // The objects of a list answer (anything else is skipped).
 QList<nlohmann::json> objectsOf(const nlohmann::json& list);
 
-// A thin horizontal line.
-QFrame* divider(QWidget* parent);
 // A section heading ("Conexão", "Contatos").
 QLabel* heading(const QString& text, QWidget* parent);
 // A dense line: the label in semi-bold over the value ("—" when empty).

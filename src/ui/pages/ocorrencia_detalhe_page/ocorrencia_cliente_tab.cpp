@@ -1,4 +1,5 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_cliente_tab.h"
+#include "components/ui_helpers.h"
 #include "models/timestamp_text.h"
 
 #include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
@@ -88,7 +89,7 @@ void OcorrenciaClienteTab::setDados(const Dados& dados) {
 
     if (dados.conexao) {
         const nlohmann::json& conexao = *dados.conexao;
-        m_sections->addWidget(detalhe::divider(parent));
+        m_sections->addWidget(makeDivider(parent));
         QLabel* titulo = detalhe::heading(tr("Conexão"), parent);
         titulo->setObjectName(QStringLiteral("conexaoTitulo"));
         m_sections->addWidget(titulo);
@@ -105,7 +106,7 @@ void OcorrenciaClienteTab::setDados(const Dados& dados) {
     }
 
     if (!dados.contatos.isEmpty()) {
-        m_sections->addWidget(detalhe::divider(parent));
+        m_sections->addWidget(makeDivider(parent));
         QLabel* titulo = detalhe::heading(tr("Contatos"), parent);
         titulo->setObjectName(QStringLiteral("contatosTitulo"));
         m_sections->addWidget(titulo);
@@ -114,7 +115,7 @@ void OcorrenciaClienteTab::setDados(const Dados& dados) {
     }
 
     if (!dados.comunicacoes.isEmpty()) {
-        m_sections->addWidget(detalhe::divider(parent));
+        m_sections->addWidget(makeDivider(parent));
         QLabel* titulo = detalhe::heading(tr("Comunicações"), parent);
         titulo->setObjectName(QStringLiteral("comunicacoesTitulo"));
         m_sections->addWidget(titulo);

@@ -1,4 +1,5 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_eventos_tab.h"
+#include "components/ui_helpers.h"
 #include "models/timestamp_text.h"
 
 #include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
@@ -69,7 +70,7 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
         texts->addWidget(sub);
         layout->addLayout(texts, 1);
         if (i > 0)
-            m_column->addWidget(detalhe::divider(widget()));
+            m_column->addWidget(makeDivider(widget()));
         m_column->addWidget(row);
     }
     m_column->addStretch(1);

@@ -124,26 +124,10 @@ OperadorDialog::OperadorDialog(QWidget* parent, const std::optional<OperadorMode
     : QDialog(parent) {
     setObjectName(QStringLiteral("operadorDialog"));
     const QString title = operador ? tr("Editar ") + operador->login : tr("Novo Operador");
-    setWindowTitle(title);
     setMinimumWidth(420);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 20);
-    layout->setSpacing(16);
-
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setFont(AppTheme::font(TypeStyle::titleLarge, 600));
-    layout->addWidget(heading);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* column = new QWidget(scroll);
-    column->setProperty("transparent", true);
-    auto* fields = new QVBoxLayout(column);
-    fields->setContentsMargins(0, 0, 4, 0);
-    fields->setSpacing(16);
+    const FormFrame frame = beginFormFrame(this, title);
+    QWidget* column = frame.column;
+    QVBoxLayout* fields = frame.fields;
     if (!operador) {
         m_login = addLine(fields, QStringLiteral("login"), tr("Login"), QString(), false);
         m_nome = addLine(fields, QStringLiteral("nome"), tr("Nome"), QString(), false);
@@ -157,39 +141,15 @@ OperadorDialog::OperadorDialog(QWidget* parent, const std::optional<OperadorMode
             addLine(fields, QStringLiteral("confirmacao"), tr("Confirmar nova senha"), QString(), true);
         m_ativo = addSwitch(fields, QStringLiteral("ativo"), tr("Ativo"), operador->ativo);
         m_admin = addSwitch(fields, QStringLiteral("admin"), tr("Administrador"), operador->admin);
-        auto* divider = new QFrame(column);
-        divider->setProperty("divider", true);
-        fields->addWidget(divider);
+        fields->addWidget(makeDivider(column));
     }
     m_editor = new PermissoesEditor(operador ? operador->permissoes : OperadorPermissoes::defaults(), column);
     m_editor->setObjectName(QStringLiteral("permissoesEditor"));
     fields->addWidget(m_editor);
-    fields->addStretch(1);
-    scroll->setWidget(column);
     // Measured with the check boxes, the taller of the editor's two faces.
-    const int wanted = column->sizeHint().height();
-    const int room = parent ? parent->window()->height() * 7 / 10 : 600;
-    scroll->setMinimumHeight(std::min(wanted, std::max(200, room)));
-    layout->addWidget(scroll, 1);
+    finishFormFrame(this, frame, operador ? tr("Salvar") : tr("Criar"));
     m_editor->setAdmin(m_admin->isChecked());
     connect(m_admin, &ToggleSwitch::toggled, m_editor, &PermissoesEditor::setAdmin);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(tr("Cancelar"), this);
-    cancel->setObjectName(QStringLiteral("dialogCancel"));
-    cancel->setProperty("variant", QStringLiteral("text"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* confirm = new QPushButton(operador ? tr("Salvar") : tr("Criar"), this);
-    confirm->setObjectName(QStringLiteral("dialogConfirm"));
-    confirm->setProperty("variant", QStringLiteral("filled"));
-    confirm->setDefault(true);
-    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(confirm);
-    layout->addSpacing(4);
-    layout->addLayout(buttons);
 }
 
 QLineEdit* OperadorDialog::addLine(QVBoxLayout* column, const QString& key, const QString& label,

@@ -1,0 +1,172 @@
+// The big lists as the operator feels them (offscreen, release build):
+//   1. connections: 10,000 rows replaced in the model (a reload where a few changed) and one frame
+//      of the list painted, through the screen's own row builder and filter proxy;
+//   2. connections: one keystroke of the search over 10,000 rows (filter + paint);
+//   3. clients: 10,000 rows replaced and one frame painted.
+// Budget: replace + paint < 16 ms. Figures are printed; nothing passes or fails.
+#include "components/card_list.h"
+#include "components/record_list_view.h"
+#include "pages/live_clientes_page/live_clientes_page.h"
+#include "pages/live_conexoes_page/conexao_status.h"
+#include "shell/theme.h"
+#include "shell/ui_assets.h"
+#include "test_env.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace korva;
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kSamples = 100;
+
+void report(const char* what, std::vector<qint64> ns) {
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
+    std::printf("%-62s median %8.1f us   p90 %8.1f us   max %8.1f us   (n=%zu)\n", what, at(0.5), at(0.9),
+                at(1.0), ns.size());
+}
+
+QList<ConexaoModel> conexoesDeTeste(int changed) {
+    QList<ConexaoModel> list;
+    list.reserve(kRows);
+    for (int i = 1; i <= kRows; ++i) {
+        ConexaoModel c;
+        c.id = i;
+        c.cliente_id = 1000 + i;
+        c.cliente_nome = QStringLiteral("Cliente %1 — Ed. Solar das Palmeiras").arg(i);
+        c.ip = QStringLiteral("10.%1.%2.%3").arg(i / 65536 % 256).arg(i / 256 % 256).arg(i % 256);
+        c.fabricante = i % 2 ? QStringLiteral("intelbras") : QStringLiteral("jfl");
+        c.status = (i + changed) % 13 ? QStringLiteral("online") : QStringLiteral("bloqueado");
+        c.codigo_conta_detectada = QString::number(1000 + i);
+        c.porta_local = 9884;
+        c.conectado_em = QStringLiteral("2026-12-16T10:00:00-03:00");
+        c.ultimo_keepalive = QStringLiteral("2026-12-16T10:05:00-03:00");
+        list.append(c);
+    }
+    return list;
+}
+
+QList<CardRow> cardRows(const QList<ConexaoModel>& list) {
+    QList<CardRow> rows;
+    rows.reserve(list.size());
+    for (const ConexaoModel& c : list)
+        rows.append(conexoes::row(c));
+    return rows;
+}
+
+void paintFrame(QAbstractItemView* view) {
+    // The view lays its rows out on the next event-loop turn, then paints: both are the frame.
+    QCoreApplication::processEvents();
+    const QPixmap frame = view->viewport()->grab();
+    Q_UNUSED(frame);
+}
+
+void benchConexoes() {
+    CardListModel model;
+    CardFilterModel filtro;
+    filtro.setSourceModel(&model);
+    CardListView view;
+    view.setModel(&filtro);
+    view.resize(928, 620);
+    view.show();
+    const QList<ConexaoModel> a = conexoesDeTeste(0);
+    const QList<ConexaoModel> b = conexoesDeTeste(1);
+    model.setRows(cardRows(a));
+    paintFrame(&view);
+    std::vector<qint64> replace;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSamples; ++i) {
+        view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
+        const qint64 t0 = clock.nsecsElapsed();
+        model.setRows(cardRows(i % 2 ? a : b));
+        paintFrame(&view);
+        replace.push_back(clock.nsecsElapsed() - t0);
+    }
+    report("connections: replace 10,000 rows (rows built) + paint", replace);
+
+    // Typing "cliente 12" one key at a time, then erasing it.
+    const QString typed = QStringLiteral("cliente 12");
+    std::vector<qint64> keystroke;
+    for (int round = 0; round < 5; ++round) {
+        for (int n = 1; n <= typed.size(); ++n) {
+            const qint64 t0 = clock.nsecsElapsed();
+            filtro.setSearch(typed.left(n));
+            paintFrame(&view);
+            keystroke.push_back(clock.nsecsElapsed() - t0);
+        }
+        const qint64 t0 = clock.nsecsElapsed();
+        filtro.setSearch(QString());
+        paintFrame(&view);
+        keystroke.push_back(clock.nsecsElapsed() - t0);
+    }
+    report("connections: one search keystroke over 10,000 (+ paint)", keystroke);
+
+    std::vector<qint64> chip;
+    for (int i = 0; i < 40; ++i) {
+        const qint64 t0 = clock.nsecsElapsed();
+        filtro.setAcceptedKeys(i % 2 ? QStringList{QStringLiteral("bloqueado")} : QStringList());
+        paintFrame(&view);
+        chip.push_back(clock.nsecsElapsed() - t0);
+    }
+    report("connections: status chip toggled over 10,000 (+ paint)", chip);
+}
+
+void benchClientes() {
+    RecordListView view;
+    view.resize(928, 620);
+    view.show();
+    QList<ClienteModel> clientes;
+    for (int i = 1; i <= kRows; ++i) {
+        ClienteModel c;
+        c.id = i;
+        c.nome = QStringLiteral("Cliente %1 — Ed. Solar das Palmeiras").arg(i);
+        c.codigo_conta = QString::number(1000 + i);
+        c.fabricante = i % 3 ? QStringLiteral("intelbras") : QStringLiteral("jfl");
+        c.cidade = QStringLiteral("Florianópolis");
+        clientes.append(c);
+    }
+    const auto rows = [](const QList<ClienteModel>& list) {
+        QList<RecordRow> out;
+        out.reserve(list.size());
+        for (const ClienteModel& c : list)
+            out.append(LiveClientesPage::rowFor(c));
+        return out;
+    };
+    view.setRows(rows(clientes));
+    paintFrame(&view);
+    std::vector<qint64> replace;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSamples; ++i) {
+        QList<ClienteModel> next = clientes;
+        next[(i * 37) % kRows].status_alarme = i % 2 ? std::optional<QString>() : QStringLiteral("armado");
+        const qint64 t0 = clock.nsecsElapsed();
+        view.setRows(rows(next));
+        paintFrame(&view);
+        replace.push_back(clock.nsecsElapsed() - t0);
+    }
+    report("clients: replace 10,000 rows (rows built) + paint", replace);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    test::isolateUserDirs();
+    registerUiAssets();
+    AppTheme::apply(false);
+    benchConexoes();
+    benchClientes();
+    return 0;
+}
