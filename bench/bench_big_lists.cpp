@@ -75,23 +75,34 @@ void benchConexoes() {
     filtro.setSourceModel(&model);
     CardListView view;
     view.setModel(&filtro);
+    view.setUniformItemSizes(true); // as the connections screen has it
     view.resize(928, 620);
     view.show();
     const QList<ConexaoModel> a = conexoesDeTeste(0);
     const QList<ConexaoModel> b = conexoesDeTeste(1);
     model.setRows(cardRows(a));
     paintFrame(&view);
-    std::vector<qint64> replace;
+    std::vector<qint64> replace, build, update, paint;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kSamples; ++i) {
         view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
         const qint64 t0 = clock.nsecsElapsed();
-        model.setRows(cardRows(i % 2 ? a : b));
+        QList<CardRow> rows = cardRows(i % 2 ? a : b);
+        const qint64 t1 = clock.nsecsElapsed();
+        model.setRows(std::move(rows));
+        const qint64 t2 = clock.nsecsElapsed();
         paintFrame(&view);
-        replace.push_back(clock.nsecsElapsed() - t0);
+        const qint64 t3 = clock.nsecsElapsed();
+        replace.push_back(t3 - t0);
+        build.push_back(t1 - t0);
+        update.push_back(t2 - t1);
+        paint.push_back(t3 - t2);
     }
     report("connections: replace 10,000 rows (rows built) + paint", replace);
+    report("connections:   of which rows built", build);
+    report("connections:   of which model update (through the filter proxy)", update);
+    report("connections:   of which layout + paint", paint);
 
     // Typing "cliente 12" one key at a time, then erasing it.
     const QString typed = QStringLiteral("cliente 12");

@@ -4,6 +4,7 @@
 #include "shell/theme.h"
 
 #include <QHash>
+#include <QStringBuilder>
 
 namespace korva::conexoes {
 
@@ -65,28 +66,37 @@ CardRow row(const ConexaoModel& c) {
     row.id = chave(c);
     const QString conta = c.codigo_conta_detectada.value_or(QString()).trimmed();
     const QString nome = c.cliente_nome.value_or(QString()).trimmed();
-    row.title = !conta.isEmpty() && !nome.isEmpty() ? conta + QStringLiteral(" — ") + nome
-                : !conta.isEmpty()                  ? conta
-                : !nome.isEmpty()                   ? nome
-                                                    : QStringLiteral("Sem cadastro");
-    row.subtitle = visual.label + QStringLiteral(" · ") + Fabricantes::label(c.fabricante) +
-                   QStringLiteral(" · ") + (c.ip.isEmpty() ? QStringLiteral("sem IP") : c.ip);
-    if (c.mac_detectado && !c.mac_detectado->isEmpty())
-        row.subtitle += QStringLiteral(" · ") + *c.mac_detectado;
+    // Built in one allocation each (QStringBuilder): a reload builds thousands of these.
+    if (!conta.isEmpty() && !nome.isEmpty())
+        row.title = conta % u" — " % nome;
+    else
+        row.title = !conta.isEmpty() ? conta : !nome.isEmpty() ? nome : QStringLiteral("Sem cadastro");
+    const QString mac =
+        c.mac_detectado && !c.mac_detectado->isEmpty() ? u" · " % *c.mac_detectado : QString();
+    row.subtitle = visual.label % u" · " % Fabricantes::label(c.fabricante) % u" · " %
+                   (c.ip.isEmpty() ? QStringLiteral("sem IP") : c.ip) % mac;
     row.badgeIcon = visual.icon;
     row.badgeColor = visual.color;
     row.trailingIcon = c.temRegistroTcp() ? QStringLiteral("chevron_right") : QStringLiteral("info");
     if (!c.temRegistroTcp())
         row.trailingTooltip = QStringLiteral("Sem registro TCP");
     row.filterKey = c.status;
-    QStringList partes;
-    for (const std::optional<QString>& parte :
-         {c.codigo_conta_detectada, c.cliente_nome, std::optional<QString>(c.ip), c.mac_detectado,
-          std::optional<QString>(c.fabricante), std::optional<QString>(c.status)}) {
-        if (parte && !parte->isEmpty())
-            partes << *parte;
-    }
-    row.searchText = partes.join(u' ').toLower();
+    QString busca;
+    busca.reserve(96);
+    const auto parte = [&busca](const QString& texto) {
+        if (texto.isEmpty())
+            return;
+        if (!busca.isEmpty())
+            busca += u' ';
+        busca += texto;
+    };
+    parte(c.codigo_conta_detectada.value_or(QString()));
+    parte(c.cliente_nome.value_or(QString()));
+    parte(c.ip);
+    parte(c.mac_detectado.value_or(QString()));
+    parte(c.fabricante);
+    parte(c.status);
+    row.searchText = std::move(busca).toLower();
     return row;
 }
 

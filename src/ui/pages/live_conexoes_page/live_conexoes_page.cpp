@@ -127,6 +127,9 @@ LiveConexoesPage::LiveConexoesPage(UiContext& context, const RouteParams& params
     m_lista = new CardListView(m_abas);
     m_lista->setObjectName(QStringLiteral("conexoesLista"));
     m_lista->setModel(m_filtradas);
+    // Connection cards never have a third line: one height for all, so thousands of rows are laid
+    // out without asking each its size.
+    m_lista->setUniformItemSizes(true);
     connect(m_lista, &CardListView::activated, this,
             [this](qint64 chave) { detach(abrirDetalhe(chave), "connections: detail"); });
     // The long press (right-click, menu key) only for a connection with a TCP record.
