@@ -4,6 +4,7 @@
 //   2. connections: one keystroke of the search over 10,000 rows (filter + paint);
 //   3. clients: 10,000 rows replaced and one frame painted.
 // Budget: replace + paint < 16 ms. Figures are printed; nothing passes or fails.
+#include "bench_support.h"
 #include "components/card_list.h"
 #include "components/record_list_view.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
@@ -21,18 +22,12 @@
 #include <vector>
 
 using namespace korva;
+using bench::report;
 
 namespace {
 
 constexpr int kRows = 10000;
 constexpr int kSamples = 100;
-
-void report(const char* what, std::vector<qint64> ns) {
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
-    std::printf("%-62s median %8.1f us   p90 %8.1f us   max %8.1f us   (n=%zu)\n", what, at(0.5), at(0.9),
-                at(1.0), ns.size());
-}
 
 QList<ConexaoModel> conexoesDeTeste(int changed) {
     QList<ConexaoModel> list;
@@ -62,8 +57,8 @@ QList<CardRow> cardRows(const QList<ConexaoModel>& list) {
     return rows;
 }
 
+// The view lays its rows out on the next event-loop turn, then paints: both are the frame.
 void paintFrame(QAbstractItemView* view) {
-    // The view lays its rows out on the next event-loop turn, then paints: both are the frame.
     QCoreApplication::processEvents();
     const QPixmap frame = view->viewport()->grab();
     Q_UNUSED(frame);

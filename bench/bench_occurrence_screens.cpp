@@ -6,6 +6,7 @@
 // Budgets: dashboard redraw < 4 ms; figures are printed, nothing passes or fails.
 
 #include "app_state/app_services.h"
+#include "bench_support.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/record_list_view.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
@@ -26,18 +27,12 @@
 #include <vector>
 
 using namespace korva;
+using bench::report;
 using json = nlohmann::json;
 
 namespace {
 
 constexpr int kSamples = 200;
-
-void report(const char* what, std::vector<qint64> ns) {
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
-    std::printf("%-58s median %8.1f us   p90 %8.1f us   max %8.1f us   (n=%zu)\n", what, at(0.5), at(0.9),
-                at(1.0), ns.size());
-}
 
 json ocorrencia(qint64 id, const QDateTime& now) {
     return {{"id", id},

@@ -7,6 +7,7 @@
 //   4. the whole console path: frame -> WebSocketService -> AppServices::onWsNotification ->
 //      AlertService -> player.play
 
+#include "bench_support.h"
 #include "config/credential_store.h"
 #include "config/settings_store.h"
 #include "demo_server.h"
@@ -31,30 +32,13 @@
 #include <vector>
 
 using namespace korva;
+using bench::report;
+using bench::waitUntil;
 
 namespace {
 
 constexpr int kWarmup = 20;
 constexpr int kSamples = 300;
-
-// Processes events until `done` or the limit; a benchmark may spin its own loop.
-bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void report(const char* what, std::vector<qint64> ns) {
-    std::sort(ns.begin(), ns.end());
-    const auto at = [&ns](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
-    std::printf("%-46s n=%zu  median %8.1f us  p10 %8.1f  p90 %8.1f  min %8.1f  max %8.1f\n", what, ns.size(),
-                at(0.5), at(0.1), at(0.9), at(0.0), at(1.0));
-}
 
 } // namespace
 

@@ -161,9 +161,7 @@ QCoro::Task<> LiveOrdensPage::_criarOrdem() {
     QList<FormDialog::Option> clientes = {{tr("— Sem cliente —"), QString()}};
     for (const ClienteModel& c : app.clientes())
         clientes.append({c.nome, QString::number(c.id)});
-    QList<FormDialog::Option> prioridades;
-    for (const ordem::Option& p : ordem::prioridadeOptions())
-        prioridades.append(p);
+    const QList<FormDialog::Option> prioridades = ordem::prioridadeOptions();
     const QList<FormDialog::Field> fields = {
         {QStringLiteral("cliente_id"), tr("Cliente"), QString(), {}, Kind::Select, 0, clientes},
         {QStringLiteral("motivo"), tr("Motivo")},

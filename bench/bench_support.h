@@ -1,0 +1,34 @@
+#pragma once
+
+// What every benchmark shares: one way to print a series and to wait on the event loop.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace korva::bench {
+
+// One line: the median, p10, p90 and max of the samples (nanoseconds), in microseconds.
+inline void report(const char* what, std::vector<qint64> ns) {
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&ns](double q) { return double(ns[size_t(q * double(ns.size() - 1))]) / 1000.0; };
+    std::printf("%-62s median %8.1f us   p10 %8.1f   p90 %8.1f   max %8.1f   (n=%zu)\n", what, at(0.5),
+                at(0.1), at(0.9), at(1.0), ns.size());
+}
+
+// Processes events until `done` or the limit; false when the limit came first.
+inline bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace korva::bench
