@@ -1,6 +1,10 @@
 #pragma once
 
-// What every benchmark shares: one way to print a series and to wait on the event loop.
+// What every benchmark shares: one way to print a series, to wait on the event loop and to wait
+// until the console is quiet.
+#include "app_state/app_services.h"
+#include "services/api_client.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -20,7 +24,7 @@ inline void report(const char* what, std::vector<qint64> ns) {
 }
 
 // Processes events until `done` or the limit; false when the limit came first.
-inline bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
     QElapsedTimer waited;
     waited.start();
     while (!done()) {
@@ -29,6 +33,15 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// No request in flight for a few turns in a row: the reloads a message started have ended.
+inline bool settle(AppServices& app) {
+    int quiet = 0;
+    return waitUntil([&] {
+        quiet = app.api().pendingRequests() == 0 ? quiet + 1 : 0;
+        return quiet >= 20;
+    });
 }
 
 } // namespace korva::bench

@@ -58,9 +58,13 @@ row "queue: model update + paint, 1,000 occurrences (median)" \
 row "start -> first frame, console / bare window" \
   "$(figure "$out/bench_startup.out" 'ratio' ratio)" x "<=" 2
 row "storm: event-loop latency p99" \
-  "$(figure "$out/bench_storm.out" 'event-loop latency' p99)" ms "<" 50
+  "$(figure "$out/bench_storm.out" 'storm, p99' p99)" ms "<" 50
+row "storm: occurrence pushed -> listed" \
+  "$(figure "$out/bench_storm.out" 'AppServices::ocorrencias()' 'AppServices::ocorrencias()')" ms "<" 500
 row "storm: occurrence pushed -> siren requested" \
-  "$(figure "$out/bench_storm.out" 'siren requested' after)" ms "<" 500
-row "peak memory: 10,000 connections, 200 events, 500 clients" \
-  "$(figure "$out/bench_memory.out" 'peak' VmHWM)" MB "<" 150
+  "$(figure "$out/bench_storm.out" 'siren loop requested' requested)" ms "<" 500
+row "peak memory: 10,000 connections, 200 events, 500 clients (VmHWM)" \
+  "$(figure "$out/bench_memory.out" 'peak so far' loaded)" MB "<" 150
+echo "storm: $(grep -m1 'GET /eventos during the storm' "$out/bench_storm.out" | sed 's/  */ /g') (budget: bounded by coalescing)"
+echo "memory: $(grep -m1 'growth per cycle' "$out/bench_memory.out" | sed 's/  */ /g')"
 echo "dead channel noticed: 30-40 s by construction (test_websocket_service deadChannelIsNoticedAndReplaced); budget < 45 s"

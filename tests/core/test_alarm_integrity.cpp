@@ -238,6 +238,55 @@ private Q_SLOTS:
                                  [id](const OcorrenciaModel& o) { return o.id == id; }));
     }
 
+    // A list asked for before a conclusion answers after it: the concluded occurrence must not come
+    // back (nor sound) in between.
+    void aListOlderThanAConclusionDoesNotBringItBack() {
+        ServicesFixture f;
+        f.signIn();
+        const QList<OcorrenciaModel> lista =
+            test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        const auto livre = std::find_if(lista.cbegin(), lista.cend(),
+                                        [](const OcorrenciaModel& o) { return !o.operador_travado_id; });
+        QVERIFY(livre != lista.cend());
+        const qint64 id = livre->id;
+        const auto listed = [&f, id] {
+            return std::any_of(f.services->ocorrencias().cbegin(), f.services->ocorrencias().cend(),
+                               [id](const OcorrenciaModel& o) { return o.id == id; });
+        };
+        bool concluded = false;
+        bool cameBack = false;
+        connect(f.services.get(), &AppServices::changed, this,
+                [&] { cameBack = cameBack || (concluded && listed()); });
+
+        // The older request leaves first; its answer (the list as it was, the occurrence still open)
+        // is held by the server until after the conclusion.
+        const QByteArray antes =
+            test::runTask(f.services->api().get(QStringLiteral("/ocorrencias?status=aberta"))).body;
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, antes);
+        f.demo.server.delayNext("GET", QStringLiteral("/ocorrencias"), 1, 300);
+        f.demo.server.clearRequestLog();
+        QCoro::Task<QList<OcorrenciaModel>> older = f.services->fetchOcorrencias(QStringLiteral("aberta"));
+        QTRY_VERIFY(!f.demo.server.requestLog().isEmpty());
+        const QString descricao = QStringLiteral("Cliente confirmou");
+        const QString motivo = QStringLiteral("teste");
+        auto concluir = [](AppServices& app, int id, QString d, QString m, bool& done) -> QCoro::Task<> {
+            co_await app.resolverOcorrencia(id, d, m);
+            done = true;
+        };
+        bool done = false;
+        QCoro::Task<> conclusao = concluir(*f.services, int(id), descricao, motivo, done);
+        concluded = true;
+        try {
+            test::runTask(std::move(older));
+            test::runTask(std::move(conclusao));
+        } catch (const std::exception& e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(done);
+        QVERIFY(!cameBack);
+        QVERIFY(!listed());
+    }
+
     // A storm of panel events does not bury an occurrence: the reloads of the events are merged,
     // and the occurrence is listed and sounding.
     void stormOfEventsThenAnOccurrence() {

@@ -156,6 +156,7 @@ void AppServices::clearCompanyState() {
     m_alertaAtivo = false;
     m_alarmeAtendido = false;
     m_atendidas.clear();
+    m_concluidas.clear();
     m_ultimaAtualizacao.reset();
     m_ocorrenciaOferecida.reset();
 }

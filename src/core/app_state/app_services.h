@@ -5,6 +5,7 @@
 #include "services/websocket_service.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -369,6 +370,12 @@ private:
     bool m_alarmeAtendido = false;
     // The open occurrences the operator's acknowledgement covered; a new one sounds again.
     QSet<qint64> m_atendidas;
+    // Open-list requests sent so far, and the occurrences concluded meanwhile with that count at
+    // their conclusion: an answer requested before a conclusion still lists the occurrence as open
+    // and must not bring it (and the siren) back.
+    quint64 m_abertasPedidas = 0;
+    QSet<quint64> m_abertasEmVoo;
+    QHash<qint64, quint64> m_concluidas;
     QSet<qint64> m_locksHeld;
     std::optional<QDateTime> m_ultimaAtualizacao;
     std::optional<qint64> m_ocorrenciaOferecida;

@@ -97,6 +97,7 @@ QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data) {
     if (!id)
         co_return;
     const auto hasId = [&](const OcorrenciaModel& ocorrencia) { return ocorrencia.id == *id; };
+    m_concluidas.insert(*id, m_abertasPedidas);
     m_ocorrencias.removeIf(hasId);
     m_ocorrenciasEspera.removeIf(hasId);
     _persistActiveOccurrenceIds();

@@ -64,10 +64,32 @@ QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status
 QCoro::Task<> AppServices::loadOcorrencias(QString status) {
     const quint64 session = m_sessionGeneration;
     const quint64 geracao = m_alertaGeracao;
+    const quint64 pedido = ++m_abertasPedidas;
+    m_abertasEmVoo.insert(pedido);
+    struct EmVoo {
+        QSet<quint64>& set;
+        quint64 pedido;
+        ~EmVoo() { set.remove(pedido); }
+    } emVoo{m_abertasEmVoo, pedido};
     const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
     QList<OcorrenciaModel> lista = co_await decodedRecords<OcorrenciaModel>(response);
     ensureSession(session);
     markUpdated();
+    // Concluded after this request left: the answer is older than the conclusion. Concluded
+    // before: the server knew, and its answer stands (a reopened occurrence comes back).
+    for (auto it = m_concluidas.cbegin(); it != m_concluidas.cend(); ++it) {
+        if (pedido <= it.value()) {
+            const qint64 id = it.key();
+            lista.removeIf([id](const OcorrenciaModel& o) { return o.id == id; });
+        }
+    }
+    // Forgotten once no request older than the conclusion is still out.
+    m_abertasEmVoo.remove(pedido);
+    quint64 maisAntigo = std::numeric_limits<quint64>::max();
+    for (const quint64 p : std::as_const(m_abertasEmVoo))
+        maisAntigo = std::min(maisAntigo, p);
+    m_concluidas.removeIf(
+        [maisAntigo](const QHash<qint64, quint64>::iterator& it) { return it.value() < maisAntigo; });
     if (status == QLatin1String("espera")) {
         m_ocorrenciasEspera = lista;
     } else {
@@ -137,6 +159,7 @@ QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString
 
 QCoro::Task<> AppServices::reabrirOcorrencia(int id) {
     co_await m_api->post(path("/ocorrencias/%1/reabrir", id));
+    m_concluidas.remove(id);
     co_await ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
     co_await ignoringErrors(fetchOcorrenciasEspera());
 }
