@@ -65,6 +65,6 @@ row "storm: occurrence pushed -> siren requested" \
   "$(figure "$out/bench_storm.out" 'siren loop requested' requested)" ms "<" 500
 row "peak memory: 10,000 connections, 200 events, 500 clients (VmHWM)" \
   "$(figure "$out/bench_memory.out" 'peak so far' loaded)" MB "<" 150
-echo "storm: $(grep -m1 'GET /eventos during the storm' "$out/bench_storm.out" | sed 's/  */ /g') (budget: bounded by coalescing)"
+echo "storm: $(grep -m1 'GET /eventos during the storm' "$out/bench_storm.out" | sed 's/  */ /g')"
 echo "memory: $(grep -m1 'growth per cycle' "$out/bench_memory.out" | sed 's/  */ /g')"
 echo "dead channel noticed: 30-40 s by construction (test_websocket_service deadChannelIsNoticedAndReplaced); budget < 45 s"
