@@ -3,6 +3,7 @@
 // UI thread is held while a list of 10,000 connections arrives through AppServices (a zero-interval
 // timer probes the event loop). Figures are printed; nothing passes or fails.
 #include "app_state/app_services.h"
+#include "bench_support.h"
 #include "models/api_models.h"
 #include "run_task.h"
 #include "services_fixture.h"
@@ -17,28 +18,14 @@
 #include <functional>
 
 using namespace korva;
+using bench::cliente;
+using bench::conexao;
 using json = nlohmann::json;
 
 namespace {
 
 constexpr int kRecords = 10000;
 constexpr int kRuns = 5;
-
-json conexao(int i) {
-    return {{"id", i},
-            {"cliente_id", i % 7 ? json(1000 + i) : json(nullptr)},
-            {"cliente_nome", "Cliente " + std::to_string(i)},
-            {"ip", "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
-                       std::to_string(i % 256)},
-            {"fabricante", i % 2 ? "intelbras" : "jfl"},
-            {"status", i % 11 ? "online" : "bloqueado"},
-            {"codigo_conta_detectada", std::to_string(1000 + i)},
-            {"mac_detectado", "AA:BB:CC:DD:EE:" + std::to_string(10 + i % 89)},
-            {"porta_local", 9884},
-            {"conectado_em", "2026-12-16T10:00:00-03:00"},
-            {"ultimo_keepalive", "2026-12-16T10:05:00-03:00"},
-            {"meio", "GPRS"}};
-}
 
 json ocorrencia(int i) {
     return {{"id", i},
@@ -62,16 +49,6 @@ json evento(int i) {
             {"codigo_cid", "E130"},
             {"descricao", "Disparo de alarme zona " + std::to_string(i % 16)},
             {"zona", std::to_string(i % 16)}};
-}
-
-json cliente(int i) {
-    return {{"id", i},
-            {"codigo_conta", std::to_string(1000 + i)},
-            {"nome", "Cliente " + std::to_string(i)},
-            {"fabricante", "jfl"},
-            {"cidade", "Recife"},
-            {"endereco", "Rua " + std::to_string(i)},
-            {"status_alarme", i % 2 ? "armado" : "desarmado"}};
 }
 
 QByteArray lista(const std::function<json(int)>& item) {

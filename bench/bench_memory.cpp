@@ -42,6 +42,8 @@
 #include <optional>
 
 using namespace korva;
+using bench::cliente;
+using bench::conexao;
 using bench::settle;
 using bench::waitUntil;
 using json = nlohmann::json;
@@ -89,22 +91,6 @@ Memoria passo(const char* what) {
     return m;
 }
 
-json conexao(int i) {
-    return {{"id", i},
-            {"cliente_id", i % 7 ? json(1000 + i) : json(nullptr)},
-            {"cliente_nome", "Cliente " + std::to_string(i)},
-            {"ip", "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
-                       std::to_string(i % 256)},
-            {"fabricante", i % 2 ? "intelbras" : "jfl"},
-            {"status", i % 11 ? "online" : "bloqueado"},
-            {"codigo_conta_detectada", std::to_string(1000 + i)},
-            {"mac_detectado", "AA:BB:CC:DD:EE:" + std::to_string(10 + i % 89)},
-            {"porta_local", 9884},
-            {"conectado_em", "2026-12-16T10:00:00-03:00"},
-            {"ultimo_keepalive", "2026-12-16T10:05:00-03:00"},
-            {"meio", "GPRS"}};
-}
-
 json evento(int i) {
     return {{"id", i},
             {"fabricante", "intelbras"},
@@ -114,16 +100,6 @@ json evento(int i) {
             {"codigo_cid", "E130"},
             {"descricao", "Disparo de alarme zona " + std::to_string(i % 16)},
             {"zona", std::to_string(i % 16)}};
-}
-
-json cliente(int i) {
-    return {{"id", i},
-            {"codigo_conta", std::to_string(1000 + i)},
-            {"nome", "Cliente " + std::to_string(i)},
-            {"fabricante", "jfl"},
-            {"cidade", "Recife"},
-            {"endereco", "Rua " + std::to_string(i)},
-            {"status_alarme", i % 2 ? "armado" : "desarmado"}};
 }
 
 QByteArray lista(int count, const std::function<json(int)>& item) {

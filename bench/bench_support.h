@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -33,6 +35,33 @@ inline bool waitUntil(const std::function<bool()>& done, int limitMs = 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+// The records the big-list benchmarks feed the console, as the server sends them (the i-th one).
+inline nlohmann::json conexao(int i) {
+    return {{"id", i},
+            {"cliente_id", i % 7 ? nlohmann::json(1000 + i) : nlohmann::json(nullptr)},
+            {"cliente_nome", "Cliente " + std::to_string(i)},
+            {"ip", "10." + std::to_string(i / 65536 % 256) + "." + std::to_string(i / 256 % 256) + "." +
+                       std::to_string(i % 256)},
+            {"fabricante", i % 2 ? "intelbras" : "jfl"},
+            {"status", i % 11 ? "online" : "bloqueado"},
+            {"codigo_conta_detectada", std::to_string(1000 + i)},
+            {"mac_detectado", "AA:BB:CC:DD:EE:" + std::to_string(10 + i % 89)},
+            {"porta_local", 9884},
+            {"conectado_em", "2026-12-16T10:00:00-03:00"},
+            {"ultimo_keepalive", "2026-12-16T10:05:00-03:00"},
+            {"meio", "GPRS"}};
+}
+
+inline nlohmann::json cliente(int i) {
+    return {{"id", i},
+            {"codigo_conta", std::to_string(1000 + i)},
+            {"nome", "Cliente " + std::to_string(i)},
+            {"fabricante", "jfl"},
+            {"cidade", "Recife"},
+            {"endereco", "Rua " + std::to_string(i)},
+            {"status_alarme", i % 2 ? "armado" : "desarmado"}};
 }
 
 // No request in flight for a few turns in a row: the reloads a message started have ended.
