@@ -1,5 +1,6 @@
 // The big lists as the operator feels them (offscreen, release build):
-//   1. connections: 10,000 rows replaced in the model (a reload where a few changed) and one frame
+//   1. connections: 10,000 rows replaced in the model (a reload where a few changed and every
+//      keepalive moved) and one frame
 //      of the list painted, through the screen's own row builder and filter proxy;
 //   2. connections: one keystroke of the search over 10,000 rows (filter + paint);
 //   3. clients: 10,000 rows replaced and one frame painted.
@@ -43,18 +44,11 @@ QList<ConexaoModel> conexoesDeTeste(int changed) {
         c.codigo_conta_detectada = QString::number(1000 + i);
         c.porta_local = 9884;
         c.conectado_em = QStringLiteral("2026-12-16T10:00:00-03:00");
-        c.ultimo_keepalive = QStringLiteral("2026-12-16T10:05:00-03:00");
+        // Keepalives move between two reloads; the cards do not show them.
+        c.ultimo_keepalive = QStringLiteral("2026-12-16T10:05:%1-03:00").arg(10 + changed);
         list.append(c);
     }
     return list;
-}
-
-QList<CardRow> cardRows(const QList<ConexaoModel>& list) {
-    QList<CardRow> rows;
-    rows.reserve(list.size());
-    for (const ConexaoModel& c : list)
-        rows.append(conexoes::row(c));
-    return rows;
 }
 
 // The view lays its rows out on the next event-loop turn, then paints: both are the frame.
@@ -75,15 +69,17 @@ void benchConexoes() {
     view.show();
     const QList<ConexaoModel> a = conexoesDeTeste(0);
     const QList<ConexaoModel> b = conexoesDeTeste(1);
-    model.setRows(cardRows(a));
+    // As the screen builds them: a reload builds again only the cards that changed.
+    conexoes::ConexaoRows cards;
+    model.setRows(cards.update(a));
     paintFrame(&view);
-    std::vector<qint64> replace, build, update, paint;
+    std::vector<qint64> replace, build, update, paint, firstLoad;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kSamples; ++i) {
         view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
         const qint64 t0 = clock.nsecsElapsed();
-        QList<CardRow> rows = cardRows(i % 2 ? a : b);
+        QList<CardRow> rows = cards.update(i % 2 ? a : b);
         const qint64 t1 = clock.nsecsElapsed();
         model.setRows(std::move(rows));
         const qint64 t2 = clock.nsecsElapsed();
@@ -98,6 +94,15 @@ void benchConexoes() {
     report("connections:   of which rows built", build);
     report("connections:   of which model update (through the filter proxy)", update);
     report("connections:   of which layout + paint", paint);
+    // The screen opened on a list it has never shown: every card is built.
+    for (int i = 0; i < kSamples / 4; ++i) {
+        const qint64 t0 = clock.nsecsElapsed();
+        conexoes::ConexaoRows fresh;
+        model.setRows(fresh.update(i % 2 ? a : b));
+        paintFrame(&view);
+        firstLoad.push_back(clock.nsecsElapsed() - t0);
+    }
+    report("connections: first load, 10,000 rows all built + paint", firstLoad);
 
     // Typing "cliente 12" one key at a time, then erasing it.
     const QString typed = QStringLiteral("cliente 12");

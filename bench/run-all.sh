@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 benches=(bench_realtime_alarm bench_decoding bench_big_lists bench_occurrence_screens bench_startup
-         bench_storm bench_memory)
+         bench_restore bench_storm bench_memory)
 cmake --preset release >/dev/null
 cmake --build --preset release --target "${benches[@]}"
 out=build/release/bench
@@ -65,6 +65,7 @@ row "storm: occurrence pushed -> siren requested" \
   "$(figure "$out/bench_storm.out" 'siren loop requested' requested)" ms "<" 500
 row "peak memory: 10,000 connections, 200 events, 500 clients (VmHWM)" \
   "$(figure "$out/bench_memory.out" 'peak so far' loaded)" MB "<" 150
+echo "restart with a stored session: $(grep -m1 'dashboard painted' "$out/bench_restore.out" | sed 's/  */ /g')"
 echo "storm: $(grep -m1 'GET /eventos during the storm' "$out/bench_storm.out" | sed 's/  */ /g')"
 echo "memory: $(grep -m1 'growth per cycle' "$out/bench_memory.out" | sed 's/  */ /g')"
 echo "dead channel noticed: 30-40 s by construction (test_websocket_service deadChannelIsNoticedAndReplaced); budget < 45 s"

@@ -6,6 +6,7 @@
 #include "fake_clock.h"
 #include "run_task.h"
 #include "services/api_client.h"
+#include "services/async.h"
 #include "services/transfer.h"
 #include "test_env.h"
 
@@ -41,6 +42,31 @@ ApiException apiErrorOf(QCoro::Task<ApiResponse> task) {
     }
     return ApiException(QString(), 0);
 }
+
+// A keychain that answers only when released, like one whose service starts late.
+class SlowCredentialStore : public CredentialStore {
+public:
+    explicit SlowCredentialStore(CredentialStore& inner)
+        : m_inner(inner) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (!m_released) {
+            auto released = qCoro(&m_gate, &detail::Latch::fired);
+            co_await released;
+        }
+        co_return co_await m_inner.read(key);
+    }
+    QCoro::Task<> write(QString key, QString value) override { co_await m_inner.write(key, value); }
+    QCoro::Task<> remove(QString key) override { co_await m_inner.remove(key); }
+    void release() {
+        m_released = true;
+        Q_EMIT m_gate.fired();
+    }
+
+private:
+    CredentialStore& m_inner;
+    detail::Latch m_gate;
+    bool m_released = false;
+};
 
 QString credential(const DemoFixture& fixture, const char* key) {
     return fixture.credentials->value(QString::fromLatin1(key)).value_or(QString());
@@ -467,6 +493,43 @@ private Q_SLOTS:
 
     // A request that never gets an answer fails after the transfer limit with a Portuguese
     // message; progress restarts the limit, so only silence counts.
+    // The window opens before the keychain answers: requests wait for the stored tokens, and a
+    // login or logout meanwhile is not undone by the late read.
+    void storedTokensAreWaitedForAndNeverOverrideANewerSession() {
+        DemoFixture fixture;
+        {
+            auto signer = fixture.makeClient();
+            fixture.signIn(*signer);
+        }
+        const QString stored = credential(fixture, CredentialKeys::accessToken);
+        for (const bool logoutMeanwhile : {false, true}) {
+            SlowCredentialStore slow(*fixture.credentials);
+            auto client = ApiClient::open(fixture.network.get(), fixture.settings.get(), &slow);
+            client->setBaseUrl(fixture.server.baseUrl());
+            QVERIFY(!client->token());
+            if (logoutMeanwhile) {
+                test::runTask(client->clearTokens());
+                slow.release();
+                test::runTask(client->storedTokensLoaded());
+                QVERIFY(!client->token());
+                QVERIFY(!client->refreshToken());
+                continue;
+            }
+            bool answered = false;
+            auto request = [&]() -> QCoro::Task<> {
+                co_await client->get(QStringLiteral("/auth/me"));
+                answered = true;
+            };
+            auto running = request();
+            test::roundTrip(fixture.server);
+            QVERIFY(!answered);
+            QVERIFY(requestsTo(fixture.server, QStringLiteral("/auth/me")).isEmpty());
+            slow.release();
+            QTRY_VERIFY(answered);
+            QCOMPARE(client->token(), std::optional<QString>(stored));
+        }
+    }
+
     void requestWithoutAnswerTimesOut() {
         QTcpServer server; // accepts and never answers
         QVERIFY(server.listen(QHostAddress::LocalHost));

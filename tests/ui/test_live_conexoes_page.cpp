@@ -111,6 +111,33 @@ private Q_SLOTS:
         QCOMPARE(row.trailingIcon, QStringLiteral("chevron_right"));
     }
 
+    // A reload reuses the cards it can: each card still equals a freshly built one, the records
+    // follow the newest list (keepalive included), and connections that left are forgotten.
+    void reloadedCardsMatchTheNewList() {
+        const auto conexao = [](qint64 id, const char* status, const char* keepalive) {
+            ConexaoModel c;
+            c.id = id;
+            c.ip = QStringLiteral("10.0.0.%1").arg(id);
+            c.fabricante = QStringLiteral("jfl");
+            c.status = QString::fromLatin1(status);
+            c.ultimo_keepalive = QString::fromLatin1(keepalive);
+            return c;
+        };
+        conexoes::ConexaoRows cards;
+        cards.update(
+            {conexao(1, "online", "10:00"), conexao(2, "online", "10:00"), conexao(3, "offline", "")});
+        const QList<ConexaoModel> depois = {conexao(2, "bloqueado", "10:01"), conexao(1, "online", "10:01"),
+                                            conexao(4, "sem_sinal", "")};
+        const QList<CardRow> rows = cards.update(depois);
+        QCOMPARE(rows.size(), depois.size());
+        for (qsizetype i = 0; i < depois.size(); ++i)
+            QCOMPARE(rows.at(i), conexoes::row(depois.at(i)));
+        QCOMPARE(cards.conexao(1)->ultimo_keepalive, QStringLiteral("10:01"));
+        QCOMPARE(cards.conexao(2)->status, QStringLiteral("bloqueado"));
+        QVERIFY(!cards.conexao(3));
+        QVERIFY(cards.conexao(4));
+    }
+
     void routeStatusThenChip() {
         ShellFixture shell;
         shell.login(1);

@@ -59,27 +59,30 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
 
 AppServices::~AppServices() = default;
 
-QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Dependencies dependencies) {
+std::unique_ptr<AppServices> AppServices::open(Dependencies dependencies) {
     if (!dependencies.settings)
         dependencies.settings = std::make_shared<SettingsStore>();
     if (!dependencies.credentials)
         dependencies.credentials = std::make_shared<KeychainCredentialStore>();
     if (!dependencies.network)
         dependencies.network = std::make_shared<QNetworkAccessManager>();
-    std::unique_ptr<ApiClient> api =
-        co_await ApiClient::create(dependencies.network.get(), dependencies.settings.get(),
-                                   dependencies.credentials.get(), dependencies.clock);
-    co_return std::unique_ptr<AppServices>(new AppServices(std::move(dependencies), std::move(api)));
+    std::unique_ptr<ApiClient> api = ApiClient::open(dependencies.network.get(), dependencies.settings.get(),
+                                                     dependencies.credentials.get(), dependencies.clock);
+    return std::unique_ptr<AppServices>(new AppServices(std::move(dependencies), std::move(api)));
+}
+
+QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Dependencies dependencies) {
+    std::unique_ptr<AppServices> services = open(std::move(dependencies));
+    co_await services->m_api->storedTokensLoaded();
+    co_return services;
 }
 
 QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies) {
     if (g_instance)
         co_return g_instance;
-    std::unique_ptr<AppServices> services = co_await create(std::move(dependencies));
-    // A concurrent init() may have finished while this one waited for the credential store.
-    if (g_instance)
-        co_return g_instance;
-    g_instance = services.release();
+    // The stored session is still being read (a keychain may take seconds): the window opens
+    // meanwhile, and the session restore waits for it.
+    g_instance = open(std::move(dependencies)).release();
     try {
         co_await g_instance->m_alerts->init();
     } catch (const std::exception&) {

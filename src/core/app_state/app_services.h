@@ -311,6 +311,7 @@ Q_SIGNALS:
 
 private:
     AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> api);
+    static std::unique_ptr<AppServices> open(Dependencies dependencies);
 
     // The loads behind the coalesced refreshers (fetchDashboard, fetchOcorrencias, ...).
     QCoro::Task<> loadDashboard();

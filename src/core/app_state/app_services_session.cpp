@@ -90,6 +90,7 @@ QCoro::Task<OperadorModel> AppServices::signup(NovaEmpresa dados) {
 }
 
 QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession() {
+    co_await m_api->storedTokensLoaded();
     const bool hasAccess = m_api->token() && !m_api->token()->isEmpty();
     const bool hasRefresh = m_api->refreshToken() && !m_api->refreshToken()->isEmpty();
     if (!hasAccess && !hasRefresh)

@@ -10,6 +10,7 @@
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -17,6 +18,7 @@
 namespace korva {
 
 namespace {
+Q_LOGGING_CATEGORY(lcApi, "korva.api")
 
 struct ReplyDeleter {
     // QCoro resumes inside the reply's finished() emission: never delete it there directly.
@@ -137,18 +139,58 @@ ApiClient::ApiClient(QNetworkAccessManager* network, SettingsStore* settings, Cr
     , m_settings(settings)
     , m_credentials(credentials)
     , m_clock(clock)
-    , m_refreshDone(std::make_unique<detail::Latch>()) {}
+    , m_refreshDone(std::make_unique<detail::Latch>())
+    , m_tokensRead(std::make_unique<detail::Latch>()) {}
 
 ApiClient::~ApiClient() = default;
+
+std::unique_ptr<ApiClient> ApiClient::open(QNetworkAccessManager* network, SettingsStore* settings,
+                                           CredentialStore* credentials, Clock* clock) {
+    std::unique_ptr<ApiClient> client(
+        new ApiClient(network, settings, credentials, clock ? *clock : Clock::system()));
+    detach(client->loadStoredTokens(), "stored session: read");
+    return client;
+}
 
 QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager* network,
                                                           SettingsStore* settings,
                                                           CredentialStore* credentials, Clock* clock) {
-    std::unique_ptr<ApiClient> client(
-        new ApiClient(network, settings, credentials, clock ? *clock : Clock::system()));
-    client->m_accessToken = co_await credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
-    client->m_refreshToken = co_await credentials->read(QString::fromLatin1(CredentialKeys::refreshToken));
+    std::unique_ptr<ApiClient> client = open(network, settings, credentials, clock);
+    co_await client->storedTokensLoaded();
     co_return client;
+}
+
+QCoro::Task<> ApiClient::loadStoredTokens() {
+    const QPointer<ApiClient> self(this);
+    const quint64 epoch = m_tokenEpoch;
+    std::optional<QString> access;
+    std::optional<QString> refresh;
+    try {
+        access = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
+        if (self)
+            refresh = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::refreshToken));
+    } catch (const std::exception& error) {
+        // Treated as no stored session: the operator signs in again.
+        qCWarning(lcApi).noquote() << "stored session unreadable:" << error.what();
+        access.reset();
+        refresh.reset();
+    }
+    if (!self)
+        co_return;
+    // A login or logout while the store was read decided the tokens already.
+    if (epoch == m_tokenEpoch) {
+        m_accessToken = access;
+        m_refreshToken = refresh;
+    }
+    m_tokensLoaded = true;
+    Q_EMIT m_tokensRead->fired();
+}
+
+QCoro::Task<> ApiClient::storedTokensLoaded() {
+    if (m_tokensLoaded)
+        co_return;
+    auto read = qCoro(m_tokensRead.get(), &detail::Latch::fired);
+    co_await read;
 }
 
 QString ApiClient::baseUrl() const {
@@ -294,6 +336,8 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
 }
 
 QCoro::Task<ApiResponse> ApiClient::request(Outgoing out) {
+    if (!m_tokensLoaded && out.auth)
+        co_await storedTokensLoaded();
     const std::optional<QString> sentWith = m_accessToken;
     ApiResponse response = co_await await(start(out), out.timeout, out.sink, out.transfer);
     if (response.statusCode == 401 && out.auth) {

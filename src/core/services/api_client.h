@@ -64,12 +64,19 @@ public:
         Failed,    // no refresh token, no answer, a broken answer, or the session changed meanwhile
     };
 
-    // Loads both tokens from the credential store before the client is used. `clock` measures the
-    // time limits (the system clock when none is given).
+    // A client whose stored tokens are still being read from the credential store (a keychain can
+    // take seconds): every request, and storedTokensLoaded(), waits for that read. `clock` measures
+    // the time limits (the system clock when none is given).
+    static std::unique_ptr<ApiClient> open(QNetworkAccessManager* network, SettingsStore* settings,
+                                           CredentialStore* credentials, Clock* clock = nullptr);
+    // open(), returned once the stored tokens are loaded.
     static QCoro::Task<std::unique_ptr<ApiClient>> create(QNetworkAccessManager* network,
                                                           SettingsStore* settings,
                                                           CredentialStore* credentials,
                                                           Clock* clock = nullptr);
+    // Ends once the stored tokens were read (at once afterwards). Until then token() and
+    // refreshToken() are empty.
+    QCoro::Task<> storedTokensLoaded();
     ~ApiClient() override;
 
     QCoro::Task<ApiResponse> get(QString path, bool auth = true,
@@ -143,6 +150,7 @@ private:
     QCoro::Task<ApiResponse> await(QNetworkReply* reply, std::chrono::milliseconds timeout,
                                    QIODevice* sink = nullptr, Transfer* transfer = nullptr);
     QCoro::Task<RefreshResult> runRefresh();
+    QCoro::Task<> loadStoredTokens();
 
     QNetworkAccessManager* m_network;
     SettingsStore* m_settings;
@@ -156,6 +164,8 @@ private:
     bool m_refreshInProgress = false;
     RefreshResult m_lastRefresh = RefreshResult::Failed;
     std::unique_ptr<detail::Latch> m_refreshDone;
+    bool m_tokensLoaded = false;
+    std::unique_ptr<detail::Latch> m_tokensRead;
     QList<QPointer<QNetworkReply>> m_inFlight;
 };
 

@@ -118,4 +118,47 @@ CardRow row(const IpBloqueadoModel& b) {
     return row;
 }
 
+namespace {
+// Every field row(ConexaoModel) reads.
+bool sameCard(const ConexaoModel& a, const ConexaoModel& b) {
+    return a.id == b.id && a.status == b.status && a.ip == b.ip && a.fabricante == b.fabricante &&
+           a.codigo_conta_detectada == b.codigo_conta_detectada && a.cliente_nome == b.cliente_nome &&
+           a.mac_detectado == b.mac_detectado;
+}
+} // namespace
+
+QList<CardRow> ConexaoRows::update(const QList<ConexaoModel>& lista) {
+    const quint32 round = ++m_round;
+    QList<CardRow> rows;
+    rows.reserve(lista.size());
+    qsizetype distinct = 0;
+    if (m_entries.isEmpty())
+        m_entries.reserve(lista.size());
+    for (const ConexaoModel& c : lista) {
+        const qint64 key = chave(c);
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            it = m_entries.emplace(key, Entry{c, row(c), round});
+            ++distinct;
+        } else {
+            if (!sameCard(it->conexao, c))
+                it->row = row(c);
+            it->conexao = c;
+            distinct += it->seen != round;
+            it->seen = round;
+        }
+        rows.append(it->row);
+    }
+    if (m_entries.size() != distinct) {
+        // Connections that left the list.
+        m_entries.removeIf([round](const auto& entry) { return entry.value().seen != round; });
+    }
+    return rows;
+}
+
+const ConexaoModel* ConexaoRows::conexao(qint64 chave) const {
+    const auto it = m_entries.constFind(chave);
+    return it == m_entries.cend() ? nullptr : &it->conexao;
+}
+
 } // namespace korva::conexoes

@@ -4,6 +4,7 @@
 #include "models/api_models.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -33,5 +34,23 @@ qint64 chave(const IpBloqueadoModel& bloqueado);
 
 CardRow row(const ConexaoModel& conexao);
 CardRow row(const IpBloqueadoModel& bloqueado);
+
+// The connection cards of the list last shown, with their records: a reload builds again only
+// the cards whose shown fields changed (keepalives move all the time; the cards do not show them).
+class ConexaoRows {
+public:
+    // The cards of `lista`, in its order; the records are kept for conexao().
+    QList<CardRow> update(const QList<ConexaoModel>& lista);
+    const ConexaoModel* conexao(qint64 chave) const;
+
+private:
+    struct Entry {
+        ConexaoModel conexao;
+        CardRow row;
+        quint32 seen = 0;
+    };
+    QHash<qint64, Entry> m_entries;
+    quint32 m_round = 0;
+};
 
 } // namespace korva::conexoes

@@ -188,8 +188,7 @@ void LiveConexoesPage::setFiltro(const std::optional<QString>& filtro) {
 }
 
 const ConexaoModel* LiveConexoesPage::conexao(qint64 chave) const {
-    const auto it = m_conexoes.constFind(chave);
-    return it == m_conexoes.cend() ? nullptr : &*it;
+    return m_conexoes.conexao(chave);
 }
 
 void LiveConexoesPage::render() {
@@ -198,14 +197,7 @@ void LiveConexoesPage::render() {
     if (lista.constData() != m_shownConexoes.constData() || lista.size() != m_shownConexoes.size() ||
         m_shownConexoes.isEmpty()) {
         m_shownConexoes = lista;
-        QList<CardRow> rows;
-        rows.reserve(lista.size());
-        m_conexoes.clear();
-        for (const ConexaoModel& c : lista) {
-            rows.append(conexoes::row(c));
-            m_conexoes.insert(rows.last().id, c);
-        }
-        m_modelo->setRows(std::move(rows));
+        m_modelo->setRows(m_conexoes.update(lista));
     }
     const QList<IpBloqueadoModel>& bloqueados = app.ipsBloqueados();
     if (bloqueados.constData() != m_shownBloqueados.constData() ||

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/api_models.h"
+#include "pages/live_conexoes_page/conexao_status.h"
 #include "shell/page.h"
 #include "shell/route_params.h"
 
@@ -65,7 +66,7 @@ private:
     CardListView* m_lista;
     CardListModel* m_modeloBloqueados;
     CardListView* m_bloqueados;
-    QHash<qint64, ConexaoModel> m_conexoes;
+    conexoes::ConexaoRows m_conexoes;
     QHash<qint64, IpBloqueadoModel> m_ipsBloqueados;
     // The lists last drawn: unchanged data is not drawn again (AppServices notifies often).
     QList<ConexaoModel> m_shownConexoes;
