@@ -132,7 +132,8 @@ int main(int argc, char* argv[]) {
     registerUiAssets();
     AppTheme::apply(false);
 
-    test::ServicesFixture f;
+    // The console's own pacing of reloads (a test fixture starts each at once).
+    test::ServicesFixture f(AppServices::Dependencies{}.burstReloadGap);
     demo::DemoServer& server = f.demo.server;
     AppServices& services = *f.services;
     // The session operations point the client at the built-in default: here, this demo back end.
@@ -233,8 +234,12 @@ int main(int argc, char* argv[]) {
     QTimer pacer;
     pacer.setTimerType(Qt::PreciseTimer);
     pacer.setInterval(kPaceMs);
+    qint64 fakeMs = 0;
     QObject::connect(&pacer, &QTimer::timeout, [&] {
         const qint64 elapsedMs = clock.elapsed();
+        // The console's clock follows the real one during the storm.
+        f.clock.advance(std::chrono::milliseconds(elapsedMs - fakeMs));
+        fakeMs = elapsedMs;
         // Paced by the clock: a held loop catches up, so the 1,000 still take 10 s.
         const qint64 due = std::min<qint64>(kEventos, elapsedMs / kPaceMs + 1);
         for (; sent < due; ++sent) {

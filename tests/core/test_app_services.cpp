@@ -4,10 +4,12 @@
 #include "config/settings_store.h"
 #include "demo_fixture.h"
 #include "errors.h"
+#include "fake_clock.h"
 #include "fake_platform.h"
 #include "run_task.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
+#include "services/coalesced_reload.h"
 #include "test_env.h"
 
 #include <QCoroTask>
@@ -76,6 +78,53 @@ private Q_SLOTS:
         // Nobody logged in: no module may be opened, not even one outside the table.
         QVERIFY(!services->canAccess(QStringLiteral("dashboard")));
         QVERIFY(!services->canAccess(QStringLiteral("modulo_novo")));
+    }
+
+    // Callers in the turn a load starts share it; a caller once it is under way gets the next one.
+    // With a gap, loads start at least that far apart and everyone waiting meanwhile shares one.
+    void reloadsAreMergedAndSpaced() {
+        test::FakeClock clock;
+        int loads = 0;
+        const auto load = [&]() -> QCoro::Task<> {
+            ++loads;
+            co_await clock.sleep(std::chrono::milliseconds(10));
+        };
+        const auto ended = [](QCoro::Task<>& task) { return task.isReady(); };
+        const auto finish = [&] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::processEvents();
+                clock.advance(std::chrono::milliseconds(10));
+            }
+            QCoreApplication::processEvents();
+        };
+
+        CoalescedReload merged(load);
+        auto first = merged.request();
+        auto sameTurn = merged.request();
+        finish();
+        QVERIFY(ended(first) && ended(sameTurn));
+        QCOMPARE(loads, 1);
+        auto earlier = merged.request();
+        QCoreApplication::processEvents();
+        auto underWay = merged.request();
+        finish();
+        QVERIFY(ended(earlier) && ended(underWay));
+        QCOMPARE(loads, 3);
+
+        loads = 0;
+        CoalescedReload spaced(load, &clock, std::chrono::milliseconds(1000));
+        auto a = spaced.request();
+        finish();
+        QVERIFY(ended(a));
+        auto b = spaced.request();
+        auto c = spaced.request();
+        finish();
+        QCOMPARE(loads, 1);
+        QVERIFY(!ended(b) && !ended(c));
+        clock.advance(std::chrono::milliseconds(1000 - 30));
+        finish();
+        QCOMPARE(loads, 2);
+        QVERIFY(ended(b) && ended(c));
     }
 };
 

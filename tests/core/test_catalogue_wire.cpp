@@ -51,12 +51,11 @@ QList<Canned> refreshesAfterOcorrencia(Canned first, bool withDashboard) {
     return answers;
 }
 
-// A resolution also runs the status handling, which starts the same three reloads without waiting.
+// A resolution also runs the status handling, which starts the same three reloads without waiting;
+// the open list asked for in that same turn shares its load.
 QList<Canned> refreshesAfterResolution(Canned first) {
     QList<Canned> answers = refreshesAfterOcorrencia(first, true);
-    answers += {{"GET", QStringLiteral("/ocorrencias"), "[]"},
-                {"GET", QStringLiteral("/ocorrencias"), "[]"},
-                {"GET", QStringLiteral("/dashboard"), "{}"}};
+    answers += {{"GET", QStringLiteral("/ocorrencias"), "[]"}, {"GET", QStringLiteral("/dashboard"), "{}"}};
     return answers;
 }
 

@@ -10,11 +10,11 @@
 
 namespace korva::test {
 
-ServicesFixture::ServicesFixture()
+ServicesFixture::ServicesFixture(std::chrono::milliseconds burstReloadGap)
     : clock(*fake.clock)
     , alerts(std::make_unique<AlertService>(fake.platform())) {
     AppServices::Dependencies dependencies{demo.settings, demo.credentials, demo.network, &clock,
-                                           alerts.get(),  fileDialogs,      fileManager};
+                                           alerts.get(),  fileDialogs,      fileManager,  burstReloadGap};
     services = runTask(AppServices::create(dependencies));
     services->api().setBaseUrl(demo.server.baseUrl());
 }

@@ -14,7 +14,9 @@ namespace korva::test {
 // An AppServices of its own (not the process-wide one) talking to an in-process demo back end,
 // with the fake platform (clock, audio, notifier, file dialogs) and its own AlertService.
 struct ServicesFixture {
-    ServicesFixture();
+    // Reloads asked for by messages start at once by default: a test drives them one by one on
+    // its fake clock (the gap has its own tests); benchmarks pass the console's own gap.
+    explicit ServicesFixture(std::chrono::milliseconds burstReloadGap = {});
     ~ServicesFixture();
 
     DemoFixture demo;

@@ -180,10 +180,11 @@ void TestDashboardPage::reloadsByMessageKind_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("eventos");
     QTest::addColumn<int>("dashboard");
-    // AppServices reloads some lists itself; the rest is the screen's own reload.
-    QTest::newRow("event: events only") << QStringLiteral("event") << 2 << 0;
-    QTest::newRow("ocorrencia: everything") << QStringLiteral("ocorrencia") << 1 << 2;
-    QTest::newRow("connection: everything") << QStringLiteral("connection") << 1 << 2;
+    // AppServices reloads some lists itself; the rest is the screen's own reload. Both ask in the
+    // same turn, so they share one load of each list.
+    QTest::newRow("event: events only") << QStringLiteral("event") << 1 << 0;
+    QTest::newRow("ocorrencia: everything") << QStringLiteral("ocorrencia") << 1 << 1;
+    QTest::newRow("connection: everything") << QStringLiteral("connection") << 1 << 1;
     QTest::newRow("keepalive: nothing") << QStringLiteral("keepalive") << 0 << 1;
     QTest::newRow("ocorrencia_trava: nothing") << QStringLiteral("ocorrencia_trava") << 0 << 0;
     QTest::newRow("ocorrencia_status: nothing") << QStringLiteral("ocorrencia_status") << 0 << 0;

@@ -37,8 +37,10 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
           std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("aberta")); }))
     , m_esperaReload(
           std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("espera")); }))
-    , m_eventosReload(std::make_unique<CoalescedReload>([this] { return loadEventos(kEventosRecentes); }))
-    , m_conexoesReload(std::make_unique<CoalescedReload>([this] { return loadConexoes(); }))
+    , m_eventosReload(std::make_unique<CoalescedReload>([this] { return loadEventos(kEventosRecentes); },
+                                                        m_clock, dependencies.burstReloadGap))
+    , m_conexoesReload(std::make_unique<CoalescedReload>([this] { return loadConexoes(); }, m_clock,
+                                                         dependencies.burstReloadGap))
     , m_lossTimer(m_clock->createTimer()) {
     // Observers redraw when the channel goes up or down, even when no list changed.
     connect(m_ws.get(), &WebSocketService::connectedChanged, this, &AppServices::changed);

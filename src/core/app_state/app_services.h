@@ -48,6 +48,9 @@ public:
         AlertService* alerts = nullptr; // the process-wide AlertService when unset
         std::shared_ptr<FileDialogs> fileDialogs = {};
         std::shared_ptr<FileManager> fileManager = {};
+        // The least time between two reloads of the events and of the connections, which messages
+        // may ask for many times a second (a storm of panel reports, thousands of keepalives).
+        std::chrono::milliseconds burstReloadGap{1000};
     };
 
     // Fills the process-wide slot on the first call; every later call returns that instance at once.
