@@ -1,10 +1,12 @@
 // Decoding the big lists: 10,000 records of each kind as the server sends them, turned into records
-// (MB/s), beside a raw nlohmann parse of the same bytes in the same run; then the longest time the
+// (MB/s), beside a raw nlohmann parse of the same bytes and the console's own parse (simdjson into
+// nlohmann values) in the same run; then the longest time the
 // UI thread is held while a list of 10,000 connections arrives through AppServices (a zero-interval
 // timer probes the event loop). Figures are printed; nothing passes or fails.
 #include "app_state/app_services.h"
 #include "bench_support.h"
 #include "models/api_models.h"
+#include "models/json_parse.h"
 #include "run_task.h"
 #include "services_fixture.h"
 #include "test_env.h"
@@ -76,14 +78,19 @@ template <class T> void benchKind(const char* name, const std::function<json(int
         const json parsed = json::parse(bytes.constBegin(), bytes.constEnd());
         Q_UNUSED(parsed);
     });
+    const double console = bestMs([&] {
+        const json parsed = parseJson(bytes);
+        Q_UNUSED(parsed);
+    });
     const double records = bestMs([&] {
         const QList<T> decoded = decodeRecords<T>(decodeList(bytes));
         if (decoded.size() != kRecords)
             qFatal("decoded %lld records", qlonglong(decoded.size()));
     });
-    std::printf("decode %-12s %6.2f MB: raw parse %7.1f ms (%6.1f MB/s)   records %7.1f ms (%6.1f MB/s)   "
-                "ratio %.2f\n",
-                name, mb, raw, mb / raw * 1000, records, mb / records * 1000, records / raw);
+    std::printf("decode %-12s %6.2f MB: raw nlohmann parse %6.1f ms (%6.1f MB/s)   console parse %6.1f ms "
+                "(%6.1f MB/s)   records %6.1f ms (%6.1f MB/s)   records / raw %.2f\n",
+                name, mb, raw, mb / raw * 1000, console, mb / console * 1000, records, mb / records * 1000,
+                records / raw);
 }
 
 // The longest gap between two turns of the event loop while `work` runs.

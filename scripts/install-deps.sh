@@ -10,7 +10,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # QtMultimedia plays the siren (WAV) through GStreamer
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libvulkan-dev
   qt6-translations-l10n qt6-qpa-plugins
-  qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libsimdjson-dev
   fonts-inter
   g++-mingw-w64-x86-64
   curl

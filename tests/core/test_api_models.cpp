@@ -1,5 +1,6 @@
 #include "errors.h"
 #include "models/api_models.h"
+#include "models/json_parse.h"
 #include "models/timestamp_text.h"
 
 #include <QSet>
@@ -690,6 +691,28 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first().cliente_nome, QStringLiteral("Açougue Irmãos — 24h"));
         QVERIFY(!decodeErrorOf([] { korva::decodeList(QByteArray("[\"\xC3\x28\"]")); }).isEmpty());
+    }
+
+    // The server's JSON keeps its number kinds (3 an integer, 3.0 not), a repeated key its last
+    // value, and nesting beyond the limit is refused instead of exhausting the stack.
+    void parsedValuesKeepTheirKindsAndDepthIsBounded() {
+        const json parsed = parseJson(R"({"i": 3, "f": 3.0, "n": -7, "u": 18446744073709551615,
+                                          "s": "a\u00e7", "b": true, "z": null, "k": 1, "k": 2})");
+        QVERIFY(parsed.at("i").is_number_integer() && !parsed.at("i").is_number_float());
+        QVERIFY(parsed.at("f").is_number_float());
+        QCOMPARE(parsed.at("n").get<qint64>(), -7);
+        QVERIFY(parsed.at("u").is_number_unsigned());
+        QCOMPARE(parsed.at("s").get<std::string>(), std::string("a\xC3\xA7"));
+        QVERIFY(parsed.at("b").get<bool>() && parsed.at("z").is_null());
+        QCOMPARE(parsed.at("k").get<int>(), 2);
+        QVERIFY(parsed == json::parse(R"({"i":3,"f":3.0,"n":-7,"u":18446744073709551615,"s":"a\u00e7",
+                                         "b":true,"z":null,"k":2})"));
+
+        const auto nested = [](qsizetype depth) { return QByteArray(depth, '[') + QByteArray(depth, ']'); };
+        QVERIFY(parseJson(nested(kMaxJsonDepth)).is_array());
+        QVERIFY(!decodeErrorOf([&] { parseJson(nested(kMaxJsonDepth + 1)); }).isEmpty());
+        QVERIFY(!decodeErrorOf([&] { korva::decodeList(nested(100000)); }).isEmpty());
+        QVERIFY(!tryParseJson(QByteArray(100000, '{')));
     }
 
     void decodeRecordsKeepsOrderAndFailsAsAWhole() {

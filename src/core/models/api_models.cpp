@@ -1,5 +1,6 @@
 #include "models/api_models.h"
 
+#include "models/json_parse.h"
 #include "models/json_read.h"
 
 #include <QHash>
@@ -13,15 +14,6 @@ namespace korva {
 namespace {
 
 using Kind = JsonRead::Kind;
-
-nlohmann::json parseBody(const QByteArray& text) {
-    try {
-        return nlohmann::json::parse(text.cbegin(), text.cend());
-    } catch (const nlohmann::json::parse_error& e) {
-        throw DecodeError(QStringLiteral("Resposta do servidor não é JSON válido (byte ") +
-                          QString::number(e.byte) + u')');
-    }
-}
 
 // Shortest round-trip form, with ".0" on integral values and exponents from 1e21 and below 1e-6,
 // the way doubles read in logs and in the map's debug output.
@@ -58,7 +50,7 @@ QString elementText(const nlohmann::json& element) {
 } // namespace
 
 nlohmann::json decodeList(const QByteArray& text) {
-    nlohmann::json value = parseBody(text);
+    nlohmann::json value = parseJson(text);
     if (!value.is_array())
         return nlohmann::json::array();
     return value;
@@ -69,7 +61,7 @@ nlohmann::json decodeList(const QString& text) {
 }
 
 nlohmann::json decodeMap(const QByteArray& text) {
-    nlohmann::json value = parseBody(text);
+    nlohmann::json value = parseJson(text);
     if (!value.is_object())
         throw DecodeError(QStringLiteral("Resposta do servidor: esperado objeto JSON"));
     return value;

@@ -4,6 +4,7 @@
 #include "config/credential_store.h"
 #include "config/settings_store.h"
 #include "errors.h"
+#include "models/json_parse.h"
 #include "platform/clock.h"
 #include "services/async.h"
 #include "services/transfer.h"
@@ -47,7 +48,7 @@ QByteArray charsetOf(const QByteArray& contentType) {
 // "Erro <status>", or the back end's `detail`: a text as it is, any other JSON value written out.
 QString errorMessage(int status, const QByteArray& body) {
     QString message = QStringLiteral("Erro ") + QString::number(status);
-    const nlohmann::json parsed = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    const nlohmann::json parsed = tryParseJson(body).value_or(nullptr);
     if (parsed.is_object()) {
         const auto detail = parsed.find("detail");
         if (detail != parsed.end() && !detail->is_null()) {
@@ -219,7 +220,7 @@ bool ApiClient::accessTokenExpired() const {
     if (parts.size() != 3)
         return false;
     const QByteArray json = QByteArray::fromBase64(parts[1].toLatin1(), QByteArray::Base64UrlEncoding);
-    const nlohmann::json claims = nlohmann::json::parse(json.constBegin(), json.constEnd(), nullptr, false);
+    const nlohmann::json claims = tryParseJson(json).value_or(nullptr);
     if (!claims.is_object())
         return false;
     const auto exp = claims.find("exp");
@@ -394,8 +395,7 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh() {
         } else if (response.statusCode == 401 || response.statusCode == 403) {
             result = RefreshResult::Refused;
         } else if (response.statusCode <= 399) {
-            const nlohmann::json answer =
-                nlohmann::json::parse(response.body.constBegin(), response.body.constEnd());
+            const nlohmann::json answer = parseJson(response.body);
             co_await storeTokenAnswer(answer);
             result = RefreshResult::Refreshed;
         }

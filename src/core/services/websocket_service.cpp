@@ -1,6 +1,7 @@
 #include "services/websocket_service.h"
 
 #include "config/app_config.h"
+#include "models/json_parse.h"
 #include "platform/clock.h"
 #include "services/api_client.h"
 #include "services/async.h"
@@ -23,10 +24,10 @@ constexpr std::chrono::seconds kMaxDelay{15};
 
 // The frame as a notification, or nothing when it is not {"kind": text?, "payload": object?}.
 std::optional<WsNotification> decode(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const nlohmann::json frame = nlohmann::json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (frame.is_discarded() || !frame.is_object())
+    const std::optional<nlohmann::json> parsed = tryParseJson(text.toUtf8());
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const nlohmann::json& frame = *parsed;
     WsNotification notification;
     if (const auto kind = frame.find("kind"); kind != frame.end() && !kind->is_null()) {
         if (!kind->is_string())
