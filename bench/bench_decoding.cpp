@@ -7,6 +7,7 @@
 #include "bench_support.h"
 #include "models/api_models.h"
 #include "models/json_parse.h"
+#include "platform/allocator.h"
 #include "run_task.h"
 #include "services_fixture.h"
 #include "test_env.h"
@@ -129,6 +130,7 @@ void benchUiHold() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    tuneAllocator(); // as the console's main does
     QCoreApplication app(argc, argv);
     test::isolateUserDirs();
     benchKind<ConexaoModel>("conexoes", conexao);

@@ -16,6 +16,7 @@
 #include "config/credential_store.h"
 #include "config/settings_store.h"
 #include "demo_server.h"
+#include "platform/allocator.h"
 #include "run_task.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
@@ -134,6 +135,7 @@ void mostrar(MainWindow& window, AppServices& app, const QString& location) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    tuneAllocator(); // as the console's main does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_avisos = qInstallMessageHandler(semAvisoDeDialogo);

@@ -66,6 +66,7 @@ row "storm: occurrence pushed -> siren requested" \
 row "peak memory: 10,000 connections, 200 events, 500 clients (VmHWM)" \
   "$(figure "$out/bench_memory.out" 'peak so far' loaded)" MB "<" 150
 echo "restart with a stored session: $(grep -m1 'dashboard painted' "$out/bench_restore.out" | sed 's/  */ /g')"
-echo "storm: $(grep -m1 'GET /eventos during the storm' "$out/bench_storm.out" | sed 's/  */ /g')"
+row "storm: GET /eventos for 1,000 messages in 10 s (one per second + 1)" \
+  "$(figure "$out/bench_storm.out" 'GET /eventos during the storm' storm)" "" "<=" 11
 echo "memory: $(grep -m1 'growth per cycle' "$out/bench_memory.out" | sed 's/  */ /g')"
 echo "dead channel noticed: 30-40 s by construction (test_websocket_service deadChannelIsNoticedAndReplaced); budget < 45 s"

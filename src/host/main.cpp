@@ -2,6 +2,7 @@
 // loop; everything else is the application module (korva_ui).
 #include "app.h"
 #include "config/keychain_credential_store.h"
+#include "platform/allocator.h"
 #include "platform/host_platform.h"
 #include "services/desktop_url_launcher.h"
 #include "services/process_file_manager.h"
@@ -61,6 +62,7 @@ public:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    korva::tuneAllocator();
 #ifdef Q_OS_WIN
     korva::win32::attachConsole();
     const korva::win32::ComApartment com;

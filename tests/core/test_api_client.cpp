@@ -377,6 +377,36 @@ private Q_SLOTS:
 
     // A download goes to its sink as it arrives; an error answer writes nothing there and still
     // reports the server's detail; a failing sink and a cancel stop the transfer with their errors.
+    // A server that sends more than the console will hold is cut off with a clear error, for an
+    // answer read into memory and for one written to a file alike.
+    void oversizedAnswersAreCutOff() {
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        fixture.signIn(*client);
+        client->setBodyLimits(100000, 200000);
+        const QString path = QStringLiteral("/ordens-servico/7/anexos/2");
+        for (const bool toSink : {false, true}) {
+            fixture.server.respondNext("GET", path, 1, 200, QByteArray(toSink ? 300000 : 150000, 'x'));
+            QBuffer sink;
+            sink.open(QIODevice::WriteOnly);
+            QString message;
+            try {
+                if (toSink)
+                    test::runTask(client->download(path, &sink));
+                else
+                    test::runTask(client->get(path));
+            } catch (const KorvaError& error) {
+                message = error.message();
+            }
+            QVERIFY2(message.startsWith(QStringLiteral("A resposta do servidor é grande demais")),
+                     qPrintable(message));
+            QVERIFY(sink.data().size() <= 200000);
+        }
+        // Within the limits nothing changes.
+        fixture.server.respondNext("GET", path, 1, 200, QByteArray(90000, 'x'));
+        QCOMPARE(test::runTask(client->get(path)).body.size(), 90000);
+    }
+
     void downloadWritesToTheSink() {
         DemoFixture fixture;
         auto client = fixture.makeClient();

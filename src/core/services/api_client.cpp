@@ -11,6 +11,7 @@
 
 #include <QCoroNetworkReply>
 #include <QHttpMultiPart>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -296,11 +297,32 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
         const int code = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return code >= 200 && code <= 299;
     };
+    // A server that sends without end is cut off: memory and disk are what the alarms need.
+    auto tooLarge = std::make_shared<qint64>(0);
+    const qint64 inMemory = m_maxBody;
+    const qint64 toSink = m_maxDownload;
+    const auto cutOff = [tooLarge](QNetworkReply* r, qint64 limit) {
+        if (*tooLarge == 0) {
+            *tooLarge = limit;
+            r->abort();
+        }
+    };
+    QObject::connect(rawReply, &QNetworkReply::downloadProgress, rawReply,
+                     [rawReply, cutOff, inMemory, sink, succeeded](qint64 received, qint64) {
+                         if (!(sink && succeeded(rawReply)) && received > inMemory)
+                             cutOff(rawReply, inMemory);
+                     });
     auto writeError = std::make_shared<QString>();
-    const auto drain = [sink, writeError, succeeded](QNetworkReply* r) {
-        if (!sink || !writeError->isEmpty() || !succeeded(r))
+    auto written = std::make_shared<qint64>(0);
+    const auto drain = [sink, writeError, written, toSink, tooLarge, cutOff, succeeded](QNetworkReply* r) {
+        if (!sink || !writeError->isEmpty() || *tooLarge || !succeeded(r))
             return;
         const QByteArray chunk = r->readAll();
+        if (*written + chunk.size() > toSink) {
+            cutOff(r, toSink);
+            return;
+        }
+        *written += chunk.size();
         if (sink->write(chunk) != chunk.size()) {
             *writeError = sink->errorString();
             r->abort();
@@ -322,6 +344,12 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
     m_inFlight.removeAll(rawReply);
     if (transfer && transfer->isCancelled())
         throw CancelledError();
+    if (!(sink && succeeded(reply.get())) && reply->bytesAvailable() > inMemory)
+        *tooLarge = inMemory; // it all came in one piece, before any progress could stop it
+    if (*tooLarge)
+        throw KorvaError(
+            tr("A resposta do servidor é grande demais (mais de %1).")
+                .arg(QLocale().formattedDataSize(*tooLarge, 0, QLocale::DataSizeTraditionalFormat)));
     if (!writeError->isEmpty())
         throw KorvaError(tr("Não foi possível gravar o arquivo: ") + *writeError);
     if (*timedOut)

@@ -94,6 +94,16 @@ public:
     // an error answer is read as usual. A failing write stops the transfer with a KorvaError.
     QCoro::Task<ApiResponse> download(QString path, QIODevice* sink, Transfer* transfer = nullptr);
 
+    // The most an answer may bring: a body read into memory (lists, objects, error texts), and a
+    // body written to a sink (reports, attachments). Reading stops there with a KorvaError.
+    static constexpr qint64 maxBodyBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 maxDownloadBytes = 1024LL * 1024 * 1024;
+    // Lower limits for tests.
+    void setBodyLimits(qint64 inMemory, qint64 toSink) {
+        m_maxBody = inMemory;
+        m_maxDownload = toSink;
+    }
+
     const std::optional<QString>& token() const { return m_accessToken; }
     const std::optional<QString>& refreshToken() const { return m_refreshToken; }
     // The access token carries an expiry (a JWT "exp") that has passed; false when it says nothing.
@@ -165,6 +175,8 @@ private:
     RefreshResult m_lastRefresh = RefreshResult::Failed;
     std::unique_ptr<detail::Latch> m_refreshDone;
     bool m_tokensLoaded = false;
+    qint64 m_maxBody = maxBodyBytes;
+    qint64 m_maxDownload = maxDownloadBytes;
     std::unique_ptr<detail::Latch> m_tokensRead;
     QList<QPointer<QNetworkReply>> m_inFlight;
 };

@@ -158,6 +158,7 @@ void WebSocketService::open() {
     // No origin, subprotocol or extra header: the handshake carries only the URL.
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     m_socket.reset(socket);
     QObject::connect(socket, &QWebSocket::connected, this, &WebSocketService::onHandshakeDone);
     QObject::connect(socket, &QWebSocket::pong, this, &WebSocketService::heard);
