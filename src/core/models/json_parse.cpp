@@ -51,13 +51,10 @@ nlohmann::json convert(simdjson::dom::element element) {
 } // namespace
 
 nlohmann::json parseJson(QByteArrayView text) {
-    // One parser per thread (a worker may parse while the UI thread does), kept: its buffers, as
-    // large as the largest text that thread has read, are mapped once instead of on every answer
-    // (mapping them afresh made the big lists a third slower). The decoding workers end when idle.
-    thread_local simdjson::dom::parser parser;
-    simdjson::error_code error = simdjson::SUCCESS;
-    if (parser.capacity() < size_t(text.size()) || parser.max_depth() != kMaxJsonDepth)
-        error = parser.allocate(std::max<size_t>(size_t(text.size()), 4096), kMaxJsonDepth);
+    // One parser per call: a worker thread may parse while the UI thread does, and a parser keeps
+    // buffers as large as the largest text it has read.
+    simdjson::dom::parser parser;
+    simdjson::error_code error = parser.allocate(std::max<size_t>(size_t(text.size()), 64), kMaxJsonDepth);
     simdjson::dom::element root;
     if (error == simdjson::SUCCESS)
         error = parser.parse(text.data(), size_t(text.size()), true).get(root);
