@@ -21,6 +21,34 @@ std::optional<QString> stored(ServicesFixture& f, const char* key) {
     return f.demo.credentials->value(QString::fromLatin1(key));
 }
 
+// A keychain that keeps what it holds: every delete is refused.
+class DeleteRefusingStore : public CredentialStore {
+public:
+    explicit DeleteRefusingStore(std::shared_ptr<CredentialStore> inner)
+        : m_inner(std::move(inner)) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override { co_return co_await m_inner->read(key); }
+    QCoro::Task<> write(QString key, QString value) override { co_await m_inner->write(key, value); }
+    QCoro::Task<> remove(QString) override {
+        throw KorvaError(QStringLiteral("Não foi possível apagar a sessão salva no chaveiro do sistema."));
+        co_return;
+    }
+
+private:
+    std::shared_ptr<CredentialStore> m_inner;
+};
+
+std::unique_ptr<AppServices> restart(ServicesFixture& f, std::shared_ptr<CredentialStore> credentials) {
+    AppServices::Dependencies same;
+    same.settings = f.demo.settings;
+    same.credentials = std::move(credentials);
+    same.network = f.demo.network;
+    same.clock = &f.clock;
+    same.alerts = f.alerts.get();
+    auto services = test::runTask(AppServices::create(std::move(same)));
+    services->api().setBaseUrl(f.demo.server.baseUrl());
+    return services;
+}
+
 } // namespace
 
 class TestSession : public QObject {
@@ -78,13 +106,7 @@ private Q_SLOTS:
         // A new run that finds only the refresh token.
         f.demo.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken), refresh);
         test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
-        test::ServicesFixture* same = &f;
-        auto restarted = test::runTask(AppServices::create({.settings = same->demo.settings,
-                                                            .credentials = same->demo.credentials,
-                                                            .network = same->demo.network,
-                                                            .clock = &same->clock,
-                                                            .alerts = same->alerts.get()}));
-        restarted->api().setBaseUrl(f.demo.server.baseUrl());
+        auto restarted = restart(f, f.demo.credentials);
         f.demo.server.clearRequestLog();
 
         QCOMPARE(test::runTask(restarted->tryRestoreSession()), AppServices::RestoreResult::Restored);
@@ -103,12 +125,7 @@ private Q_SLOTS:
         f.signIn();
         if (!withAccessToken)
             test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
-        auto restarted = test::runTask(AppServices::create({.settings = f.demo.settings,
-                                                            .credentials = f.demo.credentials,
-                                                            .network = f.demo.network,
-                                                            .clock = &f.clock,
-                                                            .alerts = f.alerts.get()}));
-        restarted->api().setBaseUrl(f.demo.server.baseUrl());
+        auto restarted = restart(f, f.demo.credentials);
         f.demo.server.expireAccessTokens();
         f.demo.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401,
                                   R"({"detail":"Sessão expirada"})");
@@ -118,6 +135,34 @@ private Q_SLOTS:
         QVERIFY(!restarted->isLoggedIn());
         QVERIFY(!stored(f, CredentialKeys::accessToken));
         QVERIFY(!stored(f, CredentialKeys::refreshToken));
+    }
+
+    // A logout whose stored copy cannot be deleted still ends the session, says so, and the copy
+    // is never used again; the next login stores a session that restores as usual.
+    void aSessionThatCouldNotBeErasedIsNeverRestored() {
+        ServicesFixture f;
+        f.signIn();
+        auto refusing = restart(f, std::make_shared<DeleteRefusingStore>(f.demo.credentials));
+        QCOMPARE(test::runTask(refusing->tryRestoreSession()), AppServices::RestoreResult::Restored);
+        QString message;
+        try {
+            test::runTask(refusing->logout());
+        } catch (const KorvaError& error) {
+            message = error.message();
+        }
+        QVERIFY(message.startsWith(QStringLiteral("Não foi possível apagar a sessão salva")));
+        QVERIFY(!refusing->isLoggedIn() && !refusing->me());
+        QVERIFY(stored(f, CredentialKeys::refreshToken)); // still there
+
+        f.demo.server.clearRequestLog();
+        auto next = restart(f, f.demo.credentials);
+        QCOMPARE(test::runTask(next->tryRestoreSession()), AppServices::RestoreResult::NoSession);
+        test::roundTrip(f.demo.server);
+        QVERIFY(f.demo.server.requestLog().isEmpty());
+
+        f.demo.signIn(next->api());
+        auto after = restart(f, f.demo.credentials);
+        QCOMPARE(test::runTask(after->tryRestoreSession()), AppServices::RestoreResult::Restored);
     }
 
     void restoreWithoutTokensSendsNothing() {

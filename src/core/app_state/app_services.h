@@ -121,6 +121,7 @@ public:
     QCoro::Task<OperadorModel> fetchMe();
     // No id: back to the operator's own company.
     QCoro::Task<> switchEmpresa(std::optional<int> empresaId);
+    // Ends the session; throws KorvaError, after ending it, when the stored copy could not be deleted.
     QCoro::Task<> logout();
     bool isLoggedIn() const;
     // The company and login of the last session, to prefill the login screen (empty when none).
@@ -328,7 +329,8 @@ private:
     // addresses, which wait for their next fetch.
     void clearCompanyState();
     // Logout, and the end of a session the server refused.
-    QCoro::Task<> endSession(bool releaseLocks);
+    // What went wrong deleting the stored session, if anything (the session has ended anyway).
+    QCoro::Task<std::optional<QString>> endSession(bool releaseLocks);
     QCoro::Task<bool> releaseLocks(QList<qint64> ids);
     void onSessionRefused();
     void updateLossAlert();

@@ -124,7 +124,8 @@ QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession() {
     // A server that cannot be reached says nothing about the session: the tokens stay for the
     // next try. Any other failure ends in a clean logged-out state.
     if (result == RestoreResult::NoSession) {
-        co_await m_api->clearTokens();
+        // A stored copy that cannot be deleted is marked ended and never read again.
+        co_await ignoringErrors(m_api->clearTokens());
         m_me.reset();
     }
     co_return result;
@@ -173,7 +174,9 @@ QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId) {
 }
 
 QCoro::Task<> AppServices::logout() {
-    co_await endSession(true);
+    const std::optional<QString> notErased = co_await endSession(true);
+    if (notErased)
+        throw KorvaError(*notErased);
 }
 
 void AppServices::onSessionRefused() {
@@ -189,7 +192,7 @@ void AppServices::onSessionRefused() {
         "end of an expired session");
 }
 
-QCoro::Task<> AppServices::endSession(bool releaseLocks) {
+QCoro::Task<std::optional<QString>> AppServices::endSession(bool releaseLocks) {
     const std::optional<QString> homeSlug = m_me ? m_me->empresa_home_slug : std::nullopt;
     const QString login = m_me ? m_me->login : QString();
     // Before anything waits: no message can arrive any more, no answer of this session is applied,
@@ -213,12 +216,20 @@ QCoro::Task<> AppServices::endSession(bool releaseLocks) {
         rememberEmpresa(*homeSlug);
     if (!login.isEmpty())
         m_prefs->setText(SettingsKeys::login, login);
-    co_await m_api->clearTokens();
+    // The session ends here even when the stored copy could not be deleted (it is then never used
+    // again); the caller tells the operator.
+    std::optional<QString> notErased;
+    try {
+        co_await m_api->clearTokens();
+    } catch (const KorvaError& error) {
+        notErased = error.message();
+    }
     m_me.reset();
     m_fcmServidorConfigurado = false;
     m_fcmDispositivoRegistrado = false;
     updateLossAlert();
     Q_EMIT changed();
+    co_return notErased;
 }
 
 QCoro::Task<> AppServices::refreshFcmStatus() {

@@ -20,6 +20,7 @@ public:
     virtual ~CredentialStore() = default;
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;
+    // Throws KorvaError when the platform store refused to delete (the value may still be there).
     virtual QCoro::Task<> remove(QString key) = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "config/keychain_credential_store.h"
 
+#include "errors.h"
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QLoggingCategory>
@@ -149,8 +151,12 @@ QCoro::Task<> KeychainCredentialStore::remove(QString key) {
     }
     if (head.outcome != Outcome::NotFound) {
         const Outcome outcome = co_await deleteEntry(key);
-        if (outcome == Outcome::Failed)
+        if (outcome == Outcome::Failed) {
             switchToMemory(QStringLiteral("delete failed"));
+            co_await m_memory.remove(key);
+            throw KorvaError(QStringLiteral("Não foi possível apagar a sessão salva no chaveiro do sistema. "
+                                            "Ela não será usada na próxima abertura."));
+        }
     }
     co_await m_memory.remove(key);
 }

@@ -33,6 +33,9 @@ inline constexpr TextSetting baseUrl{{"lumetra_base_url"}, &defaultBaseUrl}; // 
 inline constexpr TextSetting empresaSlug{{"lumetra_empresa_slug"}};          // AppServices
 inline constexpr TextSetting login{{"lumetra_login"}};                       // AppServices
 // Alert preferences are on until the operator turns them off (AppServices).
+// Set at logout before the stored tokens are deleted, cleared when a new session is stored: a
+// delete that failed never brings the ended session back at the next start (ApiClient).
+inline constexpr FlagSetting storedSessionEnded{{"korva_sessao_encerrada"}, false};
 inline constexpr FlagSetting alertSound{{"lumetra_alert_sound"}, true};
 inline constexpr FlagSetting alertNotif{{"lumetra_alert_notif"}, true};
 inline constexpr FlagSetting alertHaptic{{"lumetra_alert_haptic"}, true};

@@ -167,15 +167,18 @@ QCoro::Task<> ApiClient::loadStoredTokens() {
     const quint64 epoch = m_tokenEpoch;
     std::optional<QString> access;
     std::optional<QString> refresh;
-    try {
-        access = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
-        if (self)
-            refresh = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::refreshToken));
-    } catch (const std::exception& error) {
-        // Treated as no stored session: the operator signs in again.
-        qCWarning(lcApi).noquote() << "stored session unreadable:" << error.what();
-        access.reset();
-        refresh.reset();
+    // What the store still holds of a session that was logged out is not a session.
+    if (!m_settings->flag(SettingsKeys::storedSessionEnded)) {
+        try {
+            access = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
+            if (self)
+                refresh = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::refreshToken));
+        } catch (const std::exception& error) {
+            // Treated as no stored session: the operator signs in again.
+            qCWarning(lcApi).noquote() << "stored session unreadable:" << error.what();
+            access.reset();
+            refresh.reset();
+        }
     }
     if (!self)
         co_return;
@@ -211,6 +214,7 @@ QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh
     co_await m_credentials->write(QString::fromLatin1(CredentialKeys::accessToken), access);
     if (refresh)
         co_await m_credentials->write(QString::fromLatin1(CredentialKeys::refreshToken), *refresh);
+    m_settings->setFlag(SettingsKeys::storedSessionEnded, false);
 }
 
 bool ApiClient::accessTokenExpired() const {
@@ -250,8 +254,19 @@ QCoro::Task<> ApiClient::clearTokens() {
     ++m_tokenEpoch;
     m_accessToken.reset();
     m_refreshToken.reset();
-    co_await m_credentials->remove(QString::fromLatin1(CredentialKeys::accessToken));
-    co_await m_credentials->remove(QString::fromLatin1(CredentialKeys::refreshToken));
+    m_settings->setFlag(SettingsKeys::storedSessionEnded, true);
+    // Both deletes are tried; the first failure is reported after them.
+    std::exception_ptr failure;
+    for (const char* key : {CredentialKeys::accessToken, CredentialKeys::refreshToken}) {
+        try {
+            co_await m_credentials->remove(QString::fromLatin1(key));
+        } catch (const KorvaError&) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void ApiClient::abortPending() {

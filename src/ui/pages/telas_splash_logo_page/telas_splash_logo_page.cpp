@@ -4,12 +4,15 @@
 #include "app_state/app_services.h"
 #include "components/brand_logo.h"
 #include "components/loading_indicator.h"
+#include "components/snack_bar.h"
+#include "errors.h"
 #include "platform/clock.h"
 #include "services/async.h"
 #include "services/websocket_service.h"
 #include "shell/icons.h"
 #include "shell/router.h"
 #include "shell/theme.h"
+#include "shell/ui_context.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,7 +139,15 @@ QCoro::Task<> TelasSplashLogoPage::_irParaLogin() {
     const ShownGuard shown(this);
     m_timer->stop();
     // The operator gives up on the stored session and signs in again.
-    co_await services().logout();
+    UiContext& context = this->context();
+    std::optional<QString> notErased;
+    try {
+        co_await context.services.logout();
+    } catch (const KorvaError& error) {
+        notErased = error.message();
+    }
+    if (notErased)
+        context.snackBar.showMessage(*notErased);
     if (shown)
         router().go(routes::login);
 }
