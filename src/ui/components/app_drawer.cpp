@@ -5,12 +5,11 @@
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
-#include "components/snack_bar.h"
-#include "errors.h"
 #include "services/async.h"
 #include "shell/icons.h"
 #include "shell/page.h"
 #include "shell/router.h"
+#include "shell/sign_out.h"
 #include "shell/theme.h"
 #include "shell/ui_context.h"
 
@@ -305,15 +304,7 @@ void AppDrawer::choose(const QString& route) {
 QCoro::Task<> AppDrawer::_sair() {
     const ShownGuard shown(this);
     UiContext& context = m_context;
-    std::optional<QString> notErased;
-    try {
-        co_await context.services.logout();
-    } catch (const KorvaError& error) {
-        notErased = error.message();
-    }
-    // The window's snack bar outlives the drawer and the screens.
-    if (notErased)
-        context.snackBar.showMessage(*notErased);
+    co_await signOut(context);
     // The router has usually moved to the login screen by itself already.
     if (!shown)
         co_return;

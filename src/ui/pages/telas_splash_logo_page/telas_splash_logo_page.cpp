@@ -4,13 +4,12 @@
 #include "app_state/app_services.h"
 #include "components/brand_logo.h"
 #include "components/loading_indicator.h"
-#include "components/snack_bar.h"
-#include "errors.h"
 #include "platform/clock.h"
 #include "services/async.h"
 #include "services/websocket_service.h"
 #include "shell/icons.h"
 #include "shell/router.h"
+#include "shell/sign_out.h"
 #include "shell/theme.h"
 #include "shell/ui_context.h"
 
@@ -139,15 +138,7 @@ QCoro::Task<> TelasSplashLogoPage::_irParaLogin() {
     const ShownGuard shown(this);
     m_timer->stop();
     // The operator gives up on the stored session and signs in again.
-    UiContext& context = this->context();
-    std::optional<QString> notErased;
-    try {
-        co_await context.services.logout();
-    } catch (const KorvaError& error) {
-        notErased = error.message();
-    }
-    if (notErased)
-        context.snackBar.showMessage(*notErased);
+    co_await signOut(context());
     if (shown)
         router().go(routes::login);
 }
