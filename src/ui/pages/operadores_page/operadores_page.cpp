@@ -357,18 +357,10 @@ QCoro::Task<> OperadoresPage::_criar() {
     // The password exactly as typed: a blank at its end is part of it.
     const QString login = answer->login.trimmed();
     const QString nome = answer->nome.trimmed();
-    std::exception_ptr failure;
-    try {
-        co_await app.createOperador(answer->admin, login, nome, answer->permissoes, answer->senha);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!shown)
+    QCoro::Task<> cria =
+        withoutResult(app.createOperador(answer->admin, login, nome, answer->permissoes, answer->senha));
+    if (!co_await reportingFailure(snack, std::move(cria)) || !shown)
         co_return;
-    if (failure) {
-        snack.showError(errorText(failure));
-        co_return;
-    }
     co_await _load();
 }
 
@@ -410,18 +402,9 @@ QCoro::Task<> OperadoresPage::_editar(OperadorModel operador) {
     body["permissoes"] = OperadorPermissoes::toPayload(answer->permissoes);
     if (!senha.isEmpty())
         body["senha"] = senha.toStdString();
-    std::exception_ptr failure;
-    try {
-        co_await app.updateOperador(int(operador.id), body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!shown)
+    QCoro::Task<> atualiza = withoutResult(app.updateOperador(int(operador.id), body));
+    if (!co_await reportingFailure(snack, std::move(atualiza)) || !shown)
         co_return;
-    if (failure) {
-        snack.showError(errorText(failure));
-        co_return;
-    }
     co_await _load();
     if (!shown)
         co_return;
@@ -463,18 +446,9 @@ QCoro::Task<> OperadoresPage::_alterarSenha(OperadorModel operador) {
 
     nlohmann::json body = nlohmann::json::object();
     body["senha"] = senha.toStdString();
-    std::exception_ptr failure;
-    try {
-        co_await app.updateOperador(int(operador.id), body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!shown)
+    QCoro::Task<> atualiza = withoutResult(app.updateOperador(int(operador.id), body));
+    if (!co_await reportingFailure(snack, std::move(atualiza)) || !shown)
         co_return;
-    if (failure) {
-        snack.showError(errorText(failure));
-        co_return;
-    }
     // The company the operator types at login is the one this session works in.
     const std::optional<OperadorModel>& me = app.me();
     const QString empresa =
