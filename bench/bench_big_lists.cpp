@@ -6,6 +6,7 @@
 //   3. clients: 10,000 rows replaced and one frame painted.
 // Budget: replace + paint < 16 ms. Figures are printed; nothing passes or fails.
 #include "bench_support.h"
+#include "bench_ui_app.h"
 #include "components/card_list.h"
 #include "components/record_list_view.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
@@ -171,12 +172,7 @@ void benchClientes() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::isolateUserDirs();
-    registerUiAssets();
-    AppTheme::apply(false);
+    bench::UiBenchApp ui(argc, argv);
     benchConexoes();
     benchClientes();
     return 0;

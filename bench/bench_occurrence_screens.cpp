@@ -7,6 +7,7 @@
 
 #include "app_state/app_services.h"
 #include "bench_support.h"
+#include "bench_ui_app.h"
 #include "components/ocorrencia_list_view.h"
 #include "components/record_list_view.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
@@ -221,12 +222,7 @@ void benchClientes() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::isolateUserDirs();
-    registerUiAssets();
-    AppTheme::apply(false);
+    bench::UiBenchApp ui(argc, argv);
     benchDashboard();
     benchQueue();
     benchClientes();

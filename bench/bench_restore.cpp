@@ -8,6 +8,7 @@
 
 #include "app_state/app_services.h"
 #include "bench_support.h"
+#include "bench_ui_app.h"
 #include "config/credential_store.h"
 #include "demo_server.h"
 #include "pages/telas_splash_logo_page/telas_splash_logo_page.h"
@@ -59,12 +60,7 @@ bool onDashboard(MainWindow& window, const AppServices& services) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::isolateUserDirs();
-    registerUiAssets();
-    AppTheme::apply(false);
+    bench::UiBenchApp ui(argc, argv);
 
     test::ServicesFixture f;
     qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
@@ -85,7 +81,7 @@ int main(int argc, char* argv[]) {
         services->api().setBaseUrl(f.demo.server.baseUrl());
         auto window = std::make_unique<MainWindow>(*services, f.clock);
         PaintCounter painted(window.get());
-        app.installEventFilter(&painted);
+        ui.app().installEventFilter(&painted);
         window->resize(1280, 800);
         window->router().start();
         window->show();
@@ -102,7 +98,7 @@ int main(int argc, char* argv[]) {
         if (!waitUntil([&] { return painted.paints > before; }))
             qFatal("the dashboard was never painted");
         dashboardNs.push_back(restore.nsecsElapsed());
-        app.removeEventFilter(&painted);
+        ui.app().removeEventFilter(&painted);
         bench::settle(*services);
         window.reset();
         services.reset();

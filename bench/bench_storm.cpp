@@ -10,6 +10,7 @@
 
 #include "app_state/app_services.h"
 #include "bench_support.h"
+#include "bench_ui_app.h"
 #include "demo_server.h"
 #include "run_task.h"
 #include "services/alert_service.h"
@@ -125,12 +126,7 @@ void printRequests(const char* when, const QMap<QString, int>& requests) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    test::isolateUserDirs();
-    registerUiAssets();
-    AppTheme::apply(false);
+    bench::UiBenchApp ui(argc, argv);
 
     // The console's own pacing of reloads (a test fixture starts each at once).
     test::ServicesFixture f(AppServices::Dependencies{}.burstReloadGap);
