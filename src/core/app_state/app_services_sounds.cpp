@@ -30,7 +30,8 @@ QCoro::Task<QString> AppServices::ensureAlertSoundsDirectory() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString folder = QDir(documents).filePath(QStringLiteral("KORVA/Sons"));
     if (!QDir().mkpath(folder))
-        throw KorvaError(QStringLiteral("Não foi possível criar a pasta de sons: ") + folder);
+        throw KorvaError(QStringLiteral("Não foi possível criar a pasta de sons: ") +
+                         QDir::toNativeSeparators(folder));
     m_alertSoundsDirectory = folder;
     co_return folder;
 }

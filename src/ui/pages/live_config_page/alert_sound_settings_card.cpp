@@ -10,6 +10,7 @@
 #include "shell/theme.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -236,7 +237,8 @@ void AlertSoundSettingsCard::render() {
     m_progresso->setVisible(m_loading);
     m_erroTexto->setVisible(!m_loading && m_erro.has_value());
     m_pastaBox->setVisible(!m_loading && !m_erro && m_pasta.has_value());
-    m_pastaTexto->setText(m_pasta.value_or(QString()));
+    // As the system writes paths (backslashes on Windows).
+    m_pastaTexto->setText(QDir::toNativeSeparators(m_pasta.value_or(QString())));
     m_emUso->setText(m_services.alertSoundFileLabel());
     m_vazio->setVisible(!m_loading && m_arquivos.isEmpty());
     m_listaBox->setVisible(!m_loading && !m_arquivos.isEmpty());

@@ -591,7 +591,7 @@ QCoro::Task<> LiveOrdemDetalhePage::_baixarAnexo(nlohmann::json anexo) {
     if (failure)
         snack.showError(errorText(failure));
     else
-        showSavedFile(snack, app, tr("Salvo em ") + *destino, *destino);
+        showSavedFile(snack, app, tr("Salvo em ") + QDir::toNativeSeparators(*destino), *destino);
 }
 
 QCoro::Task<> LiveOrdemDetalhePage::_excluirAnexo(nlohmann::json anexo) {

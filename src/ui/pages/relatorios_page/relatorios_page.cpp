@@ -22,6 +22,7 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -505,7 +506,7 @@ QCoro::Task<> RelatoriosPage::_export(bool salvar) {
                 co_return;
             if (path && !path->isEmpty()) {
                 writeFile(*path, bytes);
-                showSavedFile(snack, app, pdfSalvo + *path, *path);
+                showSavedFile(snack, app, pdfSalvo + QDir::toNativeSeparators(*path), *path);
             }
         } else {
             const QString text = co_await app.fetchRelatorio(params);
@@ -517,7 +518,7 @@ QCoro::Task<> RelatoriosPage::_export(bool salvar) {
                     co_return;
                 if (path && !path->isEmpty()) {
                     writeFile(*path, text.toUtf8());
-                    showSavedFile(snack, app, arquivoSalvo + *path, *path);
+                    showSavedFile(snack, app, arquivoSalvo + QDir::toNativeSeparators(*path), *path);
                 }
             } else {
                 if (clipboard)
