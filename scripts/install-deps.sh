@@ -13,7 +13,8 @@ packages=(
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libsimdjson-dev
   fonts-inter
   g++-mingw-w64-x86-64
-  curl
+  curl openssl
+  clang libclang-rt-14-dev  # libFuzzer targets (fuzz/)
 )
 
 missing=()

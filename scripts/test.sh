@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, configures, builds and runs the whole test suite offscreen.
+# Installs the dependencies, configures, builds and runs the whole test suite offscreen; then the
+# every fuzz target (clang, ASan + UBSan) for a short time.
+# KORVA_QUICK=1 stops after the plain suite (for a quick local check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +17,8 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1; then
   done
 fi
 QT_QPA_PLATFORM=offscreen ctest --preset dev
+[ "${KORVA_QUICK:-0}" = 1 ] && exit 0
+
+
+# Every fuzz target for a short, bounded time (fuzz/run.sh TARGET SECONDS for longer runs).
+fuzz/run.sh all "${KORVA_FUZZ_SECONDS:-20}"

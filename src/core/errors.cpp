@@ -13,6 +13,8 @@ QString tr(const char* text) {
 QString errorText(const std::exception& error) {
     if (const auto* api = dynamic_cast<const ApiException*>(&error))
         return api->message();
+    if (const auto* tls = dynamic_cast<const TlsError*>(&error))
+        return tls->message();
     if (dynamic_cast<const TransportError*>(&error))
         return tr("Sem conexão com o servidor. Verifique a rede e tente novamente.");
     if (dynamic_cast<const DecodeError*>(&error))

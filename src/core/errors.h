@@ -45,6 +45,13 @@ private:
     int m_networkError;
 };
 
+// The secure connection was refused (an untrusted certificate, one of another host, an expired one):
+// nothing was sent. The message says which, in the operator's words.
+class TlsError : public TransportError {
+public:
+    using TransportError::TransportError;
+};
+
 // No answer within the time an operation allows (only where an operation sets a limit).
 class TimeoutError : public KorvaError {
 public:

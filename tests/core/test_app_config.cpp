@@ -26,6 +26,9 @@ private Q_SLOTS:
                                                     << "ws://127.0.0.1:9000/ws/notifications";
         QTest::newRow("scheme in capitals") << "HTTPS://h.example"
                                             << "wss://h.example/ws/notifications";
+        // Found by fuzz_base_url: an IPv6 host lost its brackets, so the port became part of it.
+        QTest::newRow("IPv6 host keeps its brackets") << "http://[::1]:8000"
+                                                      << "ws://[::1]:8000/ws/notifications";
     }
     void wsUrlFromBase() {
         QFETCH(QString, base);

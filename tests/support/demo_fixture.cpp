@@ -28,8 +28,9 @@ void roundTrip(demo::DemoServer& server) {
     reply->deleteLater();
 }
 
-DemoFixture::DemoFixture()
-    : settings(std::make_shared<SettingsStore>(tempSettingsPath()))
+DemoFixture::DemoFixture(demo::DemoOptions options)
+    : server(std::move(options))
+    , settings(std::make_shared<SettingsStore>(tempSettingsPath()))
     , credentials(std::make_shared<InMemoryCredentialStore>())
     , network(processNetwork()) {
     if (server.listen() == 0)

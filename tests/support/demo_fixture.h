@@ -25,7 +25,7 @@ void roundTrip(demo::DemoServer& server);
 // An in-process demo back end on a free loopback port, and the stores a client needs, all private
 // to one test.
 struct DemoFixture {
-    DemoFixture();
+    explicit DemoFixture(demo::DemoOptions options = {});
     ~DemoFixture();
 
     demo::DemoServer server;

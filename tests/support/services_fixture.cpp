@@ -10,8 +10,9 @@
 
 namespace korva::test {
 
-ServicesFixture::ServicesFixture(std::chrono::milliseconds burstReloadGap)
-    : clock(*fake.clock)
+ServicesFixture::ServicesFixture(std::chrono::milliseconds burstReloadGap, demo::DemoOptions demoOptions)
+    : demo(std::move(demoOptions))
+    , clock(*fake.clock)
     , alerts(std::make_unique<AlertService>(fake.platform())) {
     AppServices::Dependencies dependencies{demo.settings, demo.credentials, demo.network, &clock,
                                            alerts.get(),  fileDialogs,      fileManager,  burstReloadGap};

@@ -16,7 +16,8 @@ namespace korva::test {
 struct ServicesFixture {
     // Reloads asked for by messages start at once by default: a test drives them one by one on
     // its fake clock (the gap has its own tests); benchmarks pass the console's own gap.
-    explicit ServicesFixture(std::chrono::milliseconds burstReloadGap = {});
+    explicit ServicesFixture(std::chrono::milliseconds burstReloadGap = {},
+                             demo::DemoOptions demoOptions = {});
     ~ServicesFixture();
 
     DemoFixture demo;

@@ -27,7 +27,7 @@ public:
 // The console's window around a ServicesFixture: every screen through the real router, the
 // in-process demo back end, the fake platform and the fake clock (also the snack bar's).
 struct ShellFixture {
-    ShellFixture();
+    explicit ShellFixture(demo::DemoOptions demoOptions = {});
     ~ShellFixture();
 
     ServicesFixture services;

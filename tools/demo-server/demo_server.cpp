@@ -25,6 +25,9 @@
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -126,6 +129,8 @@ struct DemoServer::Impl {
         relatoriosApi.registerRoutes(router);
         front = new HttpFront([this](const QHttpServerRequest& r, QTcpSocket* s) { return handle(r, s); },
                               [this](const QHttpServerRequest& r, QTcpSocket* s) { missing(r, s); }, q);
+        if (!opts.tlsCertificatePem.isEmpty())
+            setUpTls(opts.tlsCertificatePem, opts.tlsKeyPem);
         hub = new NotificationHub(
             *front, [this](const QByteArray& token) { return sessionEmpresa(token); }, opts.keepaliveMs, q);
         QObject::connect(hub, &NotificationHub::clientCountChanged, q, &DemoServer::wsClientCountChanged);
@@ -156,6 +161,7 @@ struct DemoServer::Impl {
         }
     }
 
+    void setUpTls(const QByteArray& certificatePem, const QByteArray& keyPem);
     bool handle(const QHttpServerRequest& request, QTcpSocket* socket);
     void missing(const QHttpServerRequest& request, QTcpSocket* socket);
     ApiReply dispatch(ApiRequest& req);
@@ -192,7 +198,22 @@ struct DemoServer::Impl {
     std::optional<ApiReply> missingReply; // set just before handle() declines a request
     QHostAddress address;
     quint16 port = 0;
+    bool secure = false; // https:// and wss://
 };
+
+void DemoServer::Impl::setUpTls(const QByteArray& certificatePem, const QByteArray& keyPem) {
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificatePem, QSsl::Pem);
+    const QSslKey key(keyPem, QSsl::Rsa, QSsl::Pem);
+    const QSslKey ecKey = key.isNull() ? QSslKey(keyPem, QSsl::Ec, QSsl::Pem) : key;
+    if (chain.isEmpty() || ecKey.isNull())
+        qFatal("demo back end: the TLS certificate or key cannot be read");
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(ecKey);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone); // clients are not asked for certificates
+    front->sslSetup(tls);
+    secure = true;
+}
 
 bool DemoServer::Impl::handle(const QHttpServerRequest& request, QTcpSocket* socket) {
     ApiRequest req;
@@ -331,7 +352,7 @@ QString DemoServer::baseUrl() const {
         host = QHostAddress::LocalHostIPv6;
     const QString text =
         host.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + host.toString() + u']' : host.toString();
-    return QStringLiteral("http://%1:%2").arg(text).arg(d->port);
+    return QStringLiteral("%1://%2:%3").arg(d->secure ? u"https" : u"http", text).arg(d->port);
 }
 
 QList<DemoLogin> DemoServer::demoLogins() const {

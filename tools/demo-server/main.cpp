@@ -3,7 +3,10 @@
 #include "demo_server.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QGuiApplication>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTextStream>
 
 #include <cstdio>
@@ -57,6 +60,12 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("scale"),
                       QStringLiteral("Multiplica clientes, conexões e eventos de demonstração (padrão 1)."),
                       QStringLiteral("n")});
+    parser.addOption({QStringLiteral("tls-cert"),
+                      QStringLiteral("Serve https:// e wss:// com este certificado (PEM; a cadeia depois do "
+                                     "certificado do servidor)."),
+                      QStringLiteral("arquivo")});
+    parser.addOption({QStringLiteral("tls-key"), QStringLiteral("Chave privada do certificado (PEM)."),
+                      QStringLiteral("arquivo")});
     parser.process(app);
 
     DemoOptions options;
@@ -81,6 +90,31 @@ int main(int argc, char** argv) {
     options.refreshTtlSeconds = int(refreshTtl);
     options.alarmIntervalMs = int(alarmInterval * 1000);
     options.scale = int(scale);
+
+    if (parser.isSet(QStringLiteral("tls-cert")) != parser.isSet(QStringLiteral("tls-key"))) {
+        err << "--tls-cert e --tls-key vão juntos.\n";
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("tls-cert"))) {
+        const auto readPem = [&err](const QString& path, QByteArray* into) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                err << "Não foi possível ler " << path << ": " << file.errorString() << '\n';
+                return false;
+            }
+            *into = file.readAll();
+            return true;
+        };
+        if (!readPem(parser.value(QStringLiteral("tls-cert")), &options.tlsCertificatePem) ||
+            !readPem(parser.value(QStringLiteral("tls-key")), &options.tlsKeyPem))
+            return 2;
+        if (QSslCertificate::fromData(options.tlsCertificatePem).isEmpty() ||
+            (QSslKey(options.tlsKeyPem, QSsl::Rsa).isNull() &&
+             QSslKey(options.tlsKeyPem, QSsl::Ec).isNull())) {
+            err << "O certificado ou a chave TLS não está em PEM válido.\n";
+            return 2;
+        }
+    }
 
     const QString hostText = parser.value(QStringLiteral("host"));
     const QHostAddress host =

@@ -1,4 +1,5 @@
 #include "app_state/app_services.h"
+#include "services/tls_trust.h"
 
 #include "config/app_config.h"
 #include "config/keychain_credential_store.h"
@@ -92,6 +93,14 @@ QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies) {
     }
     // The built-in default replaces whatever base URL was stored, at every start.
     g_instance->m_api->setBaseUrl(AppConfig::defaultBaseUrl());
+    if (const QString caBundle = AppConfig::caBundlePath(); !caBundle.isEmpty()) {
+        try {
+            g_instance->m_api->addCaCertificates(loadCaBundle(caBundle));
+        } catch (const KorvaError& error) {
+            // Connections to a server of that authority are refused then, with their own message.
+            qWarning().noquote() << error.message();
+        }
+    }
     co_return g_instance;
 }
 

@@ -11,6 +11,10 @@ QString AppConfig::defaultBaseUrl() {
     return QStringLiteral(KORVA_DEFAULT_BASE_URL);
 }
 
+QString AppConfig::caBundlePath() {
+    return qEnvironmentVariable("KORVA_CA_BUNDLE").trimmed();
+}
+
 QString AppConfig::fallbackServerAddress() {
     return QStringLiteral(KORVA_FALLBACK_SERVER_ADDRESS);
 }
@@ -32,9 +36,11 @@ QString AppConfig::wsUrlFromBase(const QString& text) {
     const int defaultPort = https ? 443 : 80;
     const int port = url.port(defaultPort);
     const QString scheme = https ? QStringLiteral("wss") : QStringLiteral("ws");
+    // An IPv6 address is written in brackets, or its colons would run into the port.
+    const QString host = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
     if (port == defaultPort)
-        return scheme + QStringLiteral("://") + url.host() + QStringLiteral("/ws/notifications");
-    return scheme + QStringLiteral("://") + url.host() + u':' + QString::number(port) +
+        return scheme + QStringLiteral("://") + host + QStringLiteral("/ws/notifications");
+    return scheme + QStringLiteral("://") + host + u':' + QString::number(port) +
            QStringLiteral("/ws/notifications");
 }
 

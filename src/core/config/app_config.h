@@ -16,6 +16,9 @@ public:
 
     // The built-in default, or KORVA_BASE_URL from the environment when set (deployment, demo, tests).
     static QString defaultBaseUrl();
+    // A PEM file of certificate authorities trusted besides the system's (a company that runs its
+    // own CA), from KORVA_CA_BUNDLE in the environment; empty when none.
+    static QString caBundlePath();
     // The IPv4 address used when a base URL cannot be parsed (a build setting).
     static QString fallbackServerAddress();
 

@@ -1,4 +1,5 @@
 #include "services/api_client.h"
+#include "services/tls_trust.h"
 
 #include "config/app_config.h"
 #include "config/credential_store.h"
@@ -278,11 +279,21 @@ void ApiClient::abortPending() {
     }
 }
 
-QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasBody) const {
+void ApiClient::addCaCertificates(const QList<QSslCertificate>& certificates) {
+    m_tls.addCaCertificates(certificates);
+}
+
+QNetworkRequest ApiClient::newRequest(const QString& path, bool auth) const {
     QNetworkRequest request(QUrl(baseUrl() + path));
-    request.setRawHeader("Content-Type", hasBody ? "application/json; charset=utf-8" : "application/json");
+    request.setSslConfiguration(m_tls);
     if (auth && m_accessToken && !m_accessToken->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
+    return request;
+}
+
+QNetworkRequest ApiClient::jsonRequest(const QString& path, bool auth, bool hasBody) const {
+    QNetworkRequest request = newRequest(path, auth);
+    request.setRawHeader("Content-Type", hasBody ? "application/json; charset=utf-8" : "application/json");
     return request;
 }
 
@@ -327,6 +338,9 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
                          if (!(sink && succeeded(rawReply)) && received > inMemory)
                              cutOff(rawReply, inMemory);
                      });
+    auto tlsErrors = std::make_shared<QList<QSslError>>();
+    QObject::connect(rawReply, &QNetworkReply::sslErrors, rawReply,
+                     [tlsErrors](const QList<QSslError>& errors) { *tlsErrors = errors; });
     auto writeError = std::make_shared<QString>();
     auto written = std::make_shared<qint64>(0);
     const auto drain = [sink, writeError, written, toSink, tooLarge, cutOff, succeeded](QNetworkReply* r) {
@@ -370,6 +384,8 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
     if (*timedOut)
         throw TimeoutError(tr("O servidor não respondeu a tempo. Verifique a conexão e tente novamente."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+        throw TlsError(tlsFailureText(*tlsErrors), int(reply->error()));
     if (!status.isValid() || transportFailed(reply->error()))
         throw TransportError(reply->errorString(), int(reply->error()));
     drain(reply.get());
@@ -459,10 +475,7 @@ QNetworkReply* ApiClient::start(const Outgoing& out) const {
         out.file->device->seek(0);
         part.setBodyDevice(new SourceView(out.file->device, multipart));
         multipart->append(part);
-        QNetworkRequest request(QUrl(baseUrl() + out.path));
-        if (m_accessToken && !m_accessToken->isEmpty())
-            request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
-        QNetworkReply* reply = m_network->post(request, multipart);
+        QNetworkReply* reply = m_network->post(newRequest(out.path, true), multipart);
         multipart->setParent(reply);
         return reply;
     }

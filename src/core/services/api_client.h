@@ -5,6 +5,8 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <QCoroTask>
@@ -129,6 +131,11 @@ public:
     QString baseUrl() const;
     void setBaseUrl(const QString& url);
 
+    // Certificate authorities trusted besides the system's (a company's own CA), for every request
+    // and for the real-time channel.
+    void addCaCertificates(const QList<QSslCertificate>& certificates);
+    const QSslConfiguration& tlsConfiguration() const { return m_tls; }
+
 Q_SIGNALS:
     // The server refused the refresh token of the session that is held now.
     void sessionRefused();
@@ -156,6 +163,8 @@ private:
     };
     QCoro::Task<ApiResponse> request(Outgoing out);
     QNetworkReply* start(const Outgoing& out) const;
+    // The URL, the TLS settings and, when `auth`, the access token.
+    QNetworkRequest newRequest(const QString& path, bool auth) const;
     QNetworkRequest jsonRequest(const QString& path, bool auth, bool hasBody) const;
     QCoro::Task<ApiResponse> await(QNetworkReply* reply, std::chrono::milliseconds timeout,
                                    QIODevice* sink = nullptr, Transfer* transfer = nullptr);
@@ -179,6 +188,7 @@ private:
     qint64 m_maxDownload = maxDownloadBytes;
     std::unique_ptr<detail::Latch> m_tokensRead;
     QList<QPointer<QNetworkReply>> m_inFlight;
+    QSslConfiguration m_tls = QSslConfiguration::defaultConfiguration();
 };
 
 } // namespace korva

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "services/api_client.h"
 #include "services/async.h"
+#include "services/tls_trust.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -21,10 +22,10 @@ Q_LOGGING_CATEGORY(lcWs, "korva.ws")
 constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
 constexpr std::chrono::seconds kDelayStep{3};
 constexpr std::chrono::seconds kMaxDelay{15};
+} // namespace
 
-// The frame as a notification, or nothing when it is not {"kind": text?, "payload": object?}.
-std::optional<WsNotification> decode(const QString& text) {
-    const std::optional<nlohmann::json> parsed = tryParseJson(text.toUtf8());
+std::optional<WsNotification> decodeWsFrame(QByteArrayView utf8) {
+    const std::optional<nlohmann::json> parsed = tryParseJson(utf8);
     if (!parsed || !parsed->is_object())
         return std::nullopt;
     const nlohmann::json& frame = *parsed;
@@ -41,7 +42,6 @@ std::optional<WsNotification> decode(const QString& text) {
     }
     return notification;
 }
-} // namespace
 
 void WebSocketService::SocketDeleter::operator()(QWebSocket* socket) const {
     socket->deleteLater();
@@ -159,6 +159,7 @@ void WebSocketService::open() {
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest);
     socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    socket->setSslConfiguration(m_client.tlsConfiguration());
     m_socket.reset(socket);
     QObject::connect(socket, &QWebSocket::connected, this, &WebSocketService::onHandshakeDone);
     QObject::connect(socket, &QWebSocket::pong, this, &WebSocketService::heard);
@@ -171,6 +172,10 @@ void WebSocketService::open() {
                          qCInfo(lcWs) << "socket error" << error;
                          lost();
                      });
+    // Not ignored: the handshake fails and the channel retries like after any other failure.
+    QObject::connect(socket, &QWebSocket::sslErrors, this, [](const QList<QSslError>& errors) {
+        qCWarning(lcWs) << "secure channel refused:" << tlsFailureText(errors);
+    });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this] {
         qCInfo(lcWs) << "socket closed";
         lost();
@@ -210,7 +215,7 @@ void WebSocketService::onFrame(const QString& text) {
     m_socketUp = true;
     if (!m_connected)
         markUp();
-    const std::optional<WsNotification> notification = decode(text);
+    const std::optional<WsNotification> notification = decodeWsFrame(text.toUtf8());
     if (!notification) {
         qCDebug(lcWs) << "dropped a frame that is not a {kind, payload} object";
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QMetaType>
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWebSocket;
 
@@ -26,6 +28,9 @@ struct WsNotification {
     QString kind;                                      // empty when the message had none
     nlohmann::json payload = nlohmann::json::object(); // always an object; empty when none
 };
+
+// A text frame as a notification, or nothing when it is not {"kind": text?, "payload": object?}.
+std::optional<WsNotification> decodeWsFrame(QByteArrayView utf8);
 
 // The real-time channel: one WebSocket to the back end carrying the session's token. Decodes every
 // frame into a WsNotification, keeps an observable connected flag, and reconnects after a loss with

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs one libFuzzer target for a bounded time: fuzz/run.sh TARGET SECONDS [libFuzzer options...]
+# ("all" runs every target). Builds the fuzz preset first. New inputs that reach new code go to a
+# scratch corpus under build/fuzz/corpus/TARGET; the seeds in fuzz/corpus/TARGET are only read.
+# A crash or a broken rule leaves its input in build/fuzz/findings/ and fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ $# -lt 2 ]; then
+  echo "usage: fuzz/run.sh TARGET|all SECONDS [libFuzzer options...]" >&2
+  exit 2
+fi
+target=$1
+seconds=$2
+shift 2
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+targets=("$target")
+if [ "$target" = all ]; then
+  targets=(fuzz_records fuzz_ws_frame fuzz_mac_fabricante fuzz_query fuzz_base_url fuzz_multipart fuzz_body_reader)
+fi
+
+mkdir -p build/fuzz/findings
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for t in "${targets[@]}"; do
+  scratch=build/fuzz/corpus/$t
+  mkdir -p "$scratch"
+  echo "== $t for ${seconds} s"
+  log=build/fuzz/findings/$t.log
+  # -rss_limit_mb: the console under ASan with a live demo back end needs more than the default 2 GB.
+  status=0
+  build/fuzz/fuzz/"$t" "$scratch" "fuzz/corpus/$t" -max_total_time="$seconds" -rss_limit_mb=4096 \
+    -artifact_prefix=build/fuzz/findings/"$t"- -print_final_stats=1 "$@" >"$log" 2>&1 || status=$?
+  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "$log" >&2
+    echo "$t: failed (exit $status); the input is in build/fuzz/findings/" >&2
+    exit 1
+  fi
+done
