@@ -46,6 +46,12 @@ QByteArray dump(const json& value) {
     return QByteArray::fromStdString(value.dump());
 }
 
+const QStringList kTodosModulos = {
+    u"dashboard"_s,        u"fila"_s,         u"espera"_s,   u"ocorrencias"_s,
+    u"eventos"_s,          u"conexoes"_s,     u"clientes"_s, u"mapa"_s,
+    u"centrais_armadas"_s, u"cameras"_s,      u"ordens"_s,   u"relatorios"_s,
+    u"estatisticas"_s,     u"notificacoes"_s, u"logs"_s,     u"configuracoes"_s};
+
 QString detailOf(const Answer& a) {
     return a.body.contains("detail") && a.body["detail"].is_string()
                ? QString::fromStdString(a.body["detail"].get<std::string>())
@@ -126,6 +132,47 @@ private:
             url += QStringLiteral("?token=") + QString::fromLatin1(token);
         socket->open(QUrl(url));
         return socket;
+    }
+
+    // Id of the first record a list answers with (0 when it is empty or refused).
+    qint64 primeiroId(const QString& path, const QByteArray& token) {
+        const Answer a = call("GET", path, {}, token);
+        return a.status == 200 && a.body.is_array() && !a.body.empty() ? a.body[0].value("id", qint64(0)) : 0;
+    }
+
+    // The newest audit entry of a company: a refused change leaves it as it was.
+    json ultimaAuditoria(const QByteArray& adminToken) {
+        const Answer a = call("GET", QStringLiteral("/auditoria?limit=1"), {}, adminToken);
+        return a.body.is_array() && !a.body.empty() ? a.body[0] : json();
+    }
+
+    // A new operator of central-sul who may open only `modulos` ("todos": every module); its tokens.
+    Tokens operadorCom(const QStringList& modulos, bool admin, const QByteArray& adminToken) {
+        json permissoes = json::object();
+        for (const QString& m : kTodosModulos)
+            permissoes[m.toStdString()] = modulos.contains(u"todos"_s) || modulos.contains(m);
+        const Answer criado = post(QStringLiteral("/operadores"),
+                                   {{"login", "restrito"},
+                                    {"nome", "Operador Restrito"},
+                                    {"senha", "restrito1"},
+                                    {"admin", admin},
+                                    {"permissoes", permissoes}},
+                                   adminToken);
+        if (criado.status != 201)
+            return {};
+        const Answer a = post(QStringLiteral("/auth/login"),
+                              {{"empresa", "central-sul"}, {"login", "restrito"}, {"senha", "restrito1"}});
+        return {QByteArray::fromStdString(a.body.value("access_token", "")),
+                QByteArray::fromStdString(a.body.value("refresh_token", ""))};
+    }
+
+    // An open occurrence of the company that nobody holds.
+    qint64 ocorrenciaLivre(const QByteArray& token) {
+        for (const json& o : call("GET", QStringLiteral("/ocorrencias?status=aberta"), {}, token).body) {
+            if (o["operador_travado_id"].is_null())
+                return o["id"].get<qint64>();
+        }
+        return 0;
     }
 
     std::unique_ptr<DemoServer> m_server;
@@ -263,13 +310,8 @@ private Q_SLOTS:
         QVERIFY(me["empresa_id"].is_number_integer());
         COMPARE_JSON(me["empresa_home_id"], me["empresa_id"]);
 
-        const QStringList modulos = {
-            u"dashboard"_s,        u"fila"_s,         u"espera"_s,   u"ocorrencias"_s,
-            u"eventos"_s,          u"conexoes"_s,     u"clientes"_s, u"mapa"_s,
-            u"centrais_armadas"_s, u"cameras"_s,      u"ordens"_s,   u"relatorios"_s,
-            u"estatisticas"_s,     u"notificacoes"_s, u"logs"_s,     u"configuracoes"_s};
-        QCOMPARE(me["permissoes"].size(), std::size_t(modulos.size()));
-        for (const QString& m : modulos)
+        QCOMPARE(me["permissoes"].size(), std::size_t(kTodosModulos.size()));
+        for (const QString& m : kTodosModulos)
             COMPARE_JSON(me["permissoes"][m.toStdString()], !negados.contains(m));
     }
 
@@ -767,6 +809,134 @@ private Q_SLOTS:
         QCOMPARE(counts.size(), 0);
         QCOMPARE(m_server->wsClientCount(), 0);
         QCOMPARE(m_server->requestLog().constLast().path, QStringLiteral("/ws/notifications"));
+    }
+
+    // What an operator reaches follows his modules on every route, and administration writes are for
+    // administrators; administrators pass every module.
+    void modulePermissions_data() {
+        QTest::addColumn<QStringList>("modulos"); // of a new operator; "todos": every module
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const auto row = [](const char* name, const QStringList& modulos, const char* method,
+                            const QString& path, int status, const json& body = nullptr, bool admin = false) {
+            QTest::newRow(name) << modulos << admin << QByteArray(method) << path
+                                << (body.is_null() ? QByteArray() : dump(body)) << status;
+        };
+        const QStringList fila = {u"fila"_s}, espera = {u"espera"_s}, ocorrencias = {u"ocorrencias"_s};
+        const QStringList painel = {u"dashboard"_s}, clientes = {u"clientes"_s}, ordens = {u"ordens"_s};
+        const QStringList cameras = {u"cameras"_s}, conexoes = {u"conexoes"_s}, todos = {u"todos"_s};
+        const QStringList semClientes = {u"fila"_s, u"espera"_s, u"ocorrencias"_s, u"conexoes"_s, u"mapa"_s};
+        const json contato = {{"nome", "Pedro Lima"}, {"telefone", "(11) 3222-1111"}};
+
+        row("client removal without clientes", semClientes, "DELETE", u"/clientes/{cliente}"_s, 403);
+        row("client removal with clientes", clientes, "DELETE", u"/clientes/{cliente}"_s, 200);
+        row("disarm without clientes", semClientes, "POST", u"/clientes/{cliente}/comando-remoto"_s, 403,
+            {{"arm", false}});
+        row("panel password without clientes", conexoes, "PATCH", u"/clientes/{cliente}"_s, 403,
+            {{"senha_master", "1234"}});
+        row("contact added with fila", fila, "POST", u"/clientes/{cliente}/contatos-providencia"_s, 403,
+            contato);
+        row("contact added with clientes", clientes, "POST", u"/clientes/{cliente}/contatos-providencia"_s,
+            201, contato);
+        row("occurrence's client contacts with fila", fila, "GET", u"/clientes/{cliente}/contatos"_s, 200);
+        row("occurrence's client data with espera", espera, "GET", u"/clientes/{cliente}/info"_s, 200);
+        row("occurrence's client connection with ocorrencias", ocorrencias, "GET",
+            u"/clientes/{cliente}/conexao"_s, 200);
+        row("client contacts with dashboard", painel, "GET", u"/clientes/{cliente}/contatos"_s, 403);
+        row("client record with fila", fila, "GET", u"/clientes/{cliente}"_s, 403);
+        row("occurrence locked with fila", fila, "POST", u"/ocorrencias/{ocorrencia}/travar"_s, 200);
+        row("occurrence locked with espera", espera, "POST", u"/ocorrencias/{ocorrencia}/travar"_s, 200);
+        row("occurrence concluded with ocorrencias", ocorrencias, "POST",
+            u"/ocorrencias/{ocorrencia}/resolver"_s, 200, {{"descricao", "Cliente confirmou"}});
+        row("occurrence locked without a queue module", {u"dashboard"_s, u"clientes"_s, u"eventos"_s}, "POST",
+            u"/ocorrencias/{ocorrencia}/travar"_s, 403);
+        row("held occurrences with clientes", clientes, "GET", u"/ocorrencias?status=espera"_s, 403);
+        row("dashboard with estatisticas", {u"estatisticas"_s}, "GET", u"/dashboard"_s, 200);
+        row("dashboard with fila", fila, "GET", u"/dashboard"_s, 200);
+        row("dashboard with eventos", {u"eventos"_s}, "GET", u"/dashboard"_s, 403);
+        row("statistics with dashboard", painel, "GET", u"/dashboard/estatisticas"_s, 403);
+        row("statistics with estatisticas", {u"estatisticas"_s}, "GET", u"/dashboard/estatisticas"_s, 200);
+        row("latest events with dashboard", painel, "GET", u"/eventos?limit=8"_s, 200);
+        row("event search with dashboard", painel, "GET", u"/eventos/search?limit=20"_s, 403);
+        row("event search with eventos", {u"eventos"_s}, "GET", u"/eventos/search?limit=20"_s, 200);
+        row("connections with clientes", clientes, "GET", u"/conexoes"_s, 403);
+        row("connection removed with clientes", clientes, "DELETE", u"/conexoes/{conexao}"_s, 403);
+        row("connections with conexoes", conexoes, "GET", u"/conexoes/bloqueados/lista"_s, 200);
+        row("map with clientes", clientes, "GET", u"/clientes/mapa/pontos"_s, 403);
+        row("map with mapa", {u"mapa"_s}, "GET", u"/clientes/mapa/pontos"_s, 200);
+        row("armed panels with clientes", clientes, "GET", u"/centrais/armadas"_s, 403);
+        row("armed panels with centrais_armadas", {u"centrais_armadas"_s}, "GET", u"/centrais/armadas"_s,
+            200);
+        row("client list with ordens", ordens, "GET", u"/clientes"_s, 200);
+        row("client list with cameras", cameras, "GET", u"/clientes"_s, 200);
+        row("client list with fila", fila, "GET", u"/clientes"_s, 403);
+        row("client created with ordens", ordens, "POST", u"/clientes"_s, 403,
+            {{"codigo_conta", "0F0F"}, {"nome", "Nova"}, {"fabricante", "jfl"}});
+        row("client cameras with cameras", cameras, "GET", u"/clientes/{cliente}/cameras"_s, 200);
+        row("camera added with cameras", cameras, "POST", u"/clientes/{cliente}/cameras"_s, 403,
+            {{"local", "Portão"}, {"equipamento", "DVR"}});
+        row("orders with clientes", clientes, "GET", u"/ordens-servico"_s, 403);
+        row("order created with ordens", ordens, "POST", u"/ordens-servico"_s, 201, {{"motivo", "Sirene"}});
+        row("report without relatorios", semClientes, "GET", u"/relatorios/tma?formato=json"_s, 403);
+        row("report with relatorios", {u"relatorios"_s}, "GET", u"/relatorios/tma?formato=json"_s, 200);
+        row("audit log without logs", semClientes, "GET", u"/auditoria"_s, 403);
+        row("audit log with logs", {u"logs"_s}, "GET", u"/auditoria"_s, 200);
+        row("session without modules", {}, "GET", u"/auth/me"_s, 200);
+        row("server settings read without modules", {}, "GET", u"/config"_s, 200);
+        row("operator created by an operator", todos, "POST", u"/operadores"_s, 403,
+            {{"login", "outro"}, {"nome", "Outro"}, {"senha", "segredo1"}});
+        row("operator changed by an operator", todos, "PATCH", u"/operadores/{operador}"_s, 403,
+            {{"ativo", false}});
+        row("server settings by an operator", todos, "PATCH", u"/config"_s, 403,
+            {{"ocorrencia_espera_minutes", 7}});
+        row("communication settings by an operator", todos, "PATCH", u"/comunicacao/config"_s, 403,
+            {{"smtp_enabled", false}});
+        row("administrator without modules removes a client", {}, "DELETE", u"/clientes/{cliente}"_s, 200,
+            nullptr, true);
+        row("administrator without modules reads the audit log", {}, "GET", u"/auditoria"_s, 200, nullptr,
+            true);
+        row("administrator changes an operator", {}, "PATCH", u"/operadores/{operador}"_s, 200,
+            {{"ativo", false}}, true);
+        row("administrator changes the server settings", {}, "PATCH", u"/config"_s, 200,
+            {{"ocorrencia_espera_minutes", 7}}, true);
+    }
+
+    void modulePermissions() {
+        QFETCH(QStringList, modulos);
+        QFETCH(bool, admin);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        const QByteArray sulAdmin = login(u"central-sul"_s, u"admin"_s).access;
+        const qint64 operador = [&] {
+            for (const json& op : call("GET", QStringLiteral("/operadores"), {}, sulAdmin).body) {
+                if (op["login"] == "operador")
+                    return op["id"].get<qint64>();
+            }
+            return qint64(0);
+        }();
+        path.replace(u"{cliente}"_s, QString::number(primeiroId(QStringLiteral("/clientes"), sulAdmin)))
+            .replace(u"{conexao}"_s, QString::number(primeiroId(QStringLiteral("/conexoes"), sulAdmin)))
+            .replace(u"{ocorrencia}"_s, QString::number(ocorrenciaLivre(sulAdmin)))
+            .replace(u"{operador}"_s, QString::number(operador));
+        QVERIFY2(!path.contains(u"/0"_s), qPrintable(path));
+        const QByteArray token = operadorCom(modulos, admin, sulAdmin).access;
+        QVERIFY(!token.isEmpty());
+        const json auditoria = ultimaAuditoria(sulAdmin);
+
+        const Answer a = call(method, path, body.isEmpty() && method != "GET" ? "{}" : body, token);
+        QCOMPARE(a.status, status);
+        if (status != 403)
+            return;
+        QCOMPARE(detailOf(a), admin || path.startsWith(u"/operadores"_s) || path.startsWith(u"/config"_s) ||
+                                      path.startsWith(u"/comunicacao"_s)
+                                  ? u"Apenas administradores podem fazer esta alteração."_s
+                                  : u"Sem permissão para acessar este módulo."_s);
+        COMPARE_JSON(ultimaAuditoria(sulAdmin), auditoria); // nothing changed
     }
 
     void seedIsDeterministic() {

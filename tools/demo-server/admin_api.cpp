@@ -257,8 +257,6 @@ ApiReply AdminApi::atualizarComunicacao(ApiRequest& req) {
 }
 
 ApiReply AdminApi::auditoria(ApiRequest& req) {
-    if (auto recusa = exigirModulo(req, "logs"))
-        return *recusa;
     QueryReader query(req.query);
     const auto limit = query.integer("limit", 200, 1, 1000);
     if (!query.ok())

@@ -2,6 +2,7 @@
 
 #include "admin_api.h"
 #include "alarm_simulator.h"
+#include "api_guards.h"
 #include "api_request.h"
 #include "auth_api.h"
 #include "cliente_itens_api.h"
@@ -11,6 +12,7 @@
 #include "demo_seed.h"
 #include "demo_store.h"
 #include "http_front.h"
+#include "modulos_rotas.h"
 #include "monitoramento.h"
 #include "monitoring_api.h"
 #include "notification_hub.h"
@@ -105,6 +107,7 @@ struct DemoServer::Impl {
         , ctx(store, clock)
         , monitoramento(ctx)
         , tokens(opts.accessTtlSeconds, opts.refreshTtlSeconds)
+        , router(modulosDasRotas())
         , auth(store, tokens)
         , monitoringApi(ctx, monitoramento)
         , ocorrenciasApi(ctx, monitoramento)
@@ -263,6 +266,8 @@ ApiReply DemoServer::Impl::dispatch(ApiRequest& req) {
     if (match.route->access == Router::Access::Session) {
         if (!authenticate(req))
             return ApiReply::detail(401, QStringLiteral("Token inválido ou expirado."));
+        if (auto recusa = exigirModulo(req, match.route->modulos))
+            return *recusa;
         // A hold that ended is back in the queue before anything of its company is read.
         monitoramento.expirarEsperas(*req.empresa);
     }
