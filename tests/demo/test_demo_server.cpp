@@ -52,6 +52,12 @@ const QStringList kTodosModulos = {
     u"centrais_armadas"_s, u"cameras"_s,      u"ordens"_s,   u"relatorios"_s,
     u"estatisticas"_s,     u"notificacoes"_s, u"logs"_s,     u"configuracoes"_s};
 
+// One file part as a browser or the console sends it.
+QByteArray multipart(const QByteArray& boundary, const QByteArray& disposition, const QByteArray& content) {
+    return "--" + boundary + "\r\nContent-Disposition: " + disposition +
+           "\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
+}
+
 QString detailOf(const Answer& a) {
     return a.body.contains("detail") && a.body["detail"].is_string()
                ? QString::fromStdString(a.body["detail"].get<std::string>())
@@ -937,6 +943,94 @@ private Q_SLOTS:
                                   ? u"Apenas administradores podem fazer esta alteração."_s
                                   : u"Sem permissão para acessar este módulo."_s);
         COMPARE_JSON(ultimaAuditoria(sulAdmin), auditoria); // nothing changed
+    }
+
+    // A record of one company named in a session of another is unknown there: 404, never 403 or the
+    // record, and nothing changes. The session is an administrator's, so no other refusal can stand in
+    // for the 404. (Clients and their items are covered call by call in test_demo_catalogo.)
+    void otherCompanysRecordsAreUnknown_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("mixed"); // the path also names a record of the session's own company
+        const auto row = [](const char* name, const char* method, const QString& path,
+                            const json& body = nullptr, bool mixed = false) {
+            QTest::newRow(name) << QByteArray(method) << path << (body.is_null() ? QByteArray() : dump(body))
+                                << mixed;
+        };
+        row("client", "GET", u"/clientes/{cliente}"_s);
+        row("client's contact", "PATCH", u"/clientes/{cliente}/contatos-providencia/{contato}"_s,
+            {{"nome", "Outro"}});
+        row("contact under an own client", "DELETE",
+            u"/clientes/{clienteProprio}/contatos-providencia/{contato}"_s, nullptr, true);
+        row("connection", "DELETE", u"/conexoes/{conexao}"_s);
+        row("occurrence", "GET", u"/ocorrencias/{ocorrencia}"_s);
+        row("occurrence lock", "POST", u"/ocorrencias/{ocorrencia}/travar"_s, json::object());
+        row("occurrence conclusion", "POST", u"/ocorrencias/{ocorrencia}/resolver"_s,
+            {{"descricao", "Teste"}});
+        row("occurrence events", "GET", u"/ocorrencias/{ocorrencia}/eventos"_s);
+        row("service order", "PATCH", u"/ordens-servico/{ordem}"_s, {{"status", "cancelada"}});
+        row("order's attachments", "GET", u"/ordens-servico/{ordem}/anexos"_s);
+        row("attachment", "GET", u"/ordens-servico/{ordem}/anexos/{anexo}"_s);
+        row("attachment under an own order", "DELETE", u"/ordens-servico/{ordemPropria}/anexos/{anexo}"_s,
+            nullptr, true);
+        row("operator", "PATCH", u"/operadores/{operador}"_s, {{"ativo", false}});
+    }
+
+    void otherCompanysRecordsAreUnknown() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, mixed);
+        const QByteArray sul = login(u"central-sul"_s, u"admin"_s).access;
+        const QByteArray norte = login(u"vigilancia-norte"_s, u"admin"_s).access;
+        qint64 cliente = 0, contato = 0;
+        for (const json& c : call("GET", QStringLiteral("/clientes"), {}, sul).body) {
+            cliente = c["id"].get<qint64>();
+            contato = primeiroId(u"/clientes/%1/contatos-providencia"_s.arg(cliente), sul);
+            if (contato > 0)
+                break;
+        }
+        const qint64 ordem = primeiroId(QStringLiteral("/ordens-servico"), sul);
+        const QByteArray boundary = "limite-7f3a";
+        const Answer anexo =
+            call("POST", u"/ordens-servico/%1/anexos"_s.arg(ordem),
+                 multipart(boundary, R"(form-data; name="file"; filename="laudo.txt")", "conteúdo"), sul,
+                 {{"Content-Type", "multipart/form-data; boundary=" + boundary}});
+        QCOMPARE(anexo.status, 201);
+        const qint64 operador = [&] {
+            for (const json& op : call("GET", QStringLiteral("/operadores"), {}, sul).body) {
+                if (op["login"] == "operador")
+                    return op["id"].get<qint64>();
+            }
+            return qint64(0);
+        }();
+        const QList<QPair<QString, qint64>> ids = {
+            {u"{clienteProprio}"_s, primeiroId(QStringLiteral("/clientes"), norte)},
+            {u"{cliente}"_s, cliente},
+            {u"{contato}"_s, contato},
+            {u"{conexao}"_s, primeiroId(QStringLiteral("/conexoes"), sul)},
+            {u"{ocorrencia}"_s, ocorrenciaLivre(sul)},
+            {u"{ordemPropria}"_s, primeiroId(QStringLiteral("/ordens-servico"), norte)},
+            {u"{ordem}"_s, ordem},
+            {u"{anexo}"_s, anexo.body.value("id", qint64(0))},
+            {u"{operador}"_s, operador}};
+        for (const auto& [marca, id] : ids) {
+            QVERIFY2(!path.contains(marca) || id > 0, qPrintable(marca));
+            path.replace(marca, QString::number(id));
+        }
+        const json auditoriaSul = ultimaAuditoria(sul);
+        const json auditoriaNorte = ultimaAuditoria(norte);
+
+        const Answer a = call(method, path, body, norte);
+        QCOMPARE(a.status, 404);
+        QVERIFY(!detailOf(a).isEmpty());
+        QVERIFY(!a.body.contains("id"));
+        COMPARE_JSON(ultimaAuditoria(sul), auditoriaSul);
+        COMPARE_JSON(ultimaAuditoria(norte), auditoriaNorte);
+        // The path names a record its own company reaches.
+        if (!mixed)
+            QVERIFY(call(method, path, body, sul).status / 100 == 2);
     }
 
     void seedIsDeterministic() {
