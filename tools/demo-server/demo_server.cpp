@@ -293,7 +293,7 @@ std::optional<qint64> DemoServer::Impl::sessionEmpresa(const QByteArray& token) 
     if (!grant)
         return std::nullopt;
     const Operador* op = store.operadorPorId(grant->operadorId);
-    if (!op || !op->ativo || !store.tenantPorId(grant->empresaId))
+    if (!op || !op->ativo || !store.tenantPorId(grant->empresaId) || !store.tenantPorId(op->empresaId))
         return std::nullopt;
     return grant->empresaId;
 }
