@@ -1033,6 +1033,76 @@ private Q_SLOTS:
             QVERIFY(call(method, path, body, sul).status / 100 == 2);
     }
 
+    // A socket lives as long as its session: it closes when its operator is deactivated, when its
+    // access token expires and when every session is revoked, while other sessions' sockets stay.
+    // After an expiry the refreshed token opens a new socket, as the console does.
+    void socketClosesWhenItsSessionEnds_data() {
+        QTest::addColumn<QString>("fim");
+        QTest::addColumn<bool>("outroFica"); // the socket of the other company's admin stays open
+        QTest::addColumn<int>("refresh");    // status of a refresh with the session's refresh token
+        QTest::newRow("operator deactivated by an administrator") << "desativado" << true << 401;
+        QTest::newRow("operator deactivated in-process") << "setOperadorAtivo" << true << 401;
+        QTest::newRow("access tokens expired") << "expirados" << false << 200;
+        QTest::newRow("access token lifetime over") << "validade" << false << 200;
+        QTest::newRow("sessions revoked") << "revogadas" << false << 401;
+    }
+
+    void socketClosesWhenItsSessionEnds() {
+        QFETCH(QString, fim);
+        QFETCH(bool, outroFica);
+        QFETCH(int, refresh);
+        if (fim == u"validade") {
+            DemoOptions options;
+            options.accessTtlSeconds = 3;
+            start(options);
+        }
+        const Tokens alvo = login(u"central-sul"_s, u"operador"_s);
+        auto socket = openSocket(alvo.access);
+        auto outro = openSocket(login(u"vigilancia-norte"_s, u"admin"_s).access);
+        QSignalSpy fechado(socket.get(), &QWebSocket::disconnected);
+        QSignalSpy outroFechado(outro.get(), &QWebSocket::disconnected);
+        QSignalSpy outroRecebeu(outro.get(), &QWebSocket::textMessageReceived);
+        QTRY_COMPARE(m_server->wsClientCount(), 2);
+
+        if (fim == u"desativado") {
+            const QByteArray admin = login(u"central-sul"_s, u"admin"_s).access;
+            qint64 id = 0;
+            for (const json& op : call("GET", QStringLiteral("/operadores"), {}, admin).body) {
+                if (op["login"] == "operador")
+                    id = op["id"].get<qint64>();
+            }
+            QCOMPARE(call("PATCH", u"/operadores/%1"_s.arg(id), dump({{"ativo", false}}), admin).status, 200);
+        } else if (fim == u"setOperadorAtivo") {
+            QVERIFY(m_server->setOperadorAtivo(u"central-sul"_s, u"operador"_s, false));
+        } else if (fim == u"expirados") {
+            m_server->expireAccessTokens();
+        } else if (fim == u"revogadas") {
+            m_server->revokeSessions();
+        } // "validade": the token's own lifetime runs out
+
+        QTRY_COMPARE_WITH_TIMEOUT(fechado.size(), 1, 15000);
+        QCOMPARE(int(socket->closeCode()), int(QWebSocketProtocol::CloseCodePolicyViolated));
+        if (outroFica) {
+            m_server->pushWs(u"event"_s, {{"n", 1}}, u"vigilancia-norte"_s);
+            QTRY_COMPARE(outroRecebeu.size(), 1);
+            QCOMPARE(outroFechado.size(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(outroFechado.size(), 1, 15000);
+        }
+        QTRY_COMPARE(m_server->wsClientCount(), outroFica ? 1 : 0);
+
+        const Answer r =
+            post(QStringLiteral("/auth/refresh"), {{"refresh_token", alvo.refresh.toStdString()}});
+        QCOMPARE(r.status, refresh);
+        if (refresh != 200)
+            return;
+        auto novo = openSocket(QByteArray::fromStdString(r.body.value("access_token", "")));
+        QSignalSpy recebeu(novo.get(), &QWebSocket::textMessageReceived);
+        QTRY_COMPARE(m_server->wsClientCount(), 1);
+        m_server->pushWs(u"event"_s, {{"n", 2}}, u"central-sul"_s);
+        QTRY_COMPARE(recebeu.size(), 1);
+    }
+
     void seedIsDeterministic() {
         const auto me = [this] {
             return call("GET", QStringLiteral("/auth/me"), {},

@@ -138,6 +138,8 @@ ApiReply AdminApi::atualizarOperador(ApiRequest& req) {
     if (ativo && *ativo != op->ativo) {
         op->ativo = *ativo;
         mudou << (*ativo ? QStringLiteral("ativado") : QStringLiteral("desativado"));
+        if (!op->ativo)
+            m_ctx.encerrarSessoes(op->id);
     }
     if (admin && *admin != op->admin && !op->superAdmin) {
         op->admin = *admin;

@@ -135,6 +135,10 @@ struct DemoServer::Impl {
         ctx.setPush([this](qint64 empresaId, const QString& kind, const nlohmann::json& payload) {
             hub->push(kind, payload, empresaId);
         });
+        ctx.setEncerrarSessoes([this](qint64 operadorId) {
+            tokens.revokeOperador(operadorId);
+            hub->revalidate();
+        });
 
         simulator = new AlarmSimulator(store, monitoramento, opts.seed, q);
         simulator->start(opts.alarmIntervalMs);
@@ -143,8 +147,10 @@ struct DemoServer::Impl {
         manutencao->start(kManutencaoMs);
     }
 
-    // Holds that ended return to the queue; online panels keep sending keep-alives.
+    // Holds that ended return to the queue; sockets whose token expired close; online panels keep
+    // sending keep-alives.
     void manter() {
+        hub->revalidate();
         for (const auto& tenant : store.tenants())
             monitoramento.expirarEsperas(*tenant);
         const qint64 agora = clock.agoraMs();
@@ -314,6 +320,7 @@ DemoServer::~DemoServer() {
     delete d->manutencao;
     delete d->simulator;
     d->ctx.setPush({});
+    d->ctx.setEncerrarSessoes({});
     delete d->hub;
     delete d->front;
 }
@@ -385,6 +392,7 @@ void DemoServer::clearPrepared() {
 
 void DemoServer::expireAccessTokens() {
     d->tokens.expireAccessTokens();
+    d->hub->revalidate();
 }
 
 void DemoServer::pushWs(const QString& kind, const nlohmann::json& payload, const QString& empresaSlug) {
@@ -409,6 +417,7 @@ void DemoServer::silenceSockets() {
 
 void DemoServer::revokeSessions() {
     d->tokens.revokeAll();
+    d->hub->revalidate();
 }
 
 int DemoServer::wsClientCount() const {
@@ -421,6 +430,8 @@ bool DemoServer::setOperadorAtivo(const QString& empresaSlug, const QString& log
     if (!op)
         return false;
     op->ativo = ativo;
+    if (!ativo)
+        d->ctx.encerrarSessoes(op->id);
     return true;
 }
 

@@ -78,7 +78,8 @@ public:
     // Forgets what respondNext and delayNext prepared: requests are handled normally again.
     void clearPrepared();
 
-    // Every access token issued so far is expired (answers 401); refresh tokens stay valid.
+    // Every access token issued so far is expired (answers 401) and the sockets opened with them
+    // close; refresh tokens stay valid.
     void expireAccessTokens();
 
     // Sends {"kind": kind, "payload": payload} as a text frame to every connected socket
@@ -91,12 +92,13 @@ public:
     // The sockets open now stay open but go silent, as behind a dead NAT or a hung server: nothing
     // more is written to them and their pings are no longer answered. Later sockets work normally.
     void silenceSockets();
-    // Forgets every token issued (as a restarted server would): access and refresh tokens answer 401.
+    // Forgets every token issued (as a restarted server would): access and refresh tokens answer 401,
+    // and the sockets close.
     void revokeSessions();
     int wsClientCount() const;
 
-    // Activates or deactivates an operator (a deactivated one cannot log in, and its tokens stop
-    // working). Returns false when there is no such operator.
+    // Activates or deactivates an operator (a deactivated one cannot log in, its tokens are revoked
+    // and its sockets close). Returns false when there is no such operator.
     bool setOperadorAtivo(const QString& empresaSlug, const QString& login, bool ativo);
 
     // Opens a new occurrence for the client as its panel would ("disparo", "panico", "incendio",
