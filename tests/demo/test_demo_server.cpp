@@ -617,7 +617,10 @@ private Q_SLOTS:
         QCOMPARE(r.path, QStringLiteral("/auth/login"));
         QCOMPARE(r.query, QStringLiteral("q=a%20b&c=%C3%A9+x"));
         QCOMPARE(r.headers, headers);
-        QCOMPARE(r.body, body);
+        // The password is the one secret here: kept as a digest only (the 200 above proves it reached
+        // the server whole).
+        QCOMPARE(r.body, QByteArray(R"({"login":"admin","senha":"***","empresa":"central-sul"})"));
+        QVERIFY(r.secretWas("senha", "sul-admin"));
         QCOMPARE(r.header("X-ALPHA"), QByteArray("dois"));
         QCOMPARE(r.header("x-zeta"), QByteArray("1"));
         QVERIFY(!r.hasHeader("Authorization"));
@@ -628,7 +631,8 @@ private Q_SLOTS:
         call("GET", QStringLiteral("/auth/me"), {}, t.access);
         const LoggedRequest me = m_server->requestLog().value(1);
         QCOMPARE(me.path, QStringLiteral("/auth/me"));
-        QCOMPARE(me.header("Authorization"), "Bearer " + t.access);
+        QCOMPARE(me.header("Authorization"), QByteArray("Bearer ***"));
+        QVERIFY(me.secretWas("Authorization", t.access));
     }
 
     void respondNext() {
@@ -1101,6 +1105,109 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server->wsClientCount(), 1);
         m_server->pushWs(u"event"_s, {{"n", 2}}, u"central-sul"_s);
         QTRY_COMPARE(recebeu.size(), 1);
+    }
+
+    // Neither the request log nor its copy over /_sim/ keeps a secret: each reads "***" where it was
+    // sent, and only its digest tells whether a given value was the one sent.
+    void requestLogKeepsNoSecrets_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArrayList>("campos"); // secret fields of the body
+        QTest::addColumn<QByteArrayList>("valores");
+        QTest::newRow("login") << QByteArray("POST") << u"/auth/login"_s
+                               << dump({{"login", "admin"},
+                                        {"senha", "sul-admin"},
+                                        {"empresa", "central-sul"}})
+                               << QByteArrayList{"senha"} << QByteArrayList{"sul-admin"};
+        QTest::newRow("refresh") << QByteArray("POST") << u"/auth/refresh"_s
+                                 << dump({{"refresh_token", "{refresh}"}}) << QByteArrayList{"refresh_token"}
+                                 << QByteArrayList{"{refresh}"};
+        QTest::newRow("new operator")
+            << QByteArray("POST") << u"/operadores"_s
+            << dump({{"login", "novo"}, {"nome", "Novo"}, {"senha", "segredo-op1"}, {"admin", false}})
+            << QByteArrayList{"senha"} << QByteArrayList{"segredo-op1"};
+        QTest::newRow("panel passwords")
+            << QByteArray("PATCH") << u"/clientes/{cliente}"_s
+            << dump({{"senha_acesso_remoto", "135790"},
+                     {"senha_master", "2468"},
+                     {"senha_instalador", "97531"}})
+            << QByteArrayList{"senha_acesso_remoto", "senha_master", "senha_instalador"}
+            << QByteArrayList{"135790", "2468", "97531"};
+        QTest::newRow("communication secrets")
+            << QByteArray("PATCH") << u"/comunicacao/config"_s
+            << dump({{"smtp_host", "smtp.exemplo.com"},
+                     {"smtp_password", " s3gr3do "},
+                     {"sms_api_key", "chave-9z"}})
+            << QByteArrayList{"smtp_password", "sms_api_key"} << QByteArrayList{" s3gr3do ", "chave-9z"};
+        QTest::newRow("socket token") << QByteArray("GET") << u"/ws/notifications"_s << QByteArray()
+                                      << QByteArrayList{} << QByteArrayList{};
+    }
+
+    void requestLogKeepsNoSecrets() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArrayList, campos);
+        QFETCH(QByteArrayList, valores);
+        const Tokens admin = login(u"central-sul"_s, u"admin"_s);
+        const QByteArray simKey = m_server->simKey().toUtf8();
+        path.replace(u"{cliente}"_s, QString::number(primeiroId(QStringLiteral("/clientes"), admin.access)));
+        for (QByteArray& valor : valores)
+            valor.replace("{refresh}", admin.refresh);
+        body.replace("{refresh}", admin.refresh);
+        m_server->clearRequestLog();
+
+        std::unique_ptr<QWebSocket> socket;
+        if (path == u"/ws/notifications") {
+            socket = openSocket(admin.access);
+            QTRY_COMPARE(m_server->wsClientCount(), 1);
+        } else {
+            // The test-control key is a secret too, whatever request carries it.
+            QCOMPARE(call(method, path, body, admin.access, {{"X-Sim-Key", simKey}}).status / 100, 2);
+        }
+
+        const LoggedRequest r = m_server->requestLog().constLast();
+        QCOMPARE(r.path, path);
+        const json logged = json::parse(r.body.toStdString(), nullptr, false);
+        for (qsizetype i = 0; i < campos.size(); ++i) {
+            COMPARE_JSON(logged[campos[i].toStdString()], "***");
+            QVERIFY(r.secretWas(campos[i], valores[i]));
+            QVERIFY(!r.secretWas(campos[i], valores[i] + "0"));
+        }
+        if (socket) {
+            QCOMPARE(r.query, u"token=***"_s);
+            QVERIFY(r.secretWas("token", admin.access));
+        } else {
+            QCOMPARE(r.header("Authorization"), QByteArray("Bearer ***"));
+            QVERIFY(r.secretWas("Authorization", admin.access));
+            QCOMPARE(r.header("X-Sim-Key"), QByteArray("***"));
+        }
+
+        QByteArray everything = r.method + r.path.toUtf8() + r.query.toUtf8() + r.body;
+        for (const auto& [name, value] : r.headers)
+            everything += name + ": " + value + "\n";
+        const Answer sim = call("GET", QStringLiteral("/_sim/requests"), {}, {}, {{"X-Sim-Key", simKey}});
+        QCOMPARE(sim.status, 200);
+        for (const QByteArray& secret : valores + QByteArrayList{admin.access, admin.refresh, simKey}) {
+            QVERIFY2(!everything.contains(secret), secret.constData());
+            QVERIFY2(!sim.raw.contains(secret), secret.constData());
+        }
+    }
+
+    // The log is bounded in bytes too: the oldest requests go, the newest stays whole.
+    void requestLogIsBoundedInBytes() {
+        const QByteArray mega(1024 * 1024, 'x');
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(call("POST", u"/auth/login?n=%1"_s.arg(i), mega).status, 422);
+        const QList<LoggedRequest> log = m_server->requestLog();
+        QVERIFY(log.size() < 6);
+        QCOMPARE(log.constLast().query, u"n=5"_s);
+        QCOMPARE(log.constLast().body, mega);
+        qsizetype bytes = 0;
+        for (const LoggedRequest& r : log)
+            bytes += r.body.size();
+        QVERIFY(bytes <= 4 * 1024 * 1024);
     }
 
     void seedIsDeterministic() {

@@ -35,13 +35,18 @@ QString operadorPath(qint64 id) {
     return QStringLiteral("/operadores/") + QString::number(id);
 }
 
-nlohmann::json ultimoCorpo(ShellFixture& shell, const QByteArray& method, const QString& path) {
+demo::LoggedRequest ultimoPedido(ShellFixture& shell, const QByteArray& method, const QString& path) {
     const QList<demo::LoggedRequest> log = shell.server().requestLog();
     for (auto it = log.crbegin(); it != log.crend(); ++it) {
         if (it->method == method && it->path == path)
-            return nlohmann::json::parse(it->body.toStdString());
+            return *it;
     }
-    return nullptr;
+    return {};
+}
+
+nlohmann::json ultimoCorpo(ShellFixture& shell, const QByteArray& method, const QString& path) {
+    const demo::LoggedRequest pedido = ultimoPedido(shell, method, path);
+    return pedido.path.isEmpty() ? nlohmann::json() : nlohmann::json::parse(pedido.body.toStdString());
 }
 
 qsizetype mensagens(ShellFixture& shell) {
@@ -384,8 +389,12 @@ private Q_SLOTS:
         esperado["permissoes"] =
             OperadorPermissoes::toPayload(semModulos(alvo.permissoes, {QStringLiteral("mapa")}));
         if (senhaEnviada.isValid())
-            esperado["senha"] = senhaEnviada.toString().toStdString();
+            esperado["senha"] = "***"; // the log keeps it as a digest
         QCOMPARE(ultimoCorpo(shell, "PATCH", operadorPath(alvo.id)), esperado);
+        if (senhaEnviada.isValid()) {
+            QVERIFY(ultimoPedido(shell, "PATCH", operadorPath(alvo.id))
+                        .secretWas("senha", senhaEnviada.toString().toUtf8()));
+        }
 
         // Reloaded only after a success.
         const bool aceito = !mensagem.isEmpty();
@@ -452,7 +461,8 @@ private Q_SLOTS:
                  QStringLiteral("Senha de operador alterada. Para entrar: Empresa=\"central-sul\" · "
                                 "Usuário=\"operador\"."));
         QCOMPARE(mostrada->duration, std::chrono::milliseconds(6000));
-        QCOMPARE(ultimoCorpo(shell, "PATCH", operadorPath(alvo.id)), nlohmann::json({{"senha", "nova123"}}));
+        QCOMPARE(ultimoCorpo(shell, "PATCH", operadorPath(alvo.id)), nlohmann::json({{"senha", "***"}}));
+        QVERIFY(ultimoPedido(shell, "PATCH", operadorPath(alvo.id)).secretWas("senha", "nova123"));
         QCOMPARE(shell.server().requestCount(kLista, "GET"), cargas);
         // The trimmed password is the one that opens the account.
         QCOMPARE(runTask(shell.app().login(QStringLiteral("operador"), QStringLiteral("nova123"),
@@ -511,9 +521,10 @@ private Q_SLOTS:
         const OperadorPermissoes::Set permissoes =
             semModulos(OperadorPermissoes::defaults(), {QStringLiteral("logs")});
         nlohmann::json esperado = {
-            {"login", "novo.op"}, {"nome", "Novo Operador"}, {"senha", "segredo1 "}, {"admin", false}};
+            {"login", "novo.op"}, {"nome", "Novo Operador"}, {"senha", "***"}, {"admin", false}};
         esperado["permissoes"] = OperadorPermissoes::toPayload(permissoes);
         QCOMPARE(ultimoCorpo(shell, "POST", kLista), esperado);
+        QVERIFY(ultimoPedido(shell, "POST", kLista).secretWas("senha", "segredo1 "));
         QCOMPARE(OperadoresPage::resumo(operador(page, QStringLiteral("novo.op"))),
                  QStringLiteral("novo.op | 15/16 módulos"));
 

@@ -19,6 +19,7 @@
 #include "ocorrencias_api.h"
 #include "ordens_api.h"
 #include "relatorios_api.h"
+#include "request_log.h"
 #include "response_overrides.h"
 #include "router.h"
 #include "sim_api.h"
@@ -37,8 +38,6 @@ namespace korva::demo {
 
 namespace {
 
-// Enough for any test run; a demo left running for days does not grow without bound.
-constexpr qsizetype kMaxLoggedRequests = 10000;
 // Holds are also checked on every request of their company; the timer catches the quiet times.
 constexpr int kManutencaoMs = 1000;
 // Online panels send a keep-alive about this often.
@@ -192,7 +191,7 @@ struct DemoServer::Impl {
     QString simKey;
     SimApi sim;
     QList<DemoLogin> logins;
-    QList<LoggedRequest> log;
+    RequestLog log;
     HttpFront* front = nullptr;
     NotificationHub* hub = nullptr;
     AlarmSimulator* simulator = nullptr;
@@ -225,8 +224,6 @@ bool DemoServer::Impl::handle(const QHttpServerRequest& request, QTcpSocket* soc
     }
 
     log.append(req.raw);
-    if (log.size() > kMaxLoggedRequests)
-        log.removeFirst();
     Q_EMIT q->requestLogged();
 
     std::optional<ApiReply> canned = overrides.takeReply(req.raw.method, req.raw.path);
@@ -370,7 +367,7 @@ int DemoServer::requestCount(const QString& path, const QByteArray& method) cons
 }
 
 QList<LoggedRequest> DemoServer::requestLog() const {
-    return d->log;
+    return d->log.entries();
 }
 
 void DemoServer::clearRequestLog() {

@@ -21,17 +21,23 @@ struct DemoOptions {
     int scale = 1;           // multiplies the seeded clients, connections and events
 };
 
-// One request as the server received it, for tests that check the exact wire format.
+// One request as the server received it, for tests that check the exact wire format. Secrets are
+// not kept: the Authorization credentials ("Bearer ***"), the query's token and the password, token
+// and key fields of a JSON body read "***"; secretWas() tells whether a given value was the one sent.
 struct LoggedRequest {
     QByteArray method; // "GET", "POST", ...
     QString path;      // without the query, e.g. "/auth/me"
     QString query;     // raw query text as sent, without '?', still percent-encoded
     QList<QPair<QByteArray, QByteArray>> headers; // as received, in order
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> secretDigests; // name, keyed digest of the value
 
     // First header with that name (case-insensitive), or an empty array.
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
+    // Whether the secret `name` (a body field, "Authorization" or the query's "token") was sent with
+    // exactly this value.
+    bool secretWas(const QByteArray& name, const QByteArray& value) const;
 };
 
 // A login the demo data offers, printed by the executable at start.
@@ -63,7 +69,8 @@ public:
     // --- Test controls (also reachable over HTTP under /_sim/ with the key, from loopback only) ---
     QString simKey() const;
 
-    QList<LoggedRequest> requestLog() const; // /_sim/ requests are not logged
+    // Bounded in count and in bytes, oldest dropped; /_sim/ requests are not logged.
+    QList<LoggedRequest> requestLog() const;
     // How many logged requests went to `path` (with `method`, when one is given).
     int requestCount(const QString& path, const QByteArray& method = {}) const;
     void clearRequestLog();
