@@ -1210,6 +1210,55 @@ private Q_SLOTS:
         QVERIFY(bytes <= 4 * 1024 * 1024);
     }
 
+    // Bodies over 16 MB are refused before any handler reads them, and are not kept; attachments
+    // keep their own, smaller bound.
+    void oversizedBodies_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail");
+        const qsizetype limite = 16 * 1024 * 1024;
+        QTest::newRow("at the bound: read, and refused as no JSON")
+            << u"/auth/login"_s << limite << 422 << QString();
+        QTest::newRow("one byte over")
+            << u"/auth/login"_s << limite + 1 << 413 << u"Corpo da requisição maior que 16 MB."_s;
+        QTest::newRow("test controls too")
+            << u"/_sim/push"_s << limite + 1 << 413 << u"Corpo da requisição maior que 16 MB."_s;
+        QTest::newRow("attachment over 10 MB")
+            << u"/ordens-servico/{ordem}/anexos"_s << qsizetype(10 * 1024 * 1024 + 1) << 413
+            << u"Arquivo maior que 10 MB."_s;
+    }
+
+    void oversizedBodies() {
+        QFETCH(QString, path);
+        QFETCH(qsizetype, size);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        const QByteArray admin = login(u"central-sul"_s, u"admin"_s).access;
+        const qint64 ordem = primeiroId(QStringLiteral("/ordens-servico"), admin);
+        path.replace(u"{ordem}"_s, QString::number(ordem));
+        QByteArray body(size, 'x');
+        Headers headers = {{"X-Sim-Key", m_server->simKey().toUtf8()}};
+        if (path.contains(u"/anexos")) {
+            body = multipart("b0undary", R"(form-data; name="file"; filename="grande.bin")", body);
+            headers = {{"Content-Type", "multipart/form-data; boundary=b0undary"}};
+        }
+        m_server->clearRequestLog();
+
+        const Answer a = call("POST", path, body, admin, headers);
+        QCOMPARE(a.status, status);
+        if (!detail.isEmpty())
+            QCOMPARE(detailOf(a), detail);
+        if (status == 413 && !path.contains(u"/anexos")) {
+            if (!path.startsWith(u"/_sim/")) {
+                QCOMPARE(m_server->requestLog().size(), 1);
+                QVERIFY(m_server->requestLog().constFirst().body.isEmpty());
+            }
+        }
+        if (path.contains(u"/anexos"))
+            QCOMPARE(call("GET", path, {}, admin).raw.count("grande.bin"), 0);
+    }
+
     void seedIsDeterministic() {
         const auto me = [this] {
             return call("GET", QStringLiteral("/auth/me"), {},

@@ -38,6 +38,9 @@ namespace korva::demo {
 
 namespace {
 
+// Larger request bodies are refused before anything parses them. QtHttpServer 6.4 has read the whole
+// request by the time it hands it over, so this bounds what is parsed and kept, not what is received.
+constexpr qsizetype kMaxCorpoBytes = 16 * 1024 * 1024;
 // Holds are also checked on every request of their company; the timer catches the quiet times.
 constexpr int kManutencaoMs = 1000;
 // Online panels send a keep-alive about this often.
@@ -213,6 +216,21 @@ bool DemoServer::Impl::handle(const QHttpServerRequest& request, QTcpSocket* soc
     req.peer = request.remoteAddress();
     const bool upgrade = headerHasToken(req.raw, "Upgrade", "websocket");
     const bool close = headerHasToken(req.raw, "Connection", "close");
+
+    if (req.raw.body.size() > kMaxCorpoBytes) {
+        const ApiReply grande = ApiReply::detail(413, QStringLiteral("Corpo da requisição maior que 16 MB."));
+        req.raw.body.clear(); // logged without it
+        if (!req.raw.path.startsWith(u"/_sim/")) {
+            log.append(req.raw);
+            Q_EMIT q->requestLogged();
+        }
+        if (upgrade) {
+            missingReply = grande;
+            return false;
+        }
+        send(socket, grande, true, req.raw);
+        return true;
+    }
 
     if (req.raw.path.startsWith(u"/_sim/")) {
         if (upgrade) {
