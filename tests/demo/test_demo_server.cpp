@@ -2,6 +2,7 @@
 // connections to an in-process server on a free port.
 
 #include "demo_server.h"
+#include "multipart_reader.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -19,6 +20,7 @@ using korva::demo::DemoLogin;
 using korva::demo::DemoOptions;
 using korva::demo::DemoServer;
 using korva::demo::LoggedRequest;
+using korva::demo::MultipartReader;
 using nlohmann::json;
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,11 @@ const QStringList kTodosModulos = {
 QByteArray multipart(const QByteArray& boundary, const QByteArray& disposition, const QByteArray& content) {
     return "--" + boundary + "\r\nContent-Disposition: " + disposition +
            "\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
+}
+
+// Uploaded bytes with near-misses of the boundary "XyZ", a NUL and a byte that is no UTF-8.
+QByteArray conteudoDeTeste() {
+    return QByteArray("linha 1\r\n--Xy não\r\na--XyZ é limite") + QByteArray("\0\xff", 2);
 }
 
 QString detailOf(const Answer& a) {
@@ -1257,6 +1264,136 @@ private Q_SLOTS:
         }
         if (path.contains(u"/anexos"))
             QCOMPARE(call("GET", path, {}, admin).raw.count("grande.bin"), 0);
+    }
+
+    // The upload parser: what a well-formed part gives, and a refusal (never a crash or a read past the
+    // body) for each way a body can be broken; over HTTP each refusal has its status and nothing is kept.
+    void multipartUpload_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("falha"); // MultipartReader::Falha
+        QTest::addColumn<int>("status");
+        using F = MultipartReader::Falha;
+        const QByteArray tipo = "multipart/form-data; boundary=XyZ";
+        const QByteArray parte =
+            "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"laudo.txt\"\r\n"
+            "Content-Type: text/plain\r\n\r\n";
+        const QByteArray conteudo = conteudoDeTeste();
+        const QByteArray campo = "--XyZ\r\nContent-Disposition: form-data; name=\"nota\"\r\n\r\nolá\r\n";
+        const auto row = [](const char* name, const QByteArray& contentType, const QByteArray& body, F falha,
+                            int status) {
+            QTest::newRow(name) << contentType << body << int(falha) << status;
+        };
+        row("one file part", tipo, parte + conteudo + "\r\n--XyZ--\r\n", F::Nenhuma, 201);
+        row("preamble, another field, epilogue", "Multipart/Form-Data; boundary=\"XyZ\"",
+            "preâmbulo\r\n" + campo + parte + conteudo + "\r\n--XyZ--\r\nepílogo", F::Nenhuma, 201);
+        row("not multipart", "application/json", "{}", F::NaoMultipart, 422);
+        row("no boundary", "multipart/form-data", parte + conteudo + "\r\n--XyZ--\r\n", F::SemBoundary, 400);
+        row("boundary of 71 characters", "multipart/form-data; boundary=" + QByteArray(71, 'b'),
+            "--" + QByteArray(71, 'b') + "--\r\n", F::SemBoundary, 400);
+        row("empty body", tipo, "", F::Malformado, 400);
+        row("no delimiter", tipo, "apenas texto", F::Malformado, 400);
+        row("cut inside the delimiter", tipo, "--Xy", F::Malformado, 400);
+        row("delimiter without its line end", tipo, "--XyZ", F::Malformado, 400);
+        row("part not terminated", tipo, parte + conteudo, F::Malformado, 400);
+        row("headers not terminated", tipo, "--XyZ\r\nContent-Disposition: form-data; name=\"file\"",
+            F::Malformado, 400);
+        row("part without headers", tipo, "--XyZ\r\n\r\nsem cabeçalho\r\n--XyZ--\r\n", F::Malformado, 400);
+        row("header line without a colon", tipo,
+            "--XyZ\r\nContent-Disposition form-data\r\n\r\nx\r\n--XyZ--\r\n", F::Malformado, 400);
+        row("no Content-Disposition", tipo, "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--\r\n",
+            F::Malformado, 400);
+        row("disposition not form-data", tipo,
+            "--XyZ\r\nContent-Disposition: attachment; name=\"file\"; "
+            "filename=\"a.txt\"\r\n\r\nx\r\n--XyZ--\r\n",
+            F::Malformado, 400);
+        row("disposition without a name", tipo,
+            "--XyZ\r\nContent-Disposition: form-data; filename=\"a.txt\"\r\n\r\nx\r\n--XyZ--\r\n",
+            F::Malformado, 400);
+        row("broken part after the file", tipo, parte + conteudo + "\r\n--XyZ\r\nsem fim", F::Malformado,
+            400);
+        row("no file field", tipo, campo + "--XyZ--\r\n", F::SemCampo, 422);
+        row("path as file name", tipo,
+            "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; "
+            "filename=\"../../etc/passwd\"\r\n\r\nx\r\n"
+            "--XyZ--\r\n",
+            F::NomeInvalido, 422);
+        row("path hidden in the encoded name", tipo,
+            "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; "
+            "filename*=UTF-8''..%2F..%2Fx.txt\r\n\r\nx\r\n"
+            "--XyZ--\r\n",
+            F::NomeInvalido, 422);
+    }
+
+    void multipartUpload() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, falha);
+        QFETCH(int, status);
+
+        const MultipartReader::Leitura leitura = MultipartReader::ler(contentType, body, "file");
+        QCOMPARE(int(leitura.falha), falha);
+        QCOMPARE(leitura.arquivo.has_value(), falha == int(MultipartReader::Falha::Nenhuma));
+        if (leitura.arquivo) {
+            QCOMPARE(leitura.arquivo->nome, u"laudo.txt"_s);
+            QCOMPARE(leitura.arquivo->conteudo, conteudoDeTeste());
+        } else {
+            QVERIFY(!leitura.detalhe.isEmpty());
+        }
+
+        const QByteArray admin = login(u"central-sul"_s, u"admin"_s).access;
+        const QString anexos =
+            u"/ordens-servico/%1/anexos"_s.arg(primeiroId(QStringLiteral("/ordens-servico"), admin));
+        const qsizetype antes = call("GET", anexos, {}, admin).body.size();
+        const Answer a = call("POST", anexos, body, admin, {{"Content-Type", contentType}});
+        QCOMPARE(a.status, status);
+        if (status == 400)
+            QCOMPARE(detailOf(a), leitura.detalhe);
+        else if (status == 422)
+            COMPARE_JSON(a.body["detail"][0]["loc"], json({"body", "file"}));
+        QCOMPARE(call("GET", anexos, {}, admin).body.size(), antes + (status == 201 ? 1 : 0));
+    }
+
+    // File names an attachment may carry: a path in any form is refused, not cut down.
+    void attachmentFileNames_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("plain") << u"laudo.pdf"_s << true;
+        QTest::newRow("accents and blanks") << u"relatório técnico.pdf"_s << true;
+        QTest::newRow("quotes") << u"foto \"frente\".png"_s << true;
+        QTest::newRow("dots inside") << u"versão..final.txt"_s << true;
+        QTest::newRow("255 characters") << QString(251, u'a') + u".txt"_s << true;
+        QTest::newRow("256 characters") << QString(252, u'a') + u".txt"_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("blanks only") << u"   "_s << false;
+        QTest::newRow("dot") << u"."_s << false;
+        QTest::newRow("dot dot") << u".."_s << false;
+        QTest::newRow("relative path") << u"../etc/passwd"_s << false;
+        QTest::newRow("folder and name") << u"fotos/frente.png"_s << false;
+        QTest::newRow("absolute path") << u"/etc/passwd"_s << false;
+        QTest::newRow("Windows path") << u"C:\\Users\\ana\\laudo.pdf"_s << false;
+        QTest::newRow("backslash parent") << u"..\\boot.ini"_s << false;
+        QTest::newRow("drive-relative") << u"C:laudo.pdf"_s << false;
+        QTest::newRow("stream") << u"laudo.pdf:oculto"_s << false;
+        QTest::newRow("line feed") << u"laudo\n.pdf"_s << false;
+        QTest::newRow("NUL") << u"laudo"_s + QChar(0) + u".pdf"_s << false;
+        QTest::newRow("escape") << u"laudo\x1b.pdf"_s << false;
+        QTest::newRow("DEL") << u"laudo\x7f.pdf"_s << false;
+    }
+
+    void attachmentFileNames() {
+        QFETCH(QString, nome);
+        QFETCH(bool, aceito);
+        QCOMPARE(MultipartReader::nomeSeguro(nome), aceito);
+        // The same name as the form sends it, percent-encoded so any character survives the header.
+        const QByteArray body = multipart(
+            "XyZ", "form-data; name=\"file\"; filename*=UTF-8''" + QUrl::toPercentEncoding(nome), "conteúdo");
+        const MultipartReader::Leitura leitura =
+            MultipartReader::ler("multipart/form-data; boundary=XyZ", body, "file");
+        QCOMPARE(int(leitura.falha),
+                 int(aceito ? MultipartReader::Falha::Nenhuma : MultipartReader::Falha::NomeInvalido));
+        if (aceito)
+            QCOMPARE(leitura.arquivo->nome, nome);
     }
 
     void seedIsDeterministic() {
