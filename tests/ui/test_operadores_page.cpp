@@ -10,6 +10,7 @@
 #include "config/route_paths.h"
 #include "pages/operadores_page/operadores_page.h"
 #include "run_task.h"
+#include "services/api_client.h"
 #include "shell/router.h"
 #include "shell/theme.h"
 #include "shell_fixture.h"
@@ -607,6 +608,8 @@ private Q_SLOTS:
             QTest::mouseClick(pergunta->confirmButton(), Qt::LeftButton);
         }
         QTRY_COMPARE(shell.server().requestCount(operadorPath(id), "PATCH"), 1);
+        // The answer is handled while the window is still there: a refusal shows in its snack bar.
+        QTRY_COMPARE(shell.app().api().pendingRequests(), 0);
         QCOMPARE(DialogAnswers::asked().contains(QStringLiteral("Alterar a própria conta")),
                  !aviso.isEmpty());
         if (!desligar.isEmpty())
