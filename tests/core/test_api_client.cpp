@@ -97,12 +97,15 @@ private Q_SLOTS:
         QVERIFY(*client->refreshToken() != oldRefresh); // the demo back end rotates refresh tokens
         const auto me = requestsTo(fixture.server, QStringLiteral("/auth/me"));
         QCOMPARE(me.size(), 2);
-        QCOMPARE(me[1].header("Authorization"), "Bearer " + client->token()->toUtf8());
+        // The log keeps tokens only as digests; the 200 above already says the repeat carried a valid one.
+        QCOMPARE(me[1].header("Authorization"), QByteArray("Bearer ***"));
+        QVERIFY(me[1].secretWas("Authorization", client->token()->toUtf8()));
         const auto refresh = requestsTo(fixture.server, QStringLiteral("/auth/refresh"));
         QCOMPARE(refresh.size(), 1);
         QVERIFY(!refresh[0].hasHeader("Authorization"));
         QVERIFY(nlohmann::json::parse(refresh[0].body.toStdString()) ==
-                (nlohmann::json{{"refresh_token", oldRefresh.toStdString()}}));
+                (nlohmann::json{{"refresh_token", "***"}}));
+        QVERIFY(refresh[0].secretWas("refresh_token", oldRefresh.toUtf8()));
     }
 
     void unauthorizedTwiceFailsWithoutASecondRefresh() {
@@ -302,7 +305,7 @@ private Q_SLOTS:
         fixture.server.respondNext("GET", QStringLiteral("/anon"), 1, 200, "{}");
         test::runTask(client->get(QStringLiteral("/anon")));
         fixture.signIn(*client);
-        const QByteArray bearer = "Bearer " + client->token()->toUtf8();
+        const QByteArray token = client->token()->toUtf8();
         fixture.server.respondNext("GET", QStringLiteral("/eventos"), 1, 200, "[]");
         fixture.server.respondNext("POST", QStringLiteral("/ocorrencias/3/observacao"), 1, 200, "{}");
         fixture.server.respondNext("POST", QStringLiteral("/ocorrencias/3/travar"), 1, 200, "{}");
@@ -331,8 +334,10 @@ private Q_SLOTS:
         QCOMPARE(log[3].header("Content-Type"), "application/json; charset=utf-8");
         QCOMPARE(log[4].method, "DELETE");
         QCOMPARE(log[4].header("Content-Type"), "application/json");
-        for (const demo::LoggedRequest& request : log)
-            QCOMPARE(request.header("Authorization"), bearer);
+        for (const demo::LoggedRequest& request : log) {
+            QCOMPARE(request.header("Authorization"), QByteArray("Bearer ***"));
+            QVERIFY(request.secretWas("Authorization", token));
+        }
 
         // Before the sign-in there was no token, so no Authorization header at all.
         fixture.server.clearRequestLog();
@@ -360,7 +365,8 @@ private Q_SLOTS:
 
         QCOMPARE(response.statusCode, 201);
         const demo::LoggedRequest request = fixture.server.requestLog().at(0);
-        QCOMPARE(request.header("Authorization"), "Bearer " + client->token()->toUtf8());
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer ***"));
+        QVERIFY(request.secretWas("Authorization", client->token()->toUtf8()));
         const QByteArray contentType = request.header("Content-Type");
         QVERIFY2(contentType.startsWith("multipart/form-data; boundary="), contentType.constData());
         QByteArray boundary = contentType.mid(contentType.indexOf("boundary=") + 9);

@@ -36,6 +36,8 @@ struct WireCase {
     QString query;
     std::optional<json> body; // nullopt: no body at all
     int detached = 0;         // reloads started without waiting (their order is not fixed)
+    // Secret fields of the body, which the log shows as "***": the values sent.
+    QList<QPair<QByteArray, QByteArray>> secrets = {};
 };
 
 const QByteArray kOcorrencia = R"({"id":12,"status":"aberta"})";
@@ -433,7 +435,9 @@ QList<WireCase> cases() {
          "PATCH",
          QStringLiteral("/comunicacao/config"),
          {},
-         json{{"smtp_password", " s3nha "}, {"sms_api_key", "chave"}}},
+         json{{"smtp_password", "***"}, {"sms_api_key", "***"}},
+         0,
+         {{"smtp_password", " s3nha "}, {"sms_api_key", "chave"}}},
         {"fetchClientes without text",
          [](S& s) -> QCoro::Task<> { co_await s.fetchClientes(); },
          {{"GET", QStringLiteral("/clientes"), "[]"}},
@@ -479,8 +483,10 @@ QList<WireCase> cases() {
               {"nome", "Loja"},
               {"fabricante", "jfl"},
               {"mac", "AA:BB:CC:00:11:22"},
-              {"senha_acesso_remoto", "1234"},
-              {"senha_master", "9999"}}},
+              {"senha_acesso_remoto", "***"},
+              {"senha_master", "***"}},
+         0,
+         {{"senha_acesso_remoto", "1234"}, {"senha_master", "9999"}}},
         {"updateCliente",
          [](S& s) -> QCoro::Task<> {
              json body = {{"senha_master", "4321"}};
@@ -490,7 +496,9 @@ QList<WireCase> cases() {
          "PATCH",
          QStringLiteral("/clientes/4"),
          {},
-         json{{"senha_master", "4321"}}},
+         json{{"senha_master", "***"}},
+         0,
+         {{"senha_master", "4321"}}},
         {"deleteCliente",
          [](S& s) -> QCoro::Task<> { co_await s.deleteCliente(4); },
          withClientes({"DELETE", QStringLiteral("/clientes/4"), ""}),
@@ -825,9 +833,11 @@ QList<WireCase> cases() {
          {},
          json{{"login", "ana"},
               {"nome", "Ana"},
-              {"senha", "segredo1"},
+              {"senha", "***"},
               {"admin", false},
-              {"permissoes", allPermissions(false)}}},
+              {"permissoes", allPermissions(false)}},
+         0,
+         {{"senha", "segredo1"}}},
         {"updateOperador password only",
          [](S& s) -> QCoro::Task<> {
              json body = {{"senha", "nova-senha"}};
@@ -837,7 +847,9 @@ QList<WireCase> cases() {
          "PATCH",
          QStringLiteral("/operadores/3"),
          {},
-         json{{"senha", "nova-senha"}}},
+         json{{"senha", "***"}},
+         0,
+         {{"senha", "nova-senha"}}},
         {"fetchEmpresas",
          [](S& s) -> QCoro::Task<> { co_await s.fetchEmpresas(); },
          {{"GET", QStringLiteral("/empresas"), "[]"}},
@@ -882,7 +894,10 @@ private Q_SLOTS:
         QCOMPARE(sent.method, wire.method);
         QCOMPARE(sent.path, wire.path);
         QCOMPARE(sent.query, wire.query);
-        QCOMPARE(sent.header("Authorization"), "Bearer " + fixture.services->api().token()->toUtf8());
+        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer ***"));
+        QVERIFY(sent.secretWas("Authorization", fixture.services->api().token()->toUtf8()));
+        for (const auto& [field, value] : wire.secrets)
+            QVERIFY2(sent.secretWas(field, value), field.constData());
         if (wire.body) {
             const json received = json::parse(sent.body.toStdString(), nullptr, false);
             QVERIFY2(received == *wire.body, qPrintable(QStringLiteral("sent %1, expected %2")

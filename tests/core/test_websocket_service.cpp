@@ -80,7 +80,8 @@ private Q_SLOTS:
 
         const QList<demo::LoggedRequest> upgrades = upgradeRequests(channel.fixture.server);
         QCOMPARE(upgrades.size(), 1);
-        QCOMPARE(upgrades[0].query, QStringLiteral("token=") + *channel.client->token());
+        QCOMPARE(upgrades[0].query, QStringLiteral("token=***"));
+        QVERIFY(upgrades[0].secretWas("token", channel.client->token()->toUtf8()));
         QVERIFY(!upgrades[0].hasHeader("Sec-WebSocket-Protocol"));
         QVERIFY(!upgrades[0].hasHeader("Origin"));
 
@@ -319,8 +320,10 @@ private Q_SLOTS:
             paths << r.path;
         QCOMPARE(paths, (QStringList{QStringLiteral("/ws/notifications"), QStringLiteral("/auth/refresh"),
                                      QStringLiteral("/ws/notifications")}));
-        QCOMPARE(upgradeRequests(channel.fixture.server).last().query,
-                 QStringLiteral("token=") + *channel.client->token());
+        QCOMPARE(upgradeRequests(channel.fixture.server).last().query, QStringLiteral("token=***"));
+        QVERIFY(upgradeRequests(channel.fixture.server)
+                    .last()
+                    .secretWas("token", channel.client->token()->toUtf8()));
         QCOMPARE(channel.reconnections, 1);
     }
 

@@ -2,6 +2,7 @@
 // connections to an in-process server on a free port.
 
 #include "demo_server.h"
+#include "multipart_reader.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -19,6 +20,7 @@ using korva::demo::DemoLogin;
 using korva::demo::DemoOptions;
 using korva::demo::DemoServer;
 using korva::demo::LoggedRequest;
+using korva::demo::MultipartReader;
 using nlohmann::json;
 using namespace Qt::StringLiterals;
 
@@ -44,6 +46,23 @@ using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 QByteArray dump(const json& value) {
     return QByteArray::fromStdString(value.dump());
+}
+
+const QStringList kTodosModulos = {
+    u"dashboard"_s,        u"fila"_s,         u"espera"_s,   u"ocorrencias"_s,
+    u"eventos"_s,          u"conexoes"_s,     u"clientes"_s, u"mapa"_s,
+    u"centrais_armadas"_s, u"cameras"_s,      u"ordens"_s,   u"relatorios"_s,
+    u"estatisticas"_s,     u"notificacoes"_s, u"logs"_s,     u"configuracoes"_s};
+
+// One file part as a browser or the console sends it.
+QByteArray multipart(const QByteArray& boundary, const QByteArray& disposition, const QByteArray& content) {
+    return "--" + boundary + "\r\nContent-Disposition: " + disposition +
+           "\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
+}
+
+// Uploaded bytes with near-misses of the boundary "XyZ", a NUL and a byte that is no UTF-8.
+QByteArray conteudoDeTeste() {
+    return QByteArray("linha 1\r\n--Xy não\r\na--XyZ é limite") + QByteArray("\0\xff", 2);
 }
 
 QString detailOf(const Answer& a) {
@@ -126,6 +145,47 @@ private:
             url += QStringLiteral("?token=") + QString::fromLatin1(token);
         socket->open(QUrl(url));
         return socket;
+    }
+
+    // Id of the first record a list answers with (0 when it is empty or refused).
+    qint64 primeiroId(const QString& path, const QByteArray& token) {
+        const Answer a = call("GET", path, {}, token);
+        return a.status == 200 && a.body.is_array() && !a.body.empty() ? a.body[0].value("id", qint64(0)) : 0;
+    }
+
+    // The newest audit entry of a company: a refused change leaves it as it was.
+    json ultimaAuditoria(const QByteArray& adminToken) {
+        const Answer a = call("GET", QStringLiteral("/auditoria?limit=1"), {}, adminToken);
+        return a.body.is_array() && !a.body.empty() ? a.body[0] : json();
+    }
+
+    // A new operator of central-sul who may open only `modulos` ("todos": every module); its tokens.
+    Tokens operadorCom(const QStringList& modulos, bool admin, const QByteArray& adminToken) {
+        json permissoes = json::object();
+        for (const QString& m : kTodosModulos)
+            permissoes[m.toStdString()] = modulos.contains(u"todos"_s) || modulos.contains(m);
+        const Answer criado = post(QStringLiteral("/operadores"),
+                                   {{"login", "restrito"},
+                                    {"nome", "Operador Restrito"},
+                                    {"senha", "restrito1"},
+                                    {"admin", admin},
+                                    {"permissoes", permissoes}},
+                                   adminToken);
+        if (criado.status != 201)
+            return {};
+        const Answer a = post(QStringLiteral("/auth/login"),
+                              {{"empresa", "central-sul"}, {"login", "restrito"}, {"senha", "restrito1"}});
+        return {QByteArray::fromStdString(a.body.value("access_token", "")),
+                QByteArray::fromStdString(a.body.value("refresh_token", ""))};
+    }
+
+    // An open occurrence of the company that nobody holds.
+    qint64 ocorrenciaLivre(const QByteArray& token) {
+        for (const json& o : call("GET", QStringLiteral("/ocorrencias?status=aberta"), {}, token).body) {
+            if (o["operador_travado_id"].is_null())
+                return o["id"].get<qint64>();
+        }
+        return 0;
     }
 
     std::unique_ptr<DemoServer> m_server;
@@ -263,13 +323,8 @@ private Q_SLOTS:
         QVERIFY(me["empresa_id"].is_number_integer());
         COMPARE_JSON(me["empresa_home_id"], me["empresa_id"]);
 
-        const QStringList modulos = {
-            u"dashboard"_s,        u"fila"_s,         u"espera"_s,   u"ocorrencias"_s,
-            u"eventos"_s,          u"conexoes"_s,     u"clientes"_s, u"mapa"_s,
-            u"centrais_armadas"_s, u"cameras"_s,      u"ordens"_s,   u"relatorios"_s,
-            u"estatisticas"_s,     u"notificacoes"_s, u"logs"_s,     u"configuracoes"_s};
-        QCOMPARE(me["permissoes"].size(), std::size_t(modulos.size()));
-        for (const QString& m : modulos)
+        QCOMPARE(me["permissoes"].size(), std::size_t(kTodosModulos.size()));
+        for (const QString& m : kTodosModulos)
             COMPARE_JSON(me["permissoes"][m.toStdString()], !negados.contains(m));
     }
 
@@ -569,7 +624,10 @@ private Q_SLOTS:
         QCOMPARE(r.path, QStringLiteral("/auth/login"));
         QCOMPARE(r.query, QStringLiteral("q=a%20b&c=%C3%A9+x"));
         QCOMPARE(r.headers, headers);
-        QCOMPARE(r.body, body);
+        // The password is the one secret here: kept as a digest only (the 200 above proves it reached
+        // the server whole).
+        QCOMPARE(r.body, QByteArray(R"({"login":"admin","senha":"***","empresa":"central-sul"})"));
+        QVERIFY(r.secretWas("senha", "sul-admin"));
         QCOMPARE(r.header("X-ALPHA"), QByteArray("dois"));
         QCOMPARE(r.header("x-zeta"), QByteArray("1"));
         QVERIFY(!r.hasHeader("Authorization"));
@@ -580,7 +638,8 @@ private Q_SLOTS:
         call("GET", QStringLiteral("/auth/me"), {}, t.access);
         const LoggedRequest me = m_server->requestLog().value(1);
         QCOMPARE(me.path, QStringLiteral("/auth/me"));
-        QCOMPARE(me.header("Authorization"), "Bearer " + t.access);
+        QCOMPARE(me.header("Authorization"), QByteArray("Bearer ***"));
+        QVERIFY(me.secretWas("Authorization", t.access));
     }
 
     void respondNext() {
@@ -767,6 +826,574 @@ private Q_SLOTS:
         QCOMPARE(counts.size(), 0);
         QCOMPARE(m_server->wsClientCount(), 0);
         QCOMPARE(m_server->requestLog().constLast().path, QStringLiteral("/ws/notifications"));
+    }
+
+    // What an operator reaches follows his modules on every route, and administration writes are for
+    // administrators; administrators pass every module.
+    void modulePermissions_data() {
+        QTest::addColumn<QStringList>("modulos"); // of a new operator; "todos": every module
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const auto row = [](const char* name, const QStringList& modulos, const char* method,
+                            const QString& path, int status, const json& body = nullptr, bool admin = false) {
+            QTest::newRow(name) << modulos << admin << QByteArray(method) << path
+                                << (body.is_null() ? QByteArray() : dump(body)) << status;
+        };
+        const QStringList fila = {u"fila"_s}, espera = {u"espera"_s}, ocorrencias = {u"ocorrencias"_s};
+        const QStringList painel = {u"dashboard"_s}, clientes = {u"clientes"_s}, ordens = {u"ordens"_s};
+        const QStringList cameras = {u"cameras"_s}, conexoes = {u"conexoes"_s}, todos = {u"todos"_s};
+        const QStringList semClientes = {u"fila"_s, u"espera"_s, u"ocorrencias"_s, u"conexoes"_s, u"mapa"_s};
+        const json contato = {{"nome", "Pedro Lima"}, {"telefone", "(11) 3222-1111"}};
+
+        row("client removal without clientes", semClientes, "DELETE", u"/clientes/{cliente}"_s, 403);
+        row("client removal with clientes", clientes, "DELETE", u"/clientes/{cliente}"_s, 200);
+        row("disarm without clientes", semClientes, "POST", u"/clientes/{cliente}/comando-remoto"_s, 403,
+            {{"arm", false}});
+        row("panel password without clientes", conexoes, "PATCH", u"/clientes/{cliente}"_s, 403,
+            {{"senha_master", "1234"}});
+        row("contact added with fila", fila, "POST", u"/clientes/{cliente}/contatos-providencia"_s, 403,
+            contato);
+        row("contact added with clientes", clientes, "POST", u"/clientes/{cliente}/contatos-providencia"_s,
+            201, contato);
+        row("occurrence's client contacts with fila", fila, "GET", u"/clientes/{cliente}/contatos"_s, 200);
+        row("occurrence's client data with espera", espera, "GET", u"/clientes/{cliente}/info"_s, 200);
+        row("occurrence's client connection with ocorrencias", ocorrencias, "GET",
+            u"/clientes/{cliente}/conexao"_s, 200);
+        row("client contacts with dashboard", painel, "GET", u"/clientes/{cliente}/contatos"_s, 403);
+        row("client record with fila", fila, "GET", u"/clientes/{cliente}"_s, 403);
+        row("occurrence locked with fila", fila, "POST", u"/ocorrencias/{ocorrencia}/travar"_s, 200);
+        row("occurrence locked with espera", espera, "POST", u"/ocorrencias/{ocorrencia}/travar"_s, 200);
+        row("occurrence concluded with ocorrencias", ocorrencias, "POST",
+            u"/ocorrencias/{ocorrencia}/resolver"_s, 200, {{"descricao", "Cliente confirmou"}});
+        row("occurrence locked without a queue module", {u"dashboard"_s, u"clientes"_s, u"eventos"_s}, "POST",
+            u"/ocorrencias/{ocorrencia}/travar"_s, 403);
+        row("held occurrences with clientes", clientes, "GET", u"/ocorrencias?status=espera"_s, 403);
+        row("dashboard with estatisticas", {u"estatisticas"_s}, "GET", u"/dashboard"_s, 200);
+        row("dashboard with fila", fila, "GET", u"/dashboard"_s, 200);
+        row("dashboard with eventos", {u"eventos"_s}, "GET", u"/dashboard"_s, 403);
+        row("statistics with dashboard", painel, "GET", u"/dashboard/estatisticas"_s, 403);
+        row("statistics with estatisticas", {u"estatisticas"_s}, "GET", u"/dashboard/estatisticas"_s, 200);
+        row("latest events with dashboard", painel, "GET", u"/eventos?limit=8"_s, 200);
+        row("event search with dashboard", painel, "GET", u"/eventos/search?limit=20"_s, 403);
+        row("event search with eventos", {u"eventos"_s}, "GET", u"/eventos/search?limit=20"_s, 200);
+        row("connections with clientes", clientes, "GET", u"/conexoes"_s, 403);
+        row("connection removed with clientes", clientes, "DELETE", u"/conexoes/{conexao}"_s, 403);
+        row("connections with conexoes", conexoes, "GET", u"/conexoes/bloqueados/lista"_s, 200);
+        row("map with clientes", clientes, "GET", u"/clientes/mapa/pontos"_s, 403);
+        row("map with mapa", {u"mapa"_s}, "GET", u"/clientes/mapa/pontos"_s, 200);
+        row("armed panels with clientes", clientes, "GET", u"/centrais/armadas"_s, 403);
+        row("armed panels with centrais_armadas", {u"centrais_armadas"_s}, "GET", u"/centrais/armadas"_s,
+            200);
+        row("client list with ordens", ordens, "GET", u"/clientes"_s, 200);
+        row("client list with cameras", cameras, "GET", u"/clientes"_s, 200);
+        row("client list with fila", fila, "GET", u"/clientes"_s, 403);
+        row("client created with ordens", ordens, "POST", u"/clientes"_s, 403,
+            {{"codigo_conta", "0F0F"}, {"nome", "Nova"}, {"fabricante", "jfl"}});
+        row("client cameras with cameras", cameras, "GET", u"/clientes/{cliente}/cameras"_s, 200);
+        row("camera added with cameras", cameras, "POST", u"/clientes/{cliente}/cameras"_s, 403,
+            {{"local", "Portão"}, {"equipamento", "DVR"}});
+        row("orders with clientes", clientes, "GET", u"/ordens-servico"_s, 403);
+        row("order created with ordens", ordens, "POST", u"/ordens-servico"_s, 201, {{"motivo", "Sirene"}});
+        row("report without relatorios", semClientes, "GET", u"/relatorios/tma?formato=json"_s, 403);
+        row("report with relatorios", {u"relatorios"_s}, "GET", u"/relatorios/tma?formato=json"_s, 200);
+        row("audit log without logs", semClientes, "GET", u"/auditoria"_s, 403);
+        row("audit log with logs", {u"logs"_s}, "GET", u"/auditoria"_s, 200);
+        row("session without modules", {}, "GET", u"/auth/me"_s, 200);
+        row("server settings read without modules", {}, "GET", u"/config"_s, 200);
+        row("operator created by an operator", todos, "POST", u"/operadores"_s, 403,
+            {{"login", "outro"}, {"nome", "Outro"}, {"senha", "segredo1"}});
+        row("operator changed by an operator", todos, "PATCH", u"/operadores/{operador}"_s, 403,
+            {{"ativo", false}});
+        row("server settings by an operator", todos, "PATCH", u"/config"_s, 403,
+            {{"ocorrencia_espera_minutes", 7}});
+        row("communication settings by an operator", todos, "PATCH", u"/comunicacao/config"_s, 403,
+            {{"smtp_enabled", false}});
+        row("administrator without modules removes a client", {}, "DELETE", u"/clientes/{cliente}"_s, 200,
+            nullptr, true);
+        row("administrator without modules reads the audit log", {}, "GET", u"/auditoria"_s, 200, nullptr,
+            true);
+        row("administrator changes an operator", {}, "PATCH", u"/operadores/{operador}"_s, 200,
+            {{"ativo", false}}, true);
+        row("administrator changes the server settings", {}, "PATCH", u"/config"_s, 200,
+            {{"ocorrencia_espera_minutes", 7}}, true);
+    }
+
+    void modulePermissions() {
+        QFETCH(QStringList, modulos);
+        QFETCH(bool, admin);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        const QByteArray sulAdmin = login(u"central-sul"_s, u"admin"_s).access;
+        const qint64 operador = [&] {
+            for (const json& op : call("GET", QStringLiteral("/operadores"), {}, sulAdmin).body) {
+                if (op["login"] == "operador")
+                    return op["id"].get<qint64>();
+            }
+            return qint64(0);
+        }();
+        path.replace(u"{cliente}"_s, QString::number(primeiroId(QStringLiteral("/clientes"), sulAdmin)))
+            .replace(u"{conexao}"_s, QString::number(primeiroId(QStringLiteral("/conexoes"), sulAdmin)))
+            .replace(u"{ocorrencia}"_s, QString::number(ocorrenciaLivre(sulAdmin)))
+            .replace(u"{operador}"_s, QString::number(operador));
+        QVERIFY2(!path.contains(u"/0"_s), qPrintable(path));
+        const QByteArray token = operadorCom(modulos, admin, sulAdmin).access;
+        QVERIFY(!token.isEmpty());
+        const json auditoria = ultimaAuditoria(sulAdmin);
+
+        const Answer a = call(method, path, body.isEmpty() && method != "GET" ? "{}" : body, token);
+        QCOMPARE(a.status, status);
+        if (status != 403)
+            return;
+        QCOMPARE(detailOf(a), admin || path.startsWith(u"/operadores"_s) || path.startsWith(u"/config"_s) ||
+                                      path.startsWith(u"/comunicacao"_s)
+                                  ? u"Apenas administradores podem fazer esta alteração."_s
+                                  : u"Sem permissão para acessar este módulo."_s);
+        COMPARE_JSON(ultimaAuditoria(sulAdmin), auditoria); // nothing changed
+    }
+
+    // A record of one company named in a session of another is unknown there: 404, never 403 or the
+    // record, and nothing changes. The session is an administrator's, so no other refusal can stand in
+    // for the 404. (Clients and their items are covered call by call in test_demo_catalogo.)
+    void otherCompanysRecordsAreUnknown_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("mixed"); // the path also names a record of the session's own company
+        const auto row = [](const char* name, const char* method, const QString& path,
+                            const json& body = nullptr, bool mixed = false) {
+            QTest::newRow(name) << QByteArray(method) << path << (body.is_null() ? QByteArray() : dump(body))
+                                << mixed;
+        };
+        row("client", "GET", u"/clientes/{cliente}"_s);
+        row("client's contact", "PATCH", u"/clientes/{cliente}/contatos-providencia/{contato}"_s,
+            {{"nome", "Outro"}});
+        row("contact under an own client", "DELETE",
+            u"/clientes/{clienteProprio}/contatos-providencia/{contato}"_s, nullptr, true);
+        row("connection", "DELETE", u"/conexoes/{conexao}"_s);
+        row("occurrence", "GET", u"/ocorrencias/{ocorrencia}"_s);
+        row("occurrence lock", "POST", u"/ocorrencias/{ocorrencia}/travar"_s, json::object());
+        row("occurrence conclusion", "POST", u"/ocorrencias/{ocorrencia}/resolver"_s,
+            {{"descricao", "Teste"}});
+        row("occurrence events", "GET", u"/ocorrencias/{ocorrencia}/eventos"_s);
+        row("service order", "PATCH", u"/ordens-servico/{ordem}"_s, {{"status", "cancelada"}});
+        row("order's attachments", "GET", u"/ordens-servico/{ordem}/anexos"_s);
+        row("attachment", "GET", u"/ordens-servico/{ordem}/anexos/{anexo}"_s);
+        row("attachment under an own order", "DELETE", u"/ordens-servico/{ordemPropria}/anexos/{anexo}"_s,
+            nullptr, true);
+        row("operator", "PATCH", u"/operadores/{operador}"_s, {{"ativo", false}});
+    }
+
+    void otherCompanysRecordsAreUnknown() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, mixed);
+        const QByteArray sul = login(u"central-sul"_s, u"admin"_s).access;
+        const QByteArray norte = login(u"vigilancia-norte"_s, u"admin"_s).access;
+        qint64 cliente = 0, contato = 0;
+        for (const json& c : call("GET", QStringLiteral("/clientes"), {}, sul).body) {
+            cliente = c["id"].get<qint64>();
+            contato = primeiroId(u"/clientes/%1/contatos-providencia"_s.arg(cliente), sul);
+            if (contato > 0)
+                break;
+        }
+        const qint64 ordem = primeiroId(QStringLiteral("/ordens-servico"), sul);
+        const QByteArray boundary = "limite-7f3a";
+        const Answer anexo =
+            call("POST", u"/ordens-servico/%1/anexos"_s.arg(ordem),
+                 multipart(boundary, R"(form-data; name="file"; filename="laudo.txt")", "conteúdo"), sul,
+                 {{"Content-Type", "multipart/form-data; boundary=" + boundary}});
+        QCOMPARE(anexo.status, 201);
+        const qint64 operador = [&] {
+            for (const json& op : call("GET", QStringLiteral("/operadores"), {}, sul).body) {
+                if (op["login"] == "operador")
+                    return op["id"].get<qint64>();
+            }
+            return qint64(0);
+        }();
+        const QList<QPair<QString, qint64>> ids = {
+            {u"{clienteProprio}"_s, primeiroId(QStringLiteral("/clientes"), norte)},
+            {u"{cliente}"_s, cliente},
+            {u"{contato}"_s, contato},
+            {u"{conexao}"_s, primeiroId(QStringLiteral("/conexoes"), sul)},
+            {u"{ocorrencia}"_s, ocorrenciaLivre(sul)},
+            {u"{ordemPropria}"_s, primeiroId(QStringLiteral("/ordens-servico"), norte)},
+            {u"{ordem}"_s, ordem},
+            {u"{anexo}"_s, anexo.body.value("id", qint64(0))},
+            {u"{operador}"_s, operador}};
+        for (const auto& [marca, id] : ids) {
+            QVERIFY2(!path.contains(marca) || id > 0, qPrintable(marca));
+            path.replace(marca, QString::number(id));
+        }
+        const json auditoriaSul = ultimaAuditoria(sul);
+        const json auditoriaNorte = ultimaAuditoria(norte);
+
+        const Answer a = call(method, path, body, norte);
+        QCOMPARE(a.status, 404);
+        QVERIFY(!detailOf(a).isEmpty());
+        QVERIFY(!a.body.contains("id"));
+        COMPARE_JSON(ultimaAuditoria(sul), auditoriaSul);
+        COMPARE_JSON(ultimaAuditoria(norte), auditoriaNorte);
+        // The path names a record its own company reaches.
+        if (!mixed)
+            QVERIFY(call(method, path, body, sul).status / 100 == 2);
+    }
+
+    // A socket lives as long as its session: it closes when its operator is deactivated, when its
+    // access token expires and when every session is revoked, while other sessions' sockets stay.
+    // After an expiry the refreshed token opens a new socket, as the console does.
+    void socketClosesWhenItsSessionEnds_data() {
+        QTest::addColumn<QString>("fim");
+        QTest::addColumn<bool>("outroFica"); // the socket of the other company's admin stays open
+        QTest::addColumn<int>("refresh");    // status of a refresh with the session's refresh token
+        QTest::newRow("operator deactivated by an administrator") << "desativado" << true << 401;
+        QTest::newRow("operator deactivated in-process") << "setOperadorAtivo" << true << 401;
+        QTest::newRow("access tokens expired") << "expirados" << false << 200;
+        QTest::newRow("access token lifetime over") << "validade" << false << 200;
+        QTest::newRow("sessions revoked") << "revogadas" << false << 401;
+    }
+
+    void socketClosesWhenItsSessionEnds() {
+        QFETCH(QString, fim);
+        QFETCH(bool, outroFica);
+        QFETCH(int, refresh);
+        if (fim == u"validade") {
+            DemoOptions options;
+            options.accessTtlSeconds = 3;
+            start(options);
+        }
+        const Tokens alvo = login(u"central-sul"_s, u"operador"_s);
+        auto socket = openSocket(alvo.access);
+        auto outro = openSocket(login(u"vigilancia-norte"_s, u"admin"_s).access);
+        QSignalSpy fechado(socket.get(), &QWebSocket::disconnected);
+        QSignalSpy outroFechado(outro.get(), &QWebSocket::disconnected);
+        QSignalSpy outroRecebeu(outro.get(), &QWebSocket::textMessageReceived);
+        QTRY_COMPARE(m_server->wsClientCount(), 2);
+
+        if (fim == u"desativado") {
+            const QByteArray admin = login(u"central-sul"_s, u"admin"_s).access;
+            qint64 id = 0;
+            for (const json& op : call("GET", QStringLiteral("/operadores"), {}, admin).body) {
+                if (op["login"] == "operador")
+                    id = op["id"].get<qint64>();
+            }
+            QCOMPARE(call("PATCH", u"/operadores/%1"_s.arg(id), dump({{"ativo", false}}), admin).status, 200);
+        } else if (fim == u"setOperadorAtivo") {
+            QVERIFY(m_server->setOperadorAtivo(u"central-sul"_s, u"operador"_s, false));
+        } else if (fim == u"expirados") {
+            m_server->expireAccessTokens();
+        } else if (fim == u"revogadas") {
+            m_server->revokeSessions();
+        } // "validade": the token's own lifetime runs out
+
+        QTRY_COMPARE_WITH_TIMEOUT(fechado.size(), 1, 15000);
+        QCOMPARE(int(socket->closeCode()), int(QWebSocketProtocol::CloseCodePolicyViolated));
+        if (outroFica) {
+            m_server->pushWs(u"event"_s, {{"n", 1}}, u"vigilancia-norte"_s);
+            QTRY_COMPARE(outroRecebeu.size(), 1);
+            QCOMPARE(outroFechado.size(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(outroFechado.size(), 1, 15000);
+        }
+        QTRY_COMPARE(m_server->wsClientCount(), outroFica ? 1 : 0);
+
+        const Answer r =
+            post(QStringLiteral("/auth/refresh"), {{"refresh_token", alvo.refresh.toStdString()}});
+        QCOMPARE(r.status, refresh);
+        if (refresh != 200)
+            return;
+        auto novo = openSocket(QByteArray::fromStdString(r.body.value("access_token", "")));
+        QSignalSpy recebeu(novo.get(), &QWebSocket::textMessageReceived);
+        QTRY_COMPARE(m_server->wsClientCount(), 1);
+        m_server->pushWs(u"event"_s, {{"n", 2}}, u"central-sul"_s);
+        QTRY_COMPARE(recebeu.size(), 1);
+    }
+
+    // Neither the request log nor its copy over /_sim/ keeps a secret: each reads "***" where it was
+    // sent, and only its digest tells whether a given value was the one sent.
+    void requestLogKeepsNoSecrets_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArrayList>("campos"); // secret fields of the body
+        QTest::addColumn<QByteArrayList>("valores");
+        QTest::newRow("login") << QByteArray("POST") << u"/auth/login"_s
+                               << dump({{"login", "admin"},
+                                        {"senha", "sul-admin"},
+                                        {"empresa", "central-sul"}})
+                               << QByteArrayList{"senha"} << QByteArrayList{"sul-admin"};
+        QTest::newRow("refresh") << QByteArray("POST") << u"/auth/refresh"_s
+                                 << dump({{"refresh_token", "{refresh}"}}) << QByteArrayList{"refresh_token"}
+                                 << QByteArrayList{"{refresh}"};
+        QTest::newRow("new operator")
+            << QByteArray("POST") << u"/operadores"_s
+            << dump({{"login", "novo"}, {"nome", "Novo"}, {"senha", "segredo-op1"}, {"admin", false}})
+            << QByteArrayList{"senha"} << QByteArrayList{"segredo-op1"};
+        QTest::newRow("panel passwords")
+            << QByteArray("PATCH") << u"/clientes/{cliente}"_s
+            << dump({{"senha_acesso_remoto", "135790"},
+                     {"senha_master", "2468"},
+                     {"senha_instalador", "97531"}})
+            << QByteArrayList{"senha_acesso_remoto", "senha_master", "senha_instalador"}
+            << QByteArrayList{"135790", "2468", "97531"};
+        QTest::newRow("communication secrets")
+            << QByteArray("PATCH") << u"/comunicacao/config"_s
+            << dump({{"smtp_host", "smtp.exemplo.com"},
+                     {"smtp_password", " s3gr3do "},
+                     {"sms_api_key", "chave-9z"}})
+            << QByteArrayList{"smtp_password", "sms_api_key"} << QByteArrayList{" s3gr3do ", "chave-9z"};
+        QTest::newRow("socket token") << QByteArray("GET") << u"/ws/notifications"_s << QByteArray()
+                                      << QByteArrayList{} << QByteArrayList{};
+    }
+
+    void requestLogKeepsNoSecrets() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArrayList, campos);
+        QFETCH(QByteArrayList, valores);
+        const Tokens admin = login(u"central-sul"_s, u"admin"_s);
+        const QByteArray simKey = m_server->simKey().toUtf8();
+        path.replace(u"{cliente}"_s, QString::number(primeiroId(QStringLiteral("/clientes"), admin.access)));
+        for (QByteArray& valor : valores)
+            valor.replace("{refresh}", admin.refresh);
+        body.replace("{refresh}", admin.refresh);
+        m_server->clearRequestLog();
+
+        std::unique_ptr<QWebSocket> socket;
+        if (path == u"/ws/notifications") {
+            socket = openSocket(admin.access);
+            QTRY_COMPARE(m_server->wsClientCount(), 1);
+        } else {
+            // The test-control key is a secret too, whatever request carries it.
+            QCOMPARE(call(method, path, body, admin.access, {{"X-Sim-Key", simKey}}).status / 100, 2);
+        }
+
+        const LoggedRequest r = m_server->requestLog().constLast();
+        QCOMPARE(r.path, path);
+        const json logged = json::parse(r.body.toStdString(), nullptr, false);
+        for (qsizetype i = 0; i < campos.size(); ++i) {
+            COMPARE_JSON(logged[campos[i].toStdString()], "***");
+            QVERIFY(r.secretWas(campos[i], valores[i]));
+            QVERIFY(!r.secretWas(campos[i], valores[i] + "0"));
+        }
+        if (socket) {
+            QCOMPARE(r.query, u"token=***"_s);
+            QVERIFY(r.secretWas("token", admin.access));
+        } else {
+            QCOMPARE(r.header("Authorization"), QByteArray("Bearer ***"));
+            QVERIFY(r.secretWas("Authorization", admin.access));
+            QCOMPARE(r.header("X-Sim-Key"), QByteArray("***"));
+        }
+
+        QByteArray everything = r.method + r.path.toUtf8() + r.query.toUtf8() + r.body;
+        for (const auto& [name, value] : r.headers)
+            everything += name + ": " + value + "\n";
+        const Answer sim = call("GET", QStringLiteral("/_sim/requests"), {}, {}, {{"X-Sim-Key", simKey}});
+        QCOMPARE(sim.status, 200);
+        for (const QByteArray& secret : valores + QByteArrayList{admin.access, admin.refresh, simKey}) {
+            QVERIFY2(!everything.contains(secret), secret.constData());
+            QVERIFY2(!sim.raw.contains(secret), secret.constData());
+        }
+    }
+
+    // The log is bounded in bytes too: the oldest requests go, the newest stays whole.
+    void requestLogIsBoundedInBytes() {
+        const QByteArray mega(1024 * 1024, 'x');
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(call("POST", u"/auth/login?n=%1"_s.arg(i), mega).status, 422);
+        const QList<LoggedRequest> log = m_server->requestLog();
+        QVERIFY(log.size() < 6);
+        QCOMPARE(log.constLast().query, u"n=5"_s);
+        QCOMPARE(log.constLast().body, mega);
+        qsizetype bytes = 0;
+        for (const LoggedRequest& r : log)
+            bytes += r.body.size();
+        QVERIFY(bytes <= 4 * 1024 * 1024);
+    }
+
+    // Bodies over 16 MB are refused before any handler reads them, and are not kept; attachments
+    // keep their own, smaller bound.
+    void oversizedBodies_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("detail");
+        const qsizetype limite = 16 * 1024 * 1024;
+        QTest::newRow("at the bound: read, and refused as no JSON")
+            << u"/auth/login"_s << limite << 422 << QString();
+        QTest::newRow("one byte over")
+            << u"/auth/login"_s << limite + 1 << 413 << u"Corpo da requisição maior que 16 MB."_s;
+        QTest::newRow("test controls too")
+            << u"/_sim/push"_s << limite + 1 << 413 << u"Corpo da requisição maior que 16 MB."_s;
+        QTest::newRow("attachment over 10 MB")
+            << u"/ordens-servico/{ordem}/anexos"_s << qsizetype(10 * 1024 * 1024 + 1) << 413
+            << u"Arquivo maior que 10 MB."_s;
+    }
+
+    void oversizedBodies() {
+        QFETCH(QString, path);
+        QFETCH(qsizetype, size);
+        QFETCH(int, status);
+        QFETCH(QString, detail);
+        const QByteArray admin = login(u"central-sul"_s, u"admin"_s).access;
+        const qint64 ordem = primeiroId(QStringLiteral("/ordens-servico"), admin);
+        path.replace(u"{ordem}"_s, QString::number(ordem));
+        QByteArray body(size, 'x');
+        Headers headers = {{"X-Sim-Key", m_server->simKey().toUtf8()}};
+        if (path.contains(u"/anexos")) {
+            body = multipart("b0undary", R"(form-data; name="file"; filename="grande.bin")", body);
+            headers = {{"Content-Type", "multipart/form-data; boundary=b0undary"}};
+        }
+        m_server->clearRequestLog();
+
+        const Answer a = call("POST", path, body, admin, headers);
+        QCOMPARE(a.status, status);
+        if (!detail.isEmpty())
+            QCOMPARE(detailOf(a), detail);
+        if (status == 413 && !path.contains(u"/anexos")) {
+            if (!path.startsWith(u"/_sim/")) {
+                QCOMPARE(m_server->requestLog().size(), 1);
+                QVERIFY(m_server->requestLog().constFirst().body.isEmpty());
+            }
+        }
+        if (path.contains(u"/anexos"))
+            QCOMPARE(call("GET", path, {}, admin).raw.count("grande.bin"), 0);
+    }
+
+    // The upload parser: what a well-formed part gives, and a refusal (never a crash or a read past the
+    // body) for each way a body can be broken; over HTTP each refusal has its status and nothing is kept.
+    void multipartUpload_data() {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("falha"); // MultipartReader::Falha
+        QTest::addColumn<int>("status");
+        using F = MultipartReader::Falha;
+        const QByteArray tipo = "multipart/form-data; boundary=XyZ";
+        const QByteArray parte =
+            "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"laudo.txt\"\r\n"
+            "Content-Type: text/plain\r\n\r\n";
+        const QByteArray conteudo = conteudoDeTeste();
+        const QByteArray campo = "--XyZ\r\nContent-Disposition: form-data; name=\"nota\"\r\n\r\nolá\r\n";
+        const auto row = [](const char* name, const QByteArray& contentType, const QByteArray& body, F falha,
+                            int status) {
+            QTest::newRow(name) << contentType << body << int(falha) << status;
+        };
+        row("one file part", tipo, parte + conteudo + "\r\n--XyZ--\r\n", F::Nenhuma, 201);
+        row("preamble, another field, epilogue", "Multipart/Form-Data; boundary=\"XyZ\"",
+            "preâmbulo\r\n" + campo + parte + conteudo + "\r\n--XyZ--\r\nepílogo", F::Nenhuma, 201);
+        row("not multipart", "application/json", "{}", F::NaoMultipart, 422);
+        row("no boundary", "multipart/form-data", parte + conteudo + "\r\n--XyZ--\r\n", F::SemBoundary, 400);
+        row("boundary of 71 characters", "multipart/form-data; boundary=" + QByteArray(71, 'b'),
+            "--" + QByteArray(71, 'b') + "--\r\n", F::SemBoundary, 400);
+        row("empty body", tipo, "", F::Malformado, 400);
+        row("no delimiter", tipo, "apenas texto", F::Malformado, 400);
+        row("cut inside the delimiter", tipo, "--Xy", F::Malformado, 400);
+        row("delimiter without its line end", tipo, "--XyZ", F::Malformado, 400);
+        row("part not terminated", tipo, parte + conteudo, F::Malformado, 400);
+        row("headers not terminated", tipo, "--XyZ\r\nContent-Disposition: form-data; name=\"file\"",
+            F::Malformado, 400);
+        row("part without headers", tipo, "--XyZ\r\n\r\nsem cabeçalho\r\n--XyZ--\r\n", F::Malformado, 400);
+        row("header line without a colon", tipo,
+            "--XyZ\r\nContent-Disposition form-data\r\n\r\nx\r\n--XyZ--\r\n", F::Malformado, 400);
+        row("no Content-Disposition", tipo, "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--\r\n",
+            F::Malformado, 400);
+        row("disposition not form-data", tipo,
+            "--XyZ\r\nContent-Disposition: attachment; name=\"file\"; "
+            "filename=\"a.txt\"\r\n\r\nx\r\n--XyZ--\r\n",
+            F::Malformado, 400);
+        row("disposition without a name", tipo,
+            "--XyZ\r\nContent-Disposition: form-data; filename=\"a.txt\"\r\n\r\nx\r\n--XyZ--\r\n",
+            F::Malformado, 400);
+        row("broken part after the file", tipo, parte + conteudo + "\r\n--XyZ\r\nsem fim", F::Malformado,
+            400);
+        row("no file field", tipo, campo + "--XyZ--\r\n", F::SemCampo, 422);
+        row("path as file name", tipo,
+            "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; "
+            "filename=\"../../etc/passwd\"\r\n\r\nx\r\n"
+            "--XyZ--\r\n",
+            F::NomeInvalido, 422);
+        row("path hidden in the encoded name", tipo,
+            "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; "
+            "filename*=UTF-8''..%2F..%2Fx.txt\r\n\r\nx\r\n"
+            "--XyZ--\r\n",
+            F::NomeInvalido, 422);
+    }
+
+    void multipartUpload() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, falha);
+        QFETCH(int, status);
+
+        const MultipartReader::Leitura leitura = MultipartReader::ler(contentType, body, "file");
+        QCOMPARE(int(leitura.falha), falha);
+        QCOMPARE(leitura.arquivo.has_value(), falha == int(MultipartReader::Falha::Nenhuma));
+        if (leitura.arquivo) {
+            QCOMPARE(leitura.arquivo->nome, u"laudo.txt"_s);
+            QCOMPARE(leitura.arquivo->conteudo, conteudoDeTeste());
+        } else {
+            QVERIFY(!leitura.detalhe.isEmpty());
+        }
+
+        const QByteArray admin = login(u"central-sul"_s, u"admin"_s).access;
+        const QString anexos =
+            u"/ordens-servico/%1/anexos"_s.arg(primeiroId(QStringLiteral("/ordens-servico"), admin));
+        const qsizetype antes = call("GET", anexos, {}, admin).body.size();
+        const Answer a = call("POST", anexos, body, admin, {{"Content-Type", contentType}});
+        QCOMPARE(a.status, status);
+        if (status == 400)
+            QCOMPARE(detailOf(a), leitura.detalhe);
+        else if (status == 422)
+            COMPARE_JSON(a.body["detail"][0]["loc"], json({"body", "file"}));
+        QCOMPARE(call("GET", anexos, {}, admin).body.size(), antes + (status == 201 ? 1 : 0));
+    }
+
+    // File names an attachment may carry: a path in any form is refused, not cut down.
+    void attachmentFileNames_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("plain") << u"laudo.pdf"_s << true;
+        QTest::newRow("accents and blanks") << u"relatório técnico.pdf"_s << true;
+        QTest::newRow("quotes") << u"foto \"frente\".png"_s << true;
+        QTest::newRow("dots inside") << u"versão..final.txt"_s << true;
+        QTest::newRow("255 characters") << QString(251, u'a') + u".txt"_s << true;
+        QTest::newRow("256 characters") << QString(252, u'a') + u".txt"_s << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("blanks only") << u"   "_s << false;
+        QTest::newRow("dot") << u"."_s << false;
+        QTest::newRow("dot dot") << u".."_s << false;
+        QTest::newRow("relative path") << u"../etc/passwd"_s << false;
+        QTest::newRow("folder and name") << u"fotos/frente.png"_s << false;
+        QTest::newRow("absolute path") << u"/etc/passwd"_s << false;
+        QTest::newRow("Windows path") << u"C:\\Users\\ana\\laudo.pdf"_s << false;
+        QTest::newRow("backslash parent") << u"..\\boot.ini"_s << false;
+        QTest::newRow("drive-relative") << u"C:laudo.pdf"_s << false;
+        QTest::newRow("stream") << u"laudo.pdf:oculto"_s << false;
+        QTest::newRow("line feed") << u"laudo\n.pdf"_s << false;
+        QTest::newRow("NUL") << u"laudo"_s + QChar(0) + u".pdf"_s << false;
+        QTest::newRow("escape") << u"laudo\x1b.pdf"_s << false;
+        QTest::newRow("DEL") << u"laudo\x7f.pdf"_s << false;
+    }
+
+    void attachmentFileNames() {
+        QFETCH(QString, nome);
+        QFETCH(bool, aceito);
+        QCOMPARE(MultipartReader::nomeSeguro(nome), aceito);
+        // The same name as the form sends it, percent-encoded so any character survives the header.
+        const QByteArray body = multipart(
+            "XyZ", "form-data; name=\"file\"; filename*=UTF-8''" + QUrl::toPercentEncoding(nome), "conteúdo");
+        const MultipartReader::Leitura leitura =
+            MultipartReader::ler("multipart/form-data; boundary=XyZ", body, "file");
+        QCOMPARE(int(leitura.falha),
+                 int(aceito ? MultipartReader::Falha::Nenhuma : MultipartReader::Falha::NomeInvalido));
+        if (aceito)
+            QCOMPARE(leitura.arquivo->nome, nome);
     }
 
     void seedIsDeterministic() {

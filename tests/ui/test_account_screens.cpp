@@ -20,13 +20,18 @@ using namespace korva::test;
 using namespace std::chrono_literals;
 
 namespace {
-nlohmann::json lastBody(demo::DemoServer& server, const QString& path) {
+demo::LoggedRequest lastRequest(demo::DemoServer& server, const QString& path) {
     const QList<demo::LoggedRequest> log = server.requestLog();
     for (auto it = log.crbegin(); it != log.crend(); ++it) {
         if (it->path == path)
-            return nlohmann::json::parse(it->body.toStdString());
+            return *it;
     }
     return {};
+}
+
+nlohmann::json lastBody(demo::DemoServer& server, const QString& path) {
+    const demo::LoggedRequest request = lastRequest(server, path);
+    return request.path.isEmpty() ? nlohmann::json() : nlohmann::json::parse(request.body.toStdString());
 }
 
 QString text(const nlohmann::json& body, const char* key) {
@@ -250,7 +255,9 @@ void TestAccountScreens::loginWithTheKeyboard() {
     const nlohmann::json body = lastBody(shell.server(), QStringLiteral("/auth/login"));
     QCOMPARE(text(body, "empresa"), QStringLiteral("central-sul"));
     QCOMPARE(text(body, "login"), QStringLiteral("admin"));
-    QCOMPARE(text(body, "senha"), QStringLiteral("sul-admin"));
+    // The log keeps the password as a digest; the session opening shows the server took it as well.
+    QCOMPARE(text(body, "senha"), QStringLiteral("***"));
+    QVERIFY(lastRequest(shell.server(), QStringLiteral("/auth/login")).secretWas("senha", "sul-admin"));
     QCOMPARE(shell.app().prefs().text(SettingsKeys::empresaSlug).value_or(QString()),
              QStringLiteral("central-sul"));
 }
@@ -354,7 +361,8 @@ void TestAccountScreens::signupOpensTheSession() {
     QCOMPARE(text(body, "slug"), QStringLiteral("guardia-alarmes"));
     QCOMPARE(text(body, "nome_empresa"), QStringLiteral("Guardiã Alarmes"));
     QCOMPARE(text(body, "login"), QStringLiteral("ana"));
-    QCOMPARE(text(body, "senha"), QStringLiteral(" 123456"));
+    QCOMPARE(text(body, "senha"), QStringLiteral("***"));
+    QVERIFY(lastRequest(shell.server(), QStringLiteral("/auth/signup")).secretWas("senha", " 123456"));
     QVERIFY(shell.app().isLoggedIn());
     QCOMPARE(shell.app().me()->nome, QStringLiteral("Ana Souza"));
     QCOMPARE(shell.app().prefs().text(SettingsKeys::empresaSlug).value_or(QString()),

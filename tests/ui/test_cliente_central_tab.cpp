@@ -373,7 +373,8 @@ void TestClienteCentralTab::savesOnlyTypedPasswords() {
 
     const QList<demo::LoggedRequest> patches = requests(shell, "PATCH", clientePath(cliente.id));
     QCOMPARE(patches.size(), 1);
-    QCOMPARE(bodyOf(patches.first()), nlohmann::json::parse(R"({"senha_master": "2468"})"));
+    QCOMPARE(bodyOf(patches.first()), nlohmann::json::parse(R"({"senha_master": "***"})"));
+    QVERIFY(patches.first().secretWas("senha_master", "2468"));
     for (const char* name : {"senhaAcessoRemoto", "senhaMaster", "senhaInstalador"})
         QVERIFY(campo(tab.get(), name)->text().isEmpty());
     QCOMPARE(ultimoSnack(shell), QStringLiteral("Senhas salvas."));

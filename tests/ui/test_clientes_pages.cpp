@@ -38,14 +38,20 @@ ClienteModel clienteSemeado(ShellFixture& shell, int indice) {
     return {};
 }
 
-// The body of the last request with that method and path.
-nlohmann::json ultimoCorpo(ShellFixture& shell, const QByteArray& method, const QString& path) {
+// The last request with that method and path.
+demo::LoggedRequest ultimoPedido(ShellFixture& shell, const QByteArray& method, const QString& path) {
     const QList<demo::LoggedRequest> log = shell.server().requestLog();
     for (auto it = log.crbegin(); it != log.crend(); ++it) {
         if (it->method == method && it->path == path)
-            return nlohmann::json::parse(it->body.toStdString());
+            return *it;
     }
-    return nullptr;
+    return {};
+}
+
+// The body of the last request with that method and path.
+nlohmann::json ultimoCorpo(ShellFixture& shell, const QByteArray& method, const QString& path) {
+    const demo::LoggedRequest pedido = ultimoPedido(shell, method, path);
+    return pedido.path.isEmpty() ? nlohmann::json() : nlohmann::json::parse(pedido.body.toStdString());
 }
 
 QStringList titulos(RecordListView* lista) {
@@ -171,7 +177,9 @@ private Q_SLOTS:
         QCOMPARE(body, nlohmann::json({{"codigo_conta", "7788"},
                                        {"nome", "Padaria Trigo"},
                                        {"fabricante", "jfl"},
-                                       {"senha_master", "1234"}}));
+                                       {"senha_master", "***"}}));
+        // The log keeps the panel password as a digest: the trimmed value is the one sent.
+        QVERIFY(ultimoPedido(shell, "POST", QStringLiteral("/clientes")).secretWas("senha_master", "1234"));
     }
 
     void armFromTheSheetThenDismiss() {

@@ -29,6 +29,15 @@ namespace {
 const QString kConfig = QStringLiteral("/config");
 const QString kComunicacao = QStringLiteral("/comunicacao/config");
 
+demo::LoggedRequest ultimoPedido(ShellFixture& shell, const QByteArray& method, const QString& path) {
+    const QList<demo::LoggedRequest> log = shell.server().requestLog();
+    for (auto it = log.crbegin(); it != log.crend(); ++it) {
+        if (it->method == method && it->path == path)
+            return *it;
+    }
+    return {};
+}
+
 QList<nlohmann::json> corpos(ShellFixture& shell, const QByteArray& method, const QString& path) {
     QList<nlohmann::json> out;
     for (const demo::LoggedRequest& r : shell.server().requestLog()) {
@@ -176,7 +185,8 @@ private Q_SLOTS:
         escrever(page, QStringLiteral("smtp_password"), QStringLiteral(" s3gr3do "));
         runTask(page->_salvarComunicacao());
         enviado = corpos(shell, "PATCH", kComunicacao).last();
-        QCOMPARE(enviado.at("smtp_password"), " s3gr3do ");
+        QCOMPARE(enviado.at("smtp_password"), "***");
+        QVERIFY(ultimoPedido(shell, "PATCH", kComunicacao).secretWas("smtp_password", " s3gr3do "));
         QVERIFY(!enviado.contains("sms_api_key"));
         QVERIFY(page->campo(QStringLiteral("smtp_password"))->text().isEmpty());
         QCOMPARE(page->campo(QStringLiteral("smtp_password"))->lineEdit()->echoMode(), QLineEdit::Password);

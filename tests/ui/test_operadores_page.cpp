@@ -10,6 +10,7 @@
 #include "config/route_paths.h"
 #include "pages/operadores_page/operadores_page.h"
 #include "run_task.h"
+#include "services/api_client.h"
 #include "shell/router.h"
 #include "shell/theme.h"
 #include "shell_fixture.h"
@@ -35,13 +36,18 @@ QString operadorPath(qint64 id) {
     return QStringLiteral("/operadores/") + QString::number(id);
 }
 
-nlohmann::json ultimoCorpo(ShellFixture& shell, const QByteArray& method, const QString& path) {
+demo::LoggedRequest ultimoPedido(ShellFixture& shell, const QByteArray& method, const QString& path) {
     const QList<demo::LoggedRequest> log = shell.server().requestLog();
     for (auto it = log.crbegin(); it != log.crend(); ++it) {
         if (it->method == method && it->path == path)
-            return nlohmann::json::parse(it->body.toStdString());
+            return *it;
     }
-    return nullptr;
+    return {};
+}
+
+nlohmann::json ultimoCorpo(ShellFixture& shell, const QByteArray& method, const QString& path) {
+    const demo::LoggedRequest pedido = ultimoPedido(shell, method, path);
+    return pedido.path.isEmpty() ? nlohmann::json() : nlohmann::json::parse(pedido.body.toStdString());
 }
 
 qsizetype mensagens(ShellFixture& shell) {
@@ -384,8 +390,12 @@ private Q_SLOTS:
         esperado["permissoes"] =
             OperadorPermissoes::toPayload(semModulos(alvo.permissoes, {QStringLiteral("mapa")}));
         if (senhaEnviada.isValid())
-            esperado["senha"] = senhaEnviada.toString().toStdString();
+            esperado["senha"] = "***"; // the log keeps it as a digest
         QCOMPARE(ultimoCorpo(shell, "PATCH", operadorPath(alvo.id)), esperado);
+        if (senhaEnviada.isValid()) {
+            QVERIFY(ultimoPedido(shell, "PATCH", operadorPath(alvo.id))
+                        .secretWas("senha", senhaEnviada.toString().toUtf8()));
+        }
 
         // Reloaded only after a success.
         const bool aceito = !mensagem.isEmpty();
@@ -452,7 +462,8 @@ private Q_SLOTS:
                  QStringLiteral("Senha de operador alterada. Para entrar: Empresa=\"central-sul\" · "
                                 "Usuário=\"operador\"."));
         QCOMPARE(mostrada->duration, std::chrono::milliseconds(6000));
-        QCOMPARE(ultimoCorpo(shell, "PATCH", operadorPath(alvo.id)), nlohmann::json({{"senha", "nova123"}}));
+        QCOMPARE(ultimoCorpo(shell, "PATCH", operadorPath(alvo.id)), nlohmann::json({{"senha", "***"}}));
+        QVERIFY(ultimoPedido(shell, "PATCH", operadorPath(alvo.id)).secretWas("senha", "nova123"));
         QCOMPARE(shell.server().requestCount(kLista, "GET"), cargas);
         // The trimmed password is the one that opens the account.
         QCOMPARE(runTask(shell.app().login(QStringLiteral("operador"), QStringLiteral("nova123"),
@@ -511,9 +522,10 @@ private Q_SLOTS:
         const OperadorPermissoes::Set permissoes =
             semModulos(OperadorPermissoes::defaults(), {QStringLiteral("logs")});
         nlohmann::json esperado = {
-            {"login", "novo.op"}, {"nome", "Novo Operador"}, {"senha", "segredo1 "}, {"admin", false}};
+            {"login", "novo.op"}, {"nome", "Novo Operador"}, {"senha", "***"}, {"admin", false}};
         esperado["permissoes"] = OperadorPermissoes::toPayload(permissoes);
         QCOMPARE(ultimoCorpo(shell, "POST", kLista), esperado);
+        QVERIFY(ultimoPedido(shell, "POST", kLista).secretWas("senha", "segredo1 "));
         QCOMPARE(OperadoresPage::resumo(operador(page, QStringLiteral("novo.op"))),
                  QStringLiteral("novo.op | 15/16 módulos"));
 
@@ -596,6 +608,8 @@ private Q_SLOTS:
             QTest::mouseClick(pergunta->confirmButton(), Qt::LeftButton);
         }
         QTRY_COMPARE(shell.server().requestCount(operadorPath(id), "PATCH"), 1);
+        // The answer is handled while the window is still there: a refusal shows in its snack bar.
+        QTRY_COMPARE(shell.app().api().pendingRequests(), 0);
         QCOMPARE(DialogAnswers::asked().contains(QStringLiteral("Alterar a própria conta")),
                  !aviso.isEmpty());
         if (!desligar.isEmpty())

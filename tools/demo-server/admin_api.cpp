@@ -138,6 +138,8 @@ ApiReply AdminApi::atualizarOperador(ApiRequest& req) {
     if (ativo && *ativo != op->ativo) {
         op->ativo = *ativo;
         mudou << (*ativo ? QStringLiteral("ativado") : QStringLiteral("desativado"));
+        if (!op->ativo)
+            m_ctx.encerrarSessoes(op->id);
     }
     if (admin && *admin != op->admin && !op->superAdmin) {
         op->admin = *admin;
@@ -257,8 +259,6 @@ ApiReply AdminApi::atualizarComunicacao(ApiRequest& req) {
 }
 
 ApiReply AdminApi::auditoria(ApiRequest& req) {
-    if (auto recusa = exigirModulo(req, "logs"))
-        return *recusa;
     QueryReader query(req.query);
     const auto limit = query.integer("limit", 200, 1, 1000);
     if (!query.ok())

@@ -12,11 +12,14 @@ std::optional<ApiReply> exigirAdmin(const ApiRequest& req) {
     return ApiReply::detail(403, QStringLiteral("Apenas administradores podem fazer esta alteração."));
 }
 
-std::optional<ApiReply> exigirModulo(const ApiRequest& req, std::string_view modulo) {
-    if (req.operador && req.operador->admin)
+std::optional<ApiReply> exigirModulo(const ApiRequest& req, const Modulos& modulos) {
+    if (modulos.empty() || (req.operador && req.operador->admin))
         return std::nullopt;
-    const auto it = std::find(kModulos.begin(), kModulos.end(), modulo);
-    if (req.operador && it != kModulos.end() && req.operador->permissoes[std::size_t(it - kModulos.begin())])
+    const auto permitido = [&req](std::string_view modulo) {
+        const auto it = std::find(kModulos.begin(), kModulos.end(), modulo);
+        return it != kModulos.end() && req.operador->permissoes[std::size_t(it - kModulos.begin())];
+    };
+    if (req.operador && std::any_of(modulos.begin(), modulos.end(), permitido))
         return std::nullopt;
     return ApiReply::detail(403, QStringLiteral("Sem permissão para acessar este módulo."));
 }

@@ -2,9 +2,9 @@
 
 #include "api_reply.h"
 #include "api_request.h"
+#include "operador.h"
 
 #include <optional>
-#include <string_view>
 
 namespace korva::demo {
 
@@ -12,8 +12,8 @@ namespace korva::demo {
 
 // 403 unless the session's operator is an administrator of the company.
 std::optional<ApiReply> exigirAdmin(const ApiRequest& req);
-// 403 unless the operator may open the module (administrators may open every module).
-std::optional<ApiReply> exigirModulo(const ApiRequest& req, std::string_view modulo);
+// 403 unless the operator may open one of the modules (administrators may open every module).
+std::optional<ApiReply> exigirModulo(const ApiRequest& req, const Modulos& modulos);
 
 // 404 with a text that names what was not found ("Cliente não encontrado.").
 ApiReply naoEncontrado(const QString& detalhe);

@@ -70,12 +70,19 @@ ApiReply AuthApi::refresh(ApiRequest& req) {
         return ApiReply::validation(body.errors());
 
     const QByteArray refreshToken = token->toUtf8();
+    const ApiReply expirada = ApiReply::detail(401, QStringLiteral("Sessão expirada. Entre novamente."));
     const auto grant = m_tokens.refreshGrant(refreshToken);
-    // The session also ends when its operator was deactivated meanwhile.
-    const Operador* op = grant ? m_store.operadorPorId(grant->operadorId) : nullptr;
-    if (!op || !op->ativo || !m_store.tenantPorId(grant->empresaId))
-        return ApiReply::detail(401, QStringLiteral("Sessão expirada. Entre novamente."));
-    return ApiReply::json(tokenJson(*m_tokens.rotate(refreshToken)));
+    if (!grant)
+        return expirada;
+    // The session also ends when its operator was deactivated or removed meanwhile, or when the
+    // company it works in, or his own, is gone.
+    const Operador* op = m_store.operadorPorId(grant->operadorId);
+    if (!op || !op->ativo || !m_store.tenantPorId(grant->empresaId) || !m_store.tenantPorId(op->empresaId))
+        return expirada;
+    const auto pair = m_tokens.rotate(refreshToken);
+    if (!pair)
+        return expirada;
+    return ApiReply::json(tokenJson(*pair));
 }
 
 ApiReply AuthApi::switchEmpresa(ApiRequest& req) {

@@ -19,6 +19,11 @@ void DemoContext::push(const Tenant& empresa, const QString& kind, const nlohman
         m_push(empresa.id, kind, payload);
 }
 
+void DemoContext::encerrarSessoes(qint64 operadorId) const {
+    if (m_encerrar)
+        m_encerrar(operadorId);
+}
+
 void DemoContext::auditar(const ApiRequest& req, const QString& acao, const QString& detalhe) {
     auditar(*req.empresa, req.operador, acao, detalhe);
 }

@@ -17,6 +17,7 @@ struct Tenant;
 class DemoContext {
 public:
     using PushFn = std::function<void(qint64 empresaId, const QString& kind, const nlohmann::json& payload)>;
+    using EncerrarFn = std::function<void(qint64 operadorId)>;
 
     DemoContext(DemoStore& store, DemoClock& clock);
 
@@ -29,6 +30,10 @@ public:
     void setPush(PushFn push) { m_push = std::move(push); }
     void push(const Tenant& empresa, const QString& kind, const nlohmann::json& payload) const;
 
+    // Ends every session of an operator: his tokens stop working and his sockets close.
+    void setEncerrarSessoes(EncerrarFn encerrar) { m_encerrar = std::move(encerrar); }
+    void encerrarSessoes(qint64 operadorId) const;
+
     // One audit line for a change made by the request's operator in the request's company.
     void auditar(const ApiRequest& req, const QString& acao, const QString& detalhe);
     void auditar(Tenant& empresa, const Operador* op, const QString& acao, const QString& detalhe);
@@ -37,6 +42,7 @@ private:
     DemoStore& m_store;
     DemoClock& m_clock;
     PushFn m_push;
+    EncerrarFn m_encerrar;
 };
 
 } // namespace korva::demo

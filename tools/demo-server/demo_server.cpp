@@ -2,6 +2,7 @@
 
 #include "admin_api.h"
 #include "alarm_simulator.h"
+#include "api_guards.h"
 #include "api_request.h"
 #include "auth_api.h"
 #include "cliente_itens_api.h"
@@ -11,12 +12,14 @@
 #include "demo_seed.h"
 #include "demo_store.h"
 #include "http_front.h"
+#include "modulos_rotas.h"
 #include "monitoramento.h"
 #include "monitoring_api.h"
 #include "notification_hub.h"
 #include "ocorrencias_api.h"
 #include "ordens_api.h"
 #include "relatorios_api.h"
+#include "request_log.h"
 #include "response_overrides.h"
 #include "router.h"
 #include "sim_api.h"
@@ -38,8 +41,9 @@ namespace korva::demo {
 
 namespace {
 
-// Enough for any test run; a demo left running for days does not grow without bound.
-constexpr qsizetype kMaxLoggedRequests = 10000;
+// Larger request bodies are refused before anything parses them. QtHttpServer 6.4 has read the whole
+// request by the time it hands it over, so this bounds what is parsed and kept, not what is received.
+constexpr qsizetype kMaxCorpoBytes = 16 * 1024 * 1024;
 // Holds are also checked on every request of their company; the timer catches the quiet times.
 constexpr int kManutencaoMs = 1000;
 // Online panels send a keep-alive about this often.
@@ -108,6 +112,7 @@ struct DemoServer::Impl {
         , ctx(store, clock)
         , monitoramento(ctx)
         , tokens(opts.accessTtlSeconds, opts.refreshTtlSeconds)
+        , router(modulosDasRotas())
         , auth(store, tokens)
         , monitoringApi(ctx, monitoramento)
         , ocorrenciasApi(ctx, monitoramento)
@@ -137,6 +142,10 @@ struct DemoServer::Impl {
         ctx.setPush([this](qint64 empresaId, const QString& kind, const nlohmann::json& payload) {
             hub->push(kind, payload, empresaId);
         });
+        ctx.setEncerrarSessoes([this](qint64 operadorId) {
+            tokens.revokeOperador(operadorId);
+            hub->revalidate();
+        });
 
         simulator = new AlarmSimulator(store, monitoramento, opts.seed, q);
         simulator->start(opts.alarmIntervalMs);
@@ -145,8 +154,10 @@ struct DemoServer::Impl {
         manutencao->start(kManutencaoMs);
     }
 
-    // Holds that ended return to the queue; online panels keep sending keep-alives.
+    // Holds that ended return to the queue; sockets whose token expired close; online panels keep
+    // sending keep-alives.
     void manter() {
+        hub->revalidate();
         for (const auto& tenant : store.tenants())
             monitoramento.expirarEsperas(*tenant);
         const qint64 agora = clock.agoraMs();
@@ -189,7 +200,7 @@ struct DemoServer::Impl {
     QString simKey;
     SimApi sim;
     QList<DemoLogin> logins;
-    QList<LoggedRequest> log;
+    RequestLog log;
     HttpFront* front = nullptr;
     NotificationHub* hub = nullptr;
     AlarmSimulator* simulator = nullptr;
@@ -227,6 +238,21 @@ bool DemoServer::Impl::handle(const QHttpServerRequest& request, QTcpSocket* soc
     const bool upgrade = headerHasToken(req.raw, "Upgrade", "websocket");
     const bool close = headerHasToken(req.raw, "Connection", "close");
 
+    if (req.raw.body.size() > kMaxCorpoBytes) {
+        const ApiReply grande = ApiReply::detail(413, QStringLiteral("Corpo da requisição maior que 16 MB."));
+        req.raw.body.clear(); // logged without it
+        if (!req.raw.path.startsWith(u"/_sim/")) {
+            log.append(req.raw);
+            Q_EMIT q->requestLogged();
+        }
+        if (upgrade) {
+            missingReply = grande;
+            return false;
+        }
+        send(socket, grande, true, req.raw);
+        return true;
+    }
+
     if (req.raw.path.startsWith(u"/_sim/")) {
         if (upgrade) {
             missingReply = ApiReply::detail(404, QStringLiteral("Não encontrado."));
@@ -237,8 +263,6 @@ bool DemoServer::Impl::handle(const QHttpServerRequest& request, QTcpSocket* soc
     }
 
     log.append(req.raw);
-    if (log.size() > kMaxLoggedRequests)
-        log.removeFirst();
     Q_EMIT q->requestLogged();
 
     std::optional<ApiReply> canned = overrides.takeReply(req.raw.method, req.raw.path);
@@ -284,6 +308,8 @@ ApiReply DemoServer::Impl::dispatch(ApiRequest& req) {
     if (match.route->access == Router::Access::Session) {
         if (!authenticate(req))
             return ApiReply::detail(401, QStringLiteral("Token inválido ou expirado."));
+        if (auto recusa = exigirModulo(req, match.route->modulos))
+            return *recusa;
         // A hold that ended is back in the queue before anything of its company is read.
         monitoramento.expirarEsperas(*req.empresa);
     }
@@ -309,7 +335,7 @@ std::optional<qint64> DemoServer::Impl::sessionEmpresa(const QByteArray& token) 
     if (!grant)
         return std::nullopt;
     const Operador* op = store.operadorPorId(grant->operadorId);
-    if (!op || !op->ativo || !store.tenantPorId(grant->empresaId))
+    if (!op || !op->ativo || !store.tenantPorId(grant->empresaId) || !store.tenantPorId(op->empresaId))
         return std::nullopt;
     return grant->empresaId;
 }
@@ -330,6 +356,7 @@ DemoServer::~DemoServer() {
     delete d->manutencao;
     delete d->simulator;
     d->ctx.setPush({});
+    d->ctx.setEncerrarSessoes({});
     delete d->hub;
     delete d->front;
 }
@@ -379,7 +406,7 @@ int DemoServer::requestCount(const QString& path, const QByteArray& method) cons
 }
 
 QList<LoggedRequest> DemoServer::requestLog() const {
-    return d->log;
+    return d->log.entries();
 }
 
 void DemoServer::clearRequestLog() {
@@ -401,6 +428,7 @@ void DemoServer::clearPrepared() {
 
 void DemoServer::expireAccessTokens() {
     d->tokens.expireAccessTokens();
+    d->hub->revalidate();
 }
 
 void DemoServer::pushWs(const QString& kind, const nlohmann::json& payload, const QString& empresaSlug) {
@@ -425,6 +453,7 @@ void DemoServer::silenceSockets() {
 
 void DemoServer::revokeSessions() {
     d->tokens.revokeAll();
+    d->hub->revalidate();
 }
 
 int DemoServer::wsClientCount() const {
@@ -437,6 +466,8 @@ bool DemoServer::setOperadorAtivo(const QString& empresaSlug, const QString& log
     if (!op)
         return false;
     op->ativo = ativo;
+    if (!ativo)
+        d->ctx.encerrarSessoes(op->id);
     return true;
 }
 

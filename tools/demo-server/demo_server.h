@@ -25,17 +25,23 @@ struct DemoOptions {
     QByteArray tlsKeyPem = {};
 };
 
-// One request as the server received it, for tests that check the exact wire format.
+// One request as the server received it, for tests that check the exact wire format. Secrets are
+// not kept: the Authorization credentials ("Bearer ***"), the query's token and the password, token
+// and key fields of a JSON body read "***"; secretWas() tells whether a given value was the one sent.
 struct LoggedRequest {
     QByteArray method; // "GET", "POST", ...
     QString path;      // without the query, e.g. "/auth/me"
     QString query;     // raw query text as sent, without '?', still percent-encoded
     QList<QPair<QByteArray, QByteArray>> headers; // as received, in order
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> secretDigests; // name, keyed digest of the value
 
     // First header with that name (case-insensitive), or an empty array.
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;
+    // Whether the secret `name` (a body field, "Authorization" or the query's "token") was sent with
+    // exactly this value.
+    bool secretWas(const QByteArray& name, const QByteArray& value) const;
 };
 
 // A login the demo data offers, printed by the executable at start.
@@ -67,7 +73,8 @@ public:
     // --- Test controls (also reachable over HTTP under /_sim/ with the key, from loopback only) ---
     QString simKey() const;
 
-    QList<LoggedRequest> requestLog() const; // /_sim/ requests are not logged
+    // Bounded in count and in bytes, oldest dropped; /_sim/ requests are not logged.
+    QList<LoggedRequest> requestLog() const;
     // How many logged requests went to `path` (with `method`, when one is given).
     int requestCount(const QString& path, const QByteArray& method = {}) const;
     void clearRequestLog();
@@ -82,7 +89,8 @@ public:
     // Forgets what respondNext and delayNext prepared: requests are handled normally again.
     void clearPrepared();
 
-    // Every access token issued so far is expired (answers 401); refresh tokens stay valid.
+    // Every access token issued so far is expired (answers 401) and the sockets opened with them
+    // close; refresh tokens stay valid.
     void expireAccessTokens();
 
     // Sends {"kind": kind, "payload": payload} as a text frame to every connected socket
@@ -95,12 +103,13 @@ public:
     // The sockets open now stay open but go silent, as behind a dead NAT or a hung server: nothing
     // more is written to them and their pings are no longer answered. Later sockets work normally.
     void silenceSockets();
-    // Forgets every token issued (as a restarted server would): access and refresh tokens answer 401.
+    // Forgets every token issued (as a restarted server would): access and refresh tokens answer 401,
+    // and the sockets close.
     void revokeSessions();
     int wsClientCount() const;
 
-    // Activates or deactivates an operator (a deactivated one cannot log in, and its tokens stop
-    // working). Returns false when there is no such operator.
+    // Activates or deactivates an operator (a deactivated one cannot log in, its tokens are revoked
+    // and its sockets close). Returns false when there is no such operator.
     bool setOperadorAtivo(const QString& empresaSlug, const QString& login, bool ativo);
 
     // Opens a new occurrence for the client as its panel would ("disparo", "panico", "incendio",

@@ -118,8 +118,6 @@ ApiReply MonitoringApi::dashboard(ApiRequest& req) {
 }
 
 ApiReply MonitoringApi::estatisticas(ApiRequest& req) {
-    if (auto recusa = exigirModulo(req, "estatisticas"))
-        return *recusa;
     const Tenant& t = *req.empresa;
     constexpr int kDias = 7;
     std::array<qint64, kDias + 1> inicio{}; // inicio[i]: start of the day i days ago; [kDias]: open end

@@ -36,7 +36,7 @@ void NotificationHub::acceptPending() {
             });
             continue;
         }
-        m_clients.append(Client{socket, *empresaId});
+        m_clients.append(Client{socket, *empresaId, token.toUtf8()});
         connect(socket, &QWebSocket::disconnected, this, [this, socket] { remove(socket); });
         Q_EMIT clientCountChanged(clientCount());
     }
@@ -57,11 +57,31 @@ void NotificationHub::push(const QString& kind, const nlohmann::json& payload,
 }
 
 void NotificationHub::pushRaw(const QString& text, std::optional<qint64> empresaId) {
+    // A session that ended meanwhile gets its socket closed, not the message.
+    revalidate();
     // A copy: a send or close may end a connection and change the list under the loop.
     const QList<Client> clients = m_clients;
     for (const Client& client : clients) {
-        if (client.socket && !client.silent && (!empresaId || client.empresaId == *empresaId))
+        if (client.socket && !client.silent && !client.closing &&
+            (!empresaId || client.empresaId == *empresaId))
             client.socket->sendTextMessage(text);
+    }
+}
+
+void NotificationHub::revalidate() {
+    QList<QPointer<QWebSocket>> ended;
+    for (Client& client : m_clients) {
+        // A silenced socket is written nothing, not even a close.
+        if (!client.socket || client.silent || client.closing || m_authorizer(client.token))
+            continue;
+        client.closing = true;
+        ended.append(client.socket);
+    }
+    // Closing may end a connection at once and change the list: close after the loop.
+    for (const QPointer<QWebSocket>& socket : ended) {
+        if (socket)
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                          QStringLiteral("Token inválido ou expirado."));
     }
 }
 

@@ -16,7 +16,9 @@ class QWebSocket;
 namespace korva::demo {
 
 // The notification sockets: accepts upgrades that carry a valid access token, remembers each
-// socket's company and pushes {"kind", "payload"} text frames, with a periodic keep-alive.
+// socket's company and pushes {"kind", "payload"} text frames, with a periodic keep-alive. A socket
+// lives as long as its token: once the token no longer authorizes (expired, revoked, its operator
+// deactivated) the socket is closed instead of written to.
 class NotificationHub : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     void push(const QString& kind, const nlohmann::json& payload, std::optional<qint64> empresaId = {});
     void pushRaw(const QString& text, std::optional<qint64> empresaId = {});
     void dropAll();
+    // Closes the sockets whose token no longer authorizes. Pushes check first too; this catches quiet times.
+    void revalidate();
     // The sockets open now stop being written to and stop answering pings (their incoming data is
     // no longer read), without closing.
     void silenceAll();
@@ -45,7 +49,9 @@ private:
     struct Client {
         QPointer<QWebSocket> socket;
         qint64 empresaId = 0;
+        QByteArray token;
         bool silent = false;
+        bool closing = false;
     };
 
     QAbstractHttpServer& m_server;

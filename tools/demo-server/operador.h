@@ -19,6 +19,8 @@ inline constexpr std::array<std::string_view, 16> kModulos = {
 };
 
 using Permissoes = std::array<bool, kModulos.size()>;
+// Module keys of which an operator needs one (any of them); empty: none is needed.
+using Modulos = std::vector<std::string_view>;
 
 // An operator account. It belongs to one company (its home); only a platform super administrator
 // may work inside other companies.

@@ -42,15 +42,12 @@ QByteArray tipoDoArquivo(const QString& nome) {
     return "application/octet-stream";
 }
 
-// A file name safe to store and to hand back in a header: no folders, no control characters.
-QString nomeSeguro(const QString& nome) {
-    QString limpo;
-    for (const QChar c : nome) {
-        if (c.category() != QChar::Other_Control && c != u'/' && c != u'\\' && c != u'"')
-            limpo += c;
-    }
-    limpo = limpo.trimmed().left(200);
-    return limpo.isEmpty() || limpo == u"." || limpo == u".." ? QStringLiteral("anexo") : limpo;
+// The name an accepted upload is kept under (the reader already refused paths and control
+// characters): without quotes, trimmed and short enough for a list row.
+QString nomeGuardado(const QString& nome) {
+    QString limpo = nome;
+    limpo = limpo.remove(u'"').trimmed().left(200);
+    return limpo.isEmpty() ? QStringLiteral("anexo") : limpo;
 }
 
 void lerTextos(BodyReader& body, OrdemServico& o) {
@@ -184,19 +181,32 @@ ApiReply OrdensApi::enviarAnexo(ApiRequest& req) {
     OrdemServico* o = req.empresa->ordemPorId(req.ids.value(0));
     if (!o)
         return naoEncontrado(QStringLiteral("Ordem de serviço não encontrada."));
-    const auto arquivo = MultipartReader::arquivo(req.raw.header("Content-Type"), req.raw.body, "file");
-    if (!arquivo) {
+    const MultipartReader::Leitura leitura =
+        MultipartReader::ler(req.raw.header("Content-Type"), req.raw.body, "file");
+    using Falha = MultipartReader::Falha;
+    switch (leitura.falha) {
+    case Falha::Nenhuma:
+        break;
+    case Falha::NaoMultipart:
+    case Falha::SemCampo:
         return ApiReply::validation(nlohmann::json::array({{{"loc", {"body", "file"}},
                                                             {"msg", "envie o arquivo no campo \"file\""},
                                                             {"type", "missing"}}}));
+    case Falha::NomeInvalido:
+        return ApiReply::validation(nlohmann::json::array(
+            {{{"loc", {"body", "file"}}, {"msg", "nome de arquivo inválido"}, {"type", "value_error"}}}));
+    case Falha::SemBoundary:
+    case Falha::Malformado:
+        return ApiReply::detail(400, leitura.detalhe);
     }
-    if (arquivo->conteudo.size() > kMaxAnexoBytes)
+    const MultipartReader::Arquivo& arquivo = *leitura.arquivo;
+    if (arquivo.conteudo.size() > kMaxAnexoBytes)
         return ApiReply::detail(413, QStringLiteral("Arquivo maior que 10 MB."));
 
     OrdemServico::Anexo anexo;
     anexo.id = m_ctx.store().nextId();
-    anexo.nomeArquivo = nomeSeguro(arquivo->nome);
-    anexo.conteudo = arquivo->conteudo;
+    anexo.nomeArquivo = nomeGuardado(arquivo.nome);
+    anexo.conteudo = arquivo.conteudo;
     anexo.enviadoPor = req.operador->nome;
     anexo.criadoEm = m_ctx.agora();
     o->anexos.push_back(anexo);

@@ -1,6 +1,5 @@
 #include "relatorios_api.h"
 
-#include "api_guards.h"
 #include "demo_clock.h"
 #include "demo_context.h"
 #include "json_writer.h"
@@ -92,8 +91,6 @@ QStringList RelatoriosApi::Filtro::descricao() const {
 
 std::optional<ApiReply> RelatoriosApi::lerFiltro(ApiRequest& req, const QStringList& formatos,
                                                  qint64 limiteMaximo, Filtro* f) const {
-    if (auto recusa = exigirModulo(req, "relatorios"))
-        return recusa;
     QueryReader q(req.query);
     f->formato = q.choice("formato", formatos).value_or(formatos.front());
     // The screen shows the maxima without enforcing them; a larger limit is cut to the maximum.

@@ -56,6 +56,14 @@ void TokenRegistry::revokeAll() {
     m_refresh.clear();
 }
 
+void TokenRegistry::revokeOperador(qint64 operadorId) {
+    const auto doOperador = [operadorId](const auto& it) {
+        return it.value().grant.operadorId == operadorId;
+    };
+    m_access.removeIf(doOperador);
+    m_refresh.removeIf(doOperador);
+}
+
 void TokenRegistry::expireAccessTokens() {
     m_access.clear();
 }

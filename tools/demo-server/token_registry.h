@@ -31,6 +31,8 @@ public:
     void expireAccessTokens();
     // Forgets every token, access and refresh (a restarted server).
     void revokeAll();
+    // Forgets every token of one operator (deactivated: his sessions end for good).
+    void revokeOperador(qint64 operadorId);
 
     static QByteArray randomToken();
 
