@@ -1,26 +1,26 @@
 #!/usr/bin/env bash
-# Runs one libFuzzer target for a bounded time: fuzz/run.sh TARGET SECONDS [libFuzzer options...]
-# ("all" runs every target). Builds the fuzz preset first. New inputs that reach new code go to a
+# Runs libFuzzer targets for a bounded time each: fuzz/run.sh TARGET[,TARGET...]|all SECONDS
+# [libFuzzer options...]. Builds those targets with the fuzz preset first. New inputs that reach new code go to a
 # scratch corpus under build/fuzz/corpus/TARGET; the seeds in fuzz/corpus/TARGET are only read.
 # A crash or a broken rule leaves its input in build/fuzz/findings/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -lt 2 ]; then
-  echo "usage: fuzz/run.sh TARGET|all SECONDS [libFuzzer options...]" >&2
+  echo "usage: fuzz/run.sh TARGET[,TARGET...]|all SECONDS [libFuzzer options...]" >&2
   exit 2
 fi
 target=$1
 seconds=$2
 shift 2
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-
-targets=("$target")
+IFS=, read -r -a targets <<<"$target"
 if [ "$target" = all ]; then
   targets=(fuzz_records fuzz_ws_frame fuzz_mac_fabricante fuzz_query fuzz_base_url fuzz_multipart fuzz_body_reader)
 fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
 
 mkdir -p build/fuzz/findings
 export QT_QPA_PLATFORM=offscreen

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the dependencies, configures, builds and runs the whole test suite offscreen; then the
-# every fuzz target (clang, ASan + UBSan) for a short time.
+# the console's own fuzz targets (clang, ASan + UBSan) for a short time each.
 # KORVA_QUICK=1 stops after the plain suite (for a quick local check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,6 @@ fi
 QT_QPA_PLATFORM=offscreen ctest --preset dev
 [ "${KORVA_QUICK:-0}" = 1 ] && exit 0
 
-
-# Every fuzz target for a short, bounded time (fuzz/run.sh TARGET SECONDS for longer runs).
-fuzz/run.sh all "${KORVA_FUZZ_SECONDS:-20}"
+# The console's rules and decoders under the fuzzer for a short, bounded time each (fuzz/run.sh all
+# SECONDS runs every target, the real-time path and the demo back end's readers included).
+fuzz/run.sh fuzz_records,fuzz_mac_fabricante,fuzz_query,fuzz_base_url "${KORVA_FUZZ_SECONDS:-20}"
