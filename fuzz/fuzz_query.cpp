@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(QUrl::fromPercentEncoding(encoded.toLatin1()) == text, "the value decodes back to itself", text);
 
     korva::QueryString query;
-    query.add(QStringLiteral("busca"), text).addIfNotEmpty(QStringLiteral("status"), text).add(QStringLiteral("limit"), 50);
+    query.add(QStringLiteral("busca"), text)
+        .addIfNotEmpty(QStringLiteral("status"), text)
+        .add(QStringLiteral("limit"), 50);
     const QStringList pairs = query.toString().split(u'&');
     require(pairs.size() == (text.isEmpty() ? 2 : 3), "one pair per value, whatever the value holds", text);
     require(pairs.last() == QStringLiteral("limit=50"), "a value cannot change the pairs after it", text);

@@ -3,7 +3,7 @@
 # --check only reports the files that are not formatted and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | grep -E '^(src|tests|tools|bench)/')
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h' | grep -E '^(src|tests|tools|bench|fuzz)/')
 bad=()
 for f in "${files[@]}"; do
   [ -f "$f" ] || continue
