@@ -35,11 +35,7 @@ QCoro::Task<> reloadOpen(AppServices* services, bool* done) {
 }
 
 bool sirenLooping(ServicesFixture& f) {
-    for (test::FakeAudioPlayer* player : f.fake.audio->sounding()) {
-        if (player->looping())
-            return true;
-    }
-    return false;
+    return f.fake.audio->sirenLooping();
 }
 
 } // namespace

@@ -33,11 +33,7 @@ void loginAs(ServicesFixture& f, const QString& login) {
 }
 
 bool sirenLooping(ServicesFixture& f) {
-    for (test::FakeAudioPlayer* player : f.fake.audio->sounding()) {
-        if (player->looping())
-            return true;
-    }
-    return false;
+    return f.fake.audio->sirenLooping();
 }
 
 } // namespace

@@ -27,11 +27,7 @@ using namespace korva::test;
 namespace {
 
 bool sirenLooping(ShellFixture& shell) {
-    for (FakeAudioPlayer* player : shell.services.fake.audio->sounding()) {
-        if (player->looping())
-            return true;
-    }
-    return false;
+    return shell.services.fake.audio->sirenLooping();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
 #include <QCoroSignal>
+#include <algorithm>
 
 namespace korva::test {
 
@@ -70,6 +71,12 @@ QList<FakeAudioPlayer*> FakeAudio::sounding() const {
             players.append(player);
     }
     return players;
+}
+
+bool FakeAudio::sirenLooping() const {
+    const QList<FakeAudioPlayer*> players = sounding();
+    return std::any_of(players.cbegin(), players.cend(),
+                       [](FakeAudioPlayer* player) { return player->looping(); });
 }
 
 FakeAudioPlayer* FakeAudio::lastPlayer() const {

@@ -84,6 +84,8 @@ public:
     QList<FakeAudioPlayer*> alive() const;
     // Players currently sounding.
     QList<FakeAudioPlayer*> sounding() const;
+    // A looping sound is playing: the occurrence siren.
+    bool sirenLooping() const;
     FakeAudioPlayer* lastPlayer() const;
 
 private:
