@@ -72,31 +72,95 @@ class TestAlarmIntegrity : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::isolateUserDirs(); }
 
-    // The acknowledgement covers the occurrences open when it was given: an occurrence found only
-    // by a reload (a poll, a message lost in an outage) sounds again.
+    // The acknowledgement covers the occurrences open when it was given, each until it leaves the
+    // queue: one found only by a reload (a poll, a message lost in an outage), or one back from a
+    // hold that ended while the channel was down, sounds again.
     void acknowledgementCoversWhatWasOpen_data() {
-        QTest::addColumn<QByteArray>("reloaded");
+        QTest::addColumn<QList<QByteArray>>("reloads");
         QTest::addColumn<bool>("sounds");
-        QTest::newRow("same occurrences") << abertas({7}) << false;
-        QTest::newRow("one of them gone") << abertas({}) << false;
-        QTest::newRow("a new one found by the reload") << abertas({7, 8}) << true;
+        QTest::newRow("same occurrences") << QList<QByteArray>{abertas({7, 9})} << false;
+        QTest::newRow("one of them gone") << QList<QByteArray>{abertas({9})} << false;
+        QTest::newRow("all of them gone") << QList<QByteArray>{abertas({})} << false;
+        QTest::newRow("a new one found by the reload") << QList<QByteArray>{abertas({7, 9, 8})} << true;
+        QTest::newRow("one back after it left the queue")
+            << QList<QByteArray>{abertas({9}), abertas({7, 9})} << true;
     }
     void acknowledgementCoversWhatWasOpen() {
-        QFETCH(QByteArray, reloaded);
+        QFETCH(QList<QByteArray>, reloads);
         QFETCH(bool, sounds);
         ServicesFixture f;
         f.signIn();
-        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, abertas({7}));
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, abertas({7, 9}));
         test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
         QVERIFY(f.alerts->loopActive());
         f.services->atenderOcorrenciaAlarm();
         QVERIFY(!f.alerts->loopActive());
 
-        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, reloaded);
-        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        for (const QByteArray& reloaded : reloads) {
+            f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, reloaded);
+            test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        }
         // The siren's start is decided before the reload returns (the loop counts as active at once).
         QCOMPARE(f.alerts->loopActive(), sounds);
         QCOMPARE(f.services->alarmeAtendido(), !sounds && !f.services->ocorrencias().isEmpty());
+    }
+
+    // A list asked for before the acknowledgement cannot say that an acknowledged occurrence left:
+    // its late answer does not make that occurrence sound again at the next reload.
+    void aListOlderThanTheAcknowledgementDoesNotRenewIt() {
+        ServicesFixture f;
+        f.signIn();
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, abertas({7, 9}));
+        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, abertas({9}));
+        f.demo.server.delayNext("GET", QStringLiteral("/ocorrencias"), 1, 300);
+        f.demo.server.clearRequestLog();
+        QCoro::Task<QList<OcorrenciaModel>> older = f.services->fetchOcorrencias(QStringLiteral("aberta"));
+        QTRY_VERIFY(!f.demo.server.requestLog().isEmpty());
+        f.services->atenderOcorrenciaAlarm();
+        test::runTask(std::move(older));
+
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, abertas({7, 9}));
+        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        QVERIFY(!f.alerts->loopActive());
+        QVERIFY(f.services->alarmeAtendido());
+    }
+
+    // A new occurrence breaks the acknowledgement; once it is gone without the operator (concluded
+    // or held at another console), the acknowledged ones left do not keep the siren going.
+    void acknowledgementHoldsAgainWhenTheNewOneIsGone_data() {
+        QTest::addColumn<bool>("concludedElsewhere"); // else: a reload no longer lists it
+        QTest::newRow("concluded at another console") << true;
+        QTest::newRow("gone from the next list") << false;
+    }
+    void acknowledgementHoldsAgainWhenTheNewOneIsGone() {
+        QFETCH(bool, concludedElsewhere);
+        ServicesFixture f;
+        f.signIn();
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, abertas({7}));
+        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        f.services->atenderOcorrenciaAlarm();
+
+        // Both occurrence lists and the dashboard are reloaded for the new one.
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 2, 200, abertas({7, 8}));
+        f.demo.server.respondNext("GET", QStringLiteral("/dashboard"), 1, 200, "{}");
+        receive(f, "ocorrencia", {{"ocorrencia_id", 8}});
+        QTRY_COMPARE(f.services->ocorrencias().size(), 2);
+        QTRY_COMPARE(f.services->api().pendingRequests(), 0);
+        QVERIFY(f.alerts->loopActive());
+        QVERIFY(!f.services->alarmeAtendido());
+
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 2, 200, abertas({7}));
+        f.demo.server.respondNext("GET", QStringLiteral("/dashboard"), 1, 200, "{}");
+        if (concludedElsewhere)
+            receive(f, "ocorrencia_status", {{"ocorrencia_id", 8}, {"status", "resolvida"}});
+        else
+            test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        QTRY_COMPARE(f.services->ocorrencias().size(), 1);
+        QTRY_VERIFY(!f.alerts->loopActive());
+        QVERIFY(f.services->alarmeAtendido());
+        QTRY_COMPARE(f.services->api().pendingRequests(), 0);
+        QVERIFY(!f.alerts->loopActive());
     }
 
     void acknowledgementEndsWithTheCompanyOrSession_data() {

@@ -341,6 +341,8 @@ private:
     QCoro::Task<> _startOcorrenciaSirene();
     QCoro::Task<> _refreshAfterWsReconnect();
     void startOcorrenciaReloads();
+    // Every open occurrence and the alert are covered by the operator's acknowledgement.
+    bool atendimentoCobreTudo() const;
     // Replaces a shared list (or record) and notifies once.
     template <class T> void replaceAndNotify(T& field, T value) {
         field = std::move(value);
@@ -374,8 +376,13 @@ private:
     quint64 m_sessionGeneration = 0;
     bool m_alertaAtivo = false;
     bool m_alarmeAtendido = false;
-    // The open occurrences the operator's acknowledgement covered; a new one sounds again.
+    // The open occurrences the operator's acknowledgement covers, each until it leaves the queue
+    // (held, concluded) or is announced again: one outside it sounds; once those are gone, the
+    // acknowledgement holds again.
     QSet<qint64> m_atendidas;
+    // Open-list requests sent before the acknowledgement: their answers cannot tell that an
+    // acknowledged occurrence left the queue.
+    quint64 m_atendidasPedido = 0;
     // Open-list requests sent so far, and the occurrences concluded meanwhile with that count at
     // their conclusion: an answer requested before a conclusion still lists the occurrence as open
     // and must not bring it (and the siren) back.

@@ -57,6 +57,8 @@ void AppServices::onWsNotification(const WsNotification& notification) {
             m_alertaAtual = alerta;
             ++m_alertaGeracao;
             m_alertaAtivo = true;
+            // Announced again (back from a hold): the operator has not seen it since.
+            m_atendidas.remove(*id);
         }
         // Marks the loop active before its first wait, so nothing below starts a second one.
         if (sound)
@@ -98,6 +100,7 @@ QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data) {
         co_return;
     const auto hasId = [&](const OcorrenciaModel& ocorrencia) { return ocorrencia.id == *id; };
     m_concluidas.insert(*id, m_abertasPedidas);
+    m_atendidas.remove(*id);
     m_ocorrencias.removeIf(hasId);
     m_ocorrenciasEspera.removeIf(hasId);
     _persistActiveOccurrenceIds();
@@ -132,6 +135,13 @@ QCoro::Task<> AppServices::syncOcorrenciaAlarm() {
             co_await m_alerts->stopOcorrenciaLoop();
             co_return;
         }
+        // What broke the acknowledgement is gone (concluded or held elsewhere) and everything left
+        // was acknowledged: silent again.
+        if (!m_alarmeAtendido && atendimentoCobreTudo()) {
+            m_alarmeAtendido = true;
+            co_await m_alerts->stopOcorrenciaLoop();
+            co_return;
+        }
         if (m_alarmeAtendido)
             co_return;
         if (!m_alerts->loopActive())
@@ -149,8 +159,16 @@ QCoro::Task<> AppServices::_startOcorrenciaSirene() {
     co_await m_alerts->startOcorrenciaLoop(file);
 }
 
+bool AppServices::atendimentoCobreTudo() const {
+    if (m_alertaAtual && !m_atendidas.contains(m_alertaAtual->id))
+        return false;
+    return std::all_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
+                       [this](const OcorrenciaModel& o) { return m_atendidas.contains(o.id); });
+}
+
 void AppServices::atenderOcorrenciaAlarm() {
     m_alarmeAtendido = true;
+    m_atendidasPedido = m_abertasPedidas;
     // What the operator has seen; an occurrence outside this set sounds again when a reload finds it.
     m_atendidas.clear();
     for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))

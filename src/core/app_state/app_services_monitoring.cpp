@@ -104,6 +104,13 @@ QCoro::Task<> AppServices::loadOcorrencias(QString status) {
             m_alertaAtual.reset();
             m_alertaAtivo = false;
         }
+        // An acknowledged occurrence that left the queue (held, concluded while the channel was
+        // down) is a new alarm when it comes back. Only a list asked for after the acknowledgement
+        // can tell that it left.
+        if (pedido > m_atendidasPedido)
+            m_atendidas.removeIf([&lista](qint64 id) {
+                return std::none_of(lista.cbegin(), lista.cend(), [id](const auto& o) { return o.id == id; });
+            });
         // The acknowledgement covers the occurrences open when it was given; one it did not see
         // (found by this reload only: a message lost in an outage, a poll) sounds again.
         if (m_alarmeAtendido && std::any_of(lista.cbegin(), lista.cend(),

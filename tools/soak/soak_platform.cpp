@@ -1,0 +1,45 @@
+#include "soak_platform.h"
+
+#include "platform/clock.h"
+#include "platform/host_platform.h"
+
+namespace korva::soak {
+
+SoakAudioPlayer::~SoakAudioPlayer() {
+    setLooping(false);
+}
+
+QCoro::Task<bool> SoakAudioPlayer::play(Source, bool loop) {
+    if (loop)
+        ++m_audio->sirenStarts;
+    setLooping(loop);
+    co_return true;
+}
+
+QCoro::Task<> SoakAudioPlayer::stop() {
+    setLooping(false);
+    co_return;
+}
+
+void SoakAudioPlayer::release() {
+    setLooping(false);
+}
+
+void SoakAudioPlayer::setLooping(bool looping) {
+    if (looping != m_looping)
+        m_audio->loopsSounding += looping ? 1 : -1;
+    m_looping = looping;
+}
+
+std::unique_ptr<AudioPlayer> SoakAudio::create() {
+    return std::make_unique<SoakAudioPlayer>(shared_from_this());
+}
+
+Platform SoakPlatform::platform() const {
+    Platform platform = createHostPlatform();
+    platform.audio = audio;
+    platform.notifier = notifier;
+    return platform;
+}
+
+} // namespace korva::soak

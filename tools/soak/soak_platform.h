@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/audio_player.h"
+#include "platform/notifier.h"
+#include "platform/platform.h"
+
+#include <memory>
+
+namespace korva::soak {
+
+class SoakAudio;
+
+// A sound output without a device (a soak runs on machines without one): it plays at once and
+// keeps only what a report needs, so hours of sirens cost no memory.
+class SoakAudioPlayer : public AudioPlayer {
+    Q_OBJECT
+public:
+    explicit SoakAudioPlayer(std::shared_ptr<SoakAudio> audio)
+        : m_audio(std::move(audio)) {}
+    ~SoakAudioPlayer() override;
+
+    void setVolume(float) override {}
+    QCoro::Task<bool> play(Source source, bool loop) override;
+    QCoro::Task<> stop() override;
+    void release() override;
+
+private:
+    void setLooping(bool looping);
+    std::shared_ptr<SoakAudio> m_audio;
+    bool m_looping = false;
+};
+
+class SoakAudio : public AudioPlayerFactory, public std::enable_shared_from_this<SoakAudio> {
+public:
+    std::unique_ptr<AudioPlayer> create() override;
+
+    int sirenStarts = 0; // looping plays of the siren (built-in or a file)
+    int loopsSounding = 0;
+};
+
+// Counts what would be shown; the desktop's notification service is not part of a soak.
+class SoakNotifier : public Notifier {
+public:
+    bool initialize() override { return true; }
+    void show(int, const QString&, const QString&) override { ++shown; }
+    void cancel(int) override { ++cancelled; }
+    void requestAttention() override {}
+
+    int shown = 0;
+    int cancelled = 0;
+};
+
+// The real clock, beep and haptics of the desktop host; the audio and notifier above.
+struct SoakPlatform {
+    std::shared_ptr<SoakAudio> audio = std::make_shared<SoakAudio>();
+    std::shared_ptr<SoakNotifier> notifier = std::make_shared<SoakNotifier>();
+
+    Platform platform() const;
+};
+
+} // namespace korva::soak
