@@ -35,8 +35,9 @@ template <class T> QCoro::Task<> withoutResult(QCoro::Task<T> task) {
 
 namespace detail {
 // A one-shot wake-up to co_await (qCoro(&latch, &Latch::fired)): a task's end or a time limit,
-// a refresh under way, a player that stopped. Whoever waits checks its own "done" flag first, as a
-// signal emitted before the wait began is not seen.
+// a refresh under way, a player that stopped. Whoever waits checks its own "done" flag first and
+// only then creates the wait: a signal emitted before the wait began is not seen, and a wait that is
+// never resumed (its latch gone first) is never freed.
 class Latch : public QObject {
     Q_OBJECT
 Q_SIGNALS:
@@ -67,13 +68,14 @@ template <class T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> task, Clock& clock, std::chrono::milliseconds limit,
                            QString message) {
     auto race = std::make_shared<detail::Race<T>>();
-    auto fired = qCoro(&race->latch, &detail::Latch::fired);
     std::unique_ptr<ClockTimer> timer = clock.createTimer();
     QObject::connect(timer.get(), &ClockTimer::timeout, &race->latch, &detail::Latch::fired);
     timer->start(limit, true);
     auto running = detail::runInRace<T>(std::move(task), race);
-    if (!race->done)
+    if (!race->done) {
+        auto fired = qCoro(&race->latch, &detail::Latch::fired);
         co_await fired;
+    }
     if (!race->done)
         throw TimeoutError(message);
     if (race->error)
