@@ -56,8 +56,10 @@ nlohmann::json parseJson(QByteArrayView text) {
     simdjson::dom::parser parser;
     simdjson::error_code error = parser.allocate(std::max<size_t>(size_t(text.size()), 64), kMaxJsonDepth);
     simdjson::dom::element root;
+    // An empty view may have no data at all; the parser copies from it even then.
+    const char* data = text.isEmpty() ? "" : text.data();
     if (error == simdjson::SUCCESS)
-        error = parser.parse(text.data(), size_t(text.size()), true).get(root);
+        error = parser.parse(data, size_t(text.size()), true).get(root);
     if (error != simdjson::SUCCESS)
         throw DecodeError(QStringLiteral("Resposta do servidor não é JSON válido (") +
                           QString::fromLatin1(simdjson::error_message(error)) + u')');
