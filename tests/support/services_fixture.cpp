@@ -21,9 +21,13 @@ ServicesFixture::ServicesFixture(std::chrono::milliseconds burstReloadGap, demo:
 }
 
 ServicesFixture::~ServicesFixture() {
-    // Work started without waiting must end before the services it belongs to go away: answers
-    // still due after a short wait (a test's long delays) are cut off while everything still exists.
-    const auto settle = [this](int ms) {
+    settle();
+}
+
+void ServicesFixture::settle() {
+    // Answers still due after a short wait (a test's long delays) are cut off while everything
+    // still exists.
+    const auto quiet = [this](int ms) {
         QDeadlineTimer deadline(ms);
         int quietRounds = 0;
         while (quietRounds < 3 && !deadline.hasExpired()) {
@@ -32,9 +36,9 @@ ServicesFixture::~ServicesFixture() {
         }
         return quietRounds >= 3;
     };
-    if (!settle(2000)) {
+    if (!quiet(2000)) {
         services->api().abortPending();
-        settle(2000);
+        quiet(2000);
     }
 }
 

@@ -20,6 +20,10 @@ struct ServicesFixture {
                              demo::DemoOptions demoOptions = {});
     ~ServicesFixture();
 
+    // Work started without waiting must end before what it reports to goes away (the services;
+    // in a shell test, the screens): waits for pending requests, then cuts off what is left.
+    void settle();
+
     DemoFixture demo;
     FakePlatform fake;
     FakeClock& clock;

@@ -32,6 +32,8 @@ ShellFixture::ShellFixture(demo::DemoOptions demoOptions)
 }
 
 ShellFixture::~ShellFixture() {
+    // A screen's request still on its way answers a live screen, not a deleted one.
+    services.settle();
     window.reset();
     qunsetenv("KORVA_BASE_URL");
 }
