@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, configures, builds and runs the whole test suite offscreen; then the
-# the console's own fuzz targets (clang, ASan + UBSan) for a short time each.
-# KORVA_QUICK=1 stops after the plain suite (for a quick local check).
+# Installs the dependencies, configures, builds and runs the whole test suite offscreen (the chaos
+# test and a two-minute soak run included); then the suite again under ASan + UBSan, and every fuzz
+# target for a short time. KORVA_QUICK=1 stops after the plain suite (for a quick local check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +19,12 @@ fi
 QT_QPA_PLATFORM=offscreen ctest --preset dev
 [ "${KORVA_QUICK:-0}" = 1 ] && exit 0
 
-# The console's rules and decoders under the fuzzer for a short, bounded time each (fuzz/run.sh all
-# SECONDS runs every target, the real-time path and the demo back end's readers included).
-fuzz/run.sh fuzz_records,fuzz_mac_fabricante,fuzz_query,fuzz_base_url "${KORVA_FUZZ_SECONDS:-20}"
+# The suite again under AddressSanitizer + UndefinedBehaviorSanitizer: any report ends that test
+# with a failure (the soak run is left out: the sanitizer's quarantine is not the console's memory).
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan
+
+# Every fuzz target (the console's rules and decoders, the real-time path, the demo back end's
+# readers) for a short, bounded time each; fuzz/run.sh TARGET SECONDS runs one for longer.
+fuzz/run.sh all "${KORVA_FUZZ_SECONDS:-20}"
