@@ -181,9 +181,7 @@ int main(int argc, char* argv[]) {
                 ++created;
             }
         });
-        const auto& admin = server.admin();
-        robot = std::make_unique<OperatorRobot>(
-            *window, services, OperatorRobot::Login{admin.empresa, admin.login, admin.senha});
+        robot = std::make_unique<OperatorRobot>(*window, services, server.admin());
         detach(robot->run(), "soak operator");
         elapsed.start();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo_server_process.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,11 +21,7 @@ namespace korva::soak {
 class OperatorRobot : public QObject {
     Q_OBJECT
 public:
-    struct Login {
-        QString empresa;
-        QString login;
-        QString senha;
-    };
+    using Login = DemoServerProcess::Login;
 
     OperatorRobot(MainWindow& window, AppServices& services, Login login, QObject* parent = nullptr);
 
