@@ -26,39 +26,10 @@ Set-StrictMode -Version Latest
 # PowerShell 7.3+: native exit codes are checked by hand below, the same way as in Windows PowerShell 5.1.
 $PSNativeCommandUseErrorActionPreference = $false
 
-# Runs a program and stops the script when it fails. While it runs, what it writes to stderr
-# (CMake warnings, Git progress) stays plain output instead of becoming a terminating error.
-function Invoke-Native {
-    param(
-        [Parameter(Mandatory = $true)][string]$FilePath,
-        [string[]]$ArgumentList = @()
-    )
-    Write-Host ">> $FilePath $($ArgumentList -join ' ')"
-    $saved = $ErrorActionPreference
-    $ErrorActionPreference = 'Continue'
-    try {
-        & $FilePath @ArgumentList
-    } finally {
-        $ErrorActionPreference = $saved
-    }
-    if ($LASTEXITCODE -ne 0) {
-        throw "$FilePath failed (exit code $LASTEXITCODE)."
-    }
-}
-
-function Assert-Command([string]$Name, [string]$Hint) {
-    if (-not (Get-Command $Name -ErrorAction SilentlyContinue)) {
-        throw "$Name was not found on PATH. $Hint"
-    }
-}
+. (Join-Path $PSScriptRoot 'windows-common.ps1')
 
 Assert-Command 'git' 'Install Git (winget install --id Git.Git) and open a new PowerShell window.'
-Assert-Command 'cmake' 'Install CMake 3.25 or newer (winget install --id Kitware.CMake) and open a new PowerShell window.'
-$cmakeOutput = @(Invoke-Native 'cmake' @('--version'))
-$cmakeVersion = [regex]::Match([string]$cmakeOutput[0], '(\d+)\.(\d+)')
-if (-not $cmakeVersion.Success -or [version]$cmakeVersion.Value -lt [version]'3.25') {
-    throw 'CMake 3.25 or newer is needed: winget install --id Kitware.CMake, then a new PowerShell window.'
-}
+Assert-CMake
 
 if (-not $QtDir) {
     throw 'Give the Qt kit with -QtDir (for example C:\Qt\6.4.3\msvc2019_64) or set QTDIR.'

@@ -36,25 +36,7 @@ Set-StrictMode -Version Latest
 # PowerShell 7.3+: native exit codes are checked by hand below, the same way as in Windows PowerShell 5.1.
 $PSNativeCommandUseErrorActionPreference = $false
 
-# Runs a program and stops the script when it fails. While it runs, what it writes to stderr
-# (CMake and windeployqt warnings) stays plain output instead of becoming a terminating error.
-function Invoke-Native {
-    param(
-        [Parameter(Mandatory = $true)][string]$FilePath,
-        [string[]]$ArgumentList = @()
-    )
-    Write-Host ">> $FilePath $($ArgumentList -join ' ')"
-    $saved = $ErrorActionPreference
-    $ErrorActionPreference = 'Continue'
-    try {
-        & $FilePath @ArgumentList
-    } finally {
-        $ErrorActionPreference = $saved
-    }
-    if ($LASTEXITCODE -ne 0) {
-        throw "$FilePath failed (exit code $LASTEXITCODE)."
-    }
-}
+. (Join-Path $PSScriptRoot 'windows-common.ps1')
 
 function Write-Step([string]$Text) {
     Write-Host ""
@@ -82,14 +64,7 @@ if ($OutDir) {
 }
 
 # --- What the build and the package need --------------------------------------------------------
-if (-not (Get-Command 'cmake' -ErrorAction SilentlyContinue)) {
-    throw 'cmake was not found on PATH. Install CMake 3.25 or newer (winget install --id Kitware.CMake) and open a new PowerShell window.'
-}
-$cmakeOutput = @(Invoke-Native 'cmake' @('--version'))
-$cmakeVersion = [regex]::Match([string]$cmakeOutput[0], '(\d+)\.(\d+)')
-if (-not $cmakeVersion.Success -or [version]$cmakeVersion.Value -lt [version]'3.25') {
-    throw 'CMake 3.25 or newer is needed (CMakePresets.json version 6): winget install --id Kitware.CMake, then a new PowerShell window.'
-}
+Assert-CMake
 if (-not $QtDir) {
     throw 'Give the Qt kit with -QtDir (for example C:\Qt\6.4.3\msvc2019_64) or set QTDIR.'
 }
