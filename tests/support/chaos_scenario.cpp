@@ -107,6 +107,8 @@ private:
     void open(int count);
     void take();
     void conclude();
+    // The operator concludes an occurrence he holds the lock of.
+    void resolve(qint64 id, const QString& descricao);
     void hold();
     void backFromHold();
     void colleagueConcludes();
@@ -331,15 +333,18 @@ void Chaos::conclude() {
     if (m_mine.isEmpty())
         return;
     const qint64 id = pick(sorted(m_mine));
+    resolve(id, QStringLiteral("Falso alarme, cliente avisado"));
+    m_trail << QStringLiteral("#%1 concluded").arg(id);
+}
+
+void Chaos::resolve(qint64 id, const QString& descricao) {
     // As the occurrence screen does: conclude, forget the alert, give the lock back on leaving.
-    runTask(
-        f.services->resolverOcorrencia(int(id), QStringLiteral("Falso alarme, cliente avisado"), QString()));
+    runTask(f.services->resolverOcorrencia(int(id), descricao, QString()));
     f.services->clearAlerta();
     runTask(f.services->liberarOcorrencia(int(id)));
     m_mine.remove(id);
     m_acknowledged.remove(id);
     ++m_result.concluded;
-    m_trail << QStringLiteral("#%1 concluded").arg(id);
 }
 
 void Chaos::hold() {
@@ -399,12 +404,7 @@ void Chaos::concludeEverything() {
     for (const OcorrenciaModel& o : abertas) {
         runTask(f.services->travarOcorrencia(int(o.id), true));
         ++m_result.taken;
-        runTask(f.services->resolverOcorrencia(int(o.id), QStringLiteral("Teste de sirene"), QString()));
-        f.services->clearAlerta();
-        runTask(f.services->liberarOcorrencia(int(o.id)));
-        m_mine.remove(o.id);
-        m_acknowledged.remove(o.id);
-        ++m_result.concluded;
+        resolve(o.id, QStringLiteral("Teste de sirene"));
     }
 }
 
