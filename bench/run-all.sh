@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-benches=(bench_realtime_alarm bench_decoding bench_big_lists bench_occurrence_screens bench_startup
+benches=(bench_realtime_alarm bench_sound_onset bench_decoding bench_big_lists bench_occurrence_screens bench_startup
          bench_restore bench_storm bench_memory)
 cmake --preset release >/dev/null
 cmake --build --preset release --target "${benches[@]}"
@@ -41,6 +41,10 @@ us_to_ms() { [[ -n "$1" ]] && awk -v v="$1" 'BEGIN { printf "%.2f", v / 1000 }' 
 printf '%-62s %10s %-5s %-12s %s\n' measure figure unit budget verdict
 row "WebSocket frame -> siren requested (median, AppServices path)" \
   "$(us_to_ms "$(figure "$out/bench_realtime_alarm.out" 'through AppServices' median)")" ms "<" 2
+row "ocorrencia frame -> first audible sample at PulseAudio (median)" \
+  "$(figure "$out/bench_sound_onset.out" 'first audible sample' median)" ms "<" 150
+row "  same, p95 (sound server floor, median: $(figure "$out/bench_sound_onset.out" 'floor' median) ms)" \
+  "$(figure "$out/bench_sound_onset.out" 'first audible sample' p95)" ms "<" 500
 row "decode 10,000 connections into records" \
   "$(grep -m1 'decode conexoes' "$out/bench_decoding.out" | grep -o '([ 0-9.]* MB/s)' | tail -1 | tr -dc '0-9.')" MB/s ">=" 100
 row "UI thread held while 10,000 connections arrive (longest)" \

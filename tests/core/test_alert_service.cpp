@@ -6,6 +6,7 @@
 #include "test_env.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -165,6 +166,95 @@ private Q_SLOTS:
         QCOMPARE(t.fake.beep->count, 5);
         QVERIFY(!t.alerts.loopActive());
         QVERIFY(!t.alerts.beeping());
+    }
+
+    // While the siren is wanted and no output works: the beep, the window flashed and the
+    // notification; all gone once sound works again. Idle, a problem only shows (soundProblem).
+    void silentSirenIsToldUntilSoundWorks_data() {
+        QTest::addColumn<bool>("failsBeforeTheAlarm");
+        QTest::newRow("fails mid-siren") << false;
+        QTest::newRow("already failing") << true;
+    }
+
+    void silentSirenIsToldUntilSoundWorks() {
+        QFETCH(bool, failsBeforeTheAlarm);
+        Alerts t;
+        test::runTask(t.alerts.init());
+        QSignalSpy told(&t.alerts, &AlertService::soundProblemChanged);
+        const QString problem = QStringLiteral("Nenhuma saída de som encontrada.");
+        if (failsBeforeTheAlarm) {
+            t.fake.audio->setOutputProblem(problem);
+            QCOMPARE(t.alerts.soundProblem(), problem);
+            QCOMPARE(t.fake.beep->count, 0); // nothing to alarm about yet
+            QVERIFY(t.fake.notifier->log.isEmpty());
+        }
+        test::runTask(t.alerts.startOcorrenciaLoop(std::nullopt));
+        if (!failsBeforeTheAlarm)
+            t.fake.audio->setOutputProblem(problem);
+        QCOMPARE(told.size(), 1);
+        QVERIFY(t.alerts.beeping());
+        QVERIFY(t.fake.notifier->attentionRequests >= 1);
+        const auto& shown = t.fake.notifier->log.last();
+        QCOMPARE(shown.op, QStringLiteral("show"));
+        QCOMPARE(shown.id, AlertService::somFalhouNotificationId);
+        QCOMPARE(shown.title, QStringLiteral("O alarme sonoro não está funcionando"));
+        QCOMPARE(shown.body, problem);
+        const int beeps = t.fake.beep->count;
+        t.fake.clock->advance(AlertService::beepInterval);
+        QCOMPARE(t.fake.beep->count, beeps + 1);
+
+        t.fake.audio->setOutputProblem(QString());
+        QCOMPARE(told.size(), 2);
+        QVERIFY(t.alerts.soundProblem().isEmpty());
+        QVERIFY(!t.alerts.beeping());
+        QCOMPARE(t.fake.notifier->log.last().op, QStringLiteral("cancel"));
+        QCOMPARE(t.fake.notifier->log.last().id, AlertService::somFalhouNotificationId);
+        QVERIFY(t.fake.audio->sirenLooping()); // the siren itself went on all along
+
+        // Failing again after the operator took it: told, but no alarm about a siren nobody wants.
+        test::runTask(t.alerts.stopOcorrenciaLoop());
+        const qsizetype entries = t.fake.notifier->log.size();
+        t.fake.audio->setOutputProblem(problem);
+        QVERIFY(!t.alerts.beeping());
+        QCOMPARE(t.fake.notifier->log.size(), entries);
+    }
+
+    // "Testar som": heard only when the output says it consumed the sound.
+    void testSoundReportsWhetherItWasHeard_data() {
+        QTest::addColumn<QString>("unplayable");
+        QTest::addColumn<bool>("silentOutput");
+        QTest::addColumn<QString>("outputProblem");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("heard") << QString() << false << QString() << QString();
+        QTest::newRow("never consumed") << QString() << true << QString()
+                                        << QStringLiteral("A saída de som não reproduziu o som de teste.");
+        QTest::newRow("no output") << QString() << true << QStringLiteral("Nenhuma saída de som encontrada.")
+                                   << QStringLiteral("Nenhuma saída de som encontrada.");
+        QTest::newRow("cannot be played") << QStringLiteral("builtin") << false << QString()
+                                          << QStringLiteral("O som escolhido não pôde ser reproduzido.");
+    }
+
+    void testSoundReportsWhetherItWasHeard() {
+        QFETCH(QString, unplayable);
+        QFETCH(bool, silentOutput);
+        QFETCH(QString, outputProblem);
+        QFETCH(QString, answer);
+        Alerts t;
+        if (!unplayable.isEmpty())
+            t.fake.audio->unplayable.insert(unplayable);
+        t.fake.audio->silentOutput = silentOutput;
+        t.fake.audio->setOutputProblem(outputProblem);
+        QCoro::Task<QString> testing = t.alerts.testSound(std::nullopt);
+        std::optional<QString> result;
+        auto collect = [](QCoro::Task<QString> task, std::optional<QString>& out) -> QCoro::Task<> {
+            out = co_await task;
+        }(std::move(testing), result);
+        QCoreApplication::processEvents();
+        if (!result)
+            t.fake.clock->advance(AlertService::testSoundLimit);
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, answer);
+        QCOMPARE(t.fake.audio->plays.last().source, QStringLiteral("builtin"));
     }
 
     void startingTwicePlaysOneLoop() {

@@ -25,6 +25,16 @@ QCoro::Task<bool> FakeAudioPlayer::play(Source source, bool loop) {
         co_return false;
     m_playing = true;
     m_looping = loop;
+    if (!m_audio.silentOutput && m_audio.m_outputProblem.isEmpty()) {
+        // A real output reports its first consumed samples a moment after the start.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_playing)
+                    Q_EMIT audible();
+            },
+            Qt::QueuedConnection);
+    }
     co_return true;
 }
 
@@ -46,6 +56,17 @@ std::unique_ptr<AudioPlayer> FakeAudio::create() {
     auto player = std::make_unique<FakeAudioPlayer>(*this, ++created);
     m_players.append(player.get());
     return player;
+}
+
+QCoro::Task<QString> FakeAudio::prepare(QString filePath) {
+    co_return undecodable.value(filePath);
+}
+
+void FakeAudio::setOutputProblem(const QString& problem) {
+    if (problem == m_outputProblem)
+        return;
+    m_outputProblem = problem;
+    Q_EMIT outputProblemChanged();
 }
 
 void FakeAudio::releaseHeld() {

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/system_beep.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -61,6 +62,7 @@ private:
 
 // The audio factory of the fake platform.
 class FakeAudio : public AudioPlayerFactory {
+    Q_OBJECT
 public:
     struct Play {
         int player;
@@ -69,9 +71,15 @@ public:
     };
 
     std::unique_ptr<AudioPlayer> create() override;
+    QCoro::Task<QString> prepare(QString filePath) override;
+    QString outputProblem() const override { return m_outputProblem; }
+    // What the output says is wrong (empty: sound works); tells the listeners when it changes.
+    void setOutputProblem(const QString& problem);
 
     // --- behaviour ---
     QSet<QString> unplayable;                // sources (paths, or "builtin") whose play() returns false
+    QHash<QString, QString> undecodable;     // file paths whose prepare() gives this reason
+    bool silentOutput = false;               // plays start but never report audible()
     bool holdPlays = false;                  // play() waits until releaseHeld()
     bool hangStops = false;                  // stop() waits until releaseHeld()
     std::function<void(const Play&)> onPlay; // called as each play is requested
@@ -91,6 +99,7 @@ public:
 private:
     friend class FakeAudioPlayer;
     QList<QPointer<FakeAudioPlayer>> m_players;
+    QString m_outputProblem;
 };
 
 class FakeBeep : public SystemBeep {

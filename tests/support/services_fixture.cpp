@@ -10,10 +10,19 @@
 
 namespace korva::test {
 
-ServicesFixture::ServicesFixture(std::chrono::milliseconds burstReloadGap, demo::DemoOptions demoOptions)
+namespace {
+Platform withAudio(Platform platform, std::shared_ptr<AudioPlayerFactory> audio) {
+    if (audio)
+        platform.audio = std::move(audio);
+    return platform;
+}
+} // namespace
+
+ServicesFixture::ServicesFixture(std::chrono::milliseconds burstReloadGap, demo::DemoOptions demoOptions,
+                                 std::shared_ptr<AudioPlayerFactory> audio)
     : demo(std::move(demoOptions))
     , clock(*fake.clock)
-    , alerts(std::make_unique<AlertService>(fake.platform())) {
+    , alerts(std::make_unique<AlertService>(withAudio(fake.platform(), std::move(audio)))) {
     AppServices::Dependencies dependencies{demo.settings, demo.credentials, demo.network, &clock,
                                            alerts.get(),  fileDialogs,      fileManager,  burstReloadGap};
     services = runTask(AppServices::create(dependencies));

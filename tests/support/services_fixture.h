@@ -16,8 +16,11 @@ namespace korva::test {
 struct ServicesFixture {
     // Reloads asked for by messages start at once by default: a test drives them one by one on
     // its fake clock (the gap has its own tests); benchmarks pass the console's own gap.
+    // `audio`, when given, replaces the fake audio (the real sound output of the host, in the tests
+    // that listen to a real sound server).
     explicit ServicesFixture(std::chrono::milliseconds burstReloadGap = {},
-                             demo::DemoOptions demoOptions = {});
+                             demo::DemoOptions demoOptions = {},
+                             std::shared_ptr<AudioPlayerFactory> audio = nullptr);
     ~ServicesFixture();
 
     // Work started without waiting must end before what it reports to goes away (the services;

@@ -21,8 +21,8 @@ void initUiTestCase() {
     AppTheme::apply(false);
 }
 
-ShellFixture::ShellFixture(demo::DemoOptions demoOptions)
-    : services({}, std::move(demoOptions)) {
+ShellFixture::ShellFixture(demo::DemoOptions demoOptions, std::shared_ptr<AudioPlayerFactory> audio)
+    : services({}, std::move(demoOptions), std::move(audio)) {
     // The session operations point the client at the built-in default: here, this demo back end.
     qputenv("KORVA_BASE_URL", services.demo.server.baseUrl().toUtf8());
     DialogAnswers::reset();

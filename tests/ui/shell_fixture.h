@@ -27,7 +27,9 @@ public:
 // The console's window around a ServicesFixture: every screen through the real router, the
 // in-process demo back end, the fake platform and the fake clock (also the snack bar's).
 struct ShellFixture {
-    explicit ShellFixture(demo::DemoOptions demoOptions = {});
+    // `audio`, when given, replaces the fake audio (see ServicesFixture).
+    explicit ShellFixture(demo::DemoOptions demoOptions = {},
+                          std::shared_ptr<AudioPlayerFactory> audio = nullptr);
     ~ShellFixture();
 
     ServicesFixture services;

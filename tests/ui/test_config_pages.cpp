@@ -255,6 +255,9 @@ private Q_SLOTS:
         card->findChild<QPushButton*>(QStringLiteral("sonsTestar"))->click();
         QTRY_VERIFY(shell.services.fake.audio->plays.size() > antes);
         QCOMPARE(shell.services.fake.audio->plays.last().source, QStringLiteral("builtin"));
+        // The answer comes once the output has consumed the sound.
+        QTRY_VERIFY(shell.window->snackBar().current().has_value());
+        QCOMPARE(shell.window->snackBar().current()->text, QStringLiteral("Som de teste reproduzido."));
 
         for (const char* nome : {"b_sirene.wav", "a_apito.mp3"}) {
             QFile f(QDir(soundsFolder()).filePath(QLatin1String(nome)));

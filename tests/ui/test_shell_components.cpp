@@ -6,6 +6,7 @@
 #include "components/dialog_answers.h"
 #include "components/form_dialog.h"
 #include "components/snack_bar.h"
+#include "components/sound_status_indicator.h"
 #include "config/route_paths.h"
 #include "run_task.h"
 #include "shell/page.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void themeFollowsTheSystem();
     void channelStatusTexts_data();
     void channelStatusTexts();
+    void soundStatusFollowsTheOutput();
 };
 
 void TestShellComponents::snackBarQueue() {
@@ -158,6 +160,28 @@ void TestShellComponents::bottomSheet() {
     QTest::keyClick(sheet, Qt::Key_Escape);
     QTRY_VERIFY(closed);
     QTRY_VERIFY(!sheet);
+}
+
+// "Sem som" on the screen's top bar while no output works, the reason in its tooltip; gone by
+// itself once sound works again.
+void TestShellComponents::soundStatusFollowsTheOutput() {
+    ShellFixture shell;
+    shell.login(1);
+    Page* page = shell.go(routes::dashboard);
+    auto* indicator = page->findChild<SoundStatusIndicator*>(QStringLiteral("soundStatus"));
+    QVERIFY(indicator);
+    QVERIFY(indicator->isHidden());
+    const QString problem = QStringLiteral("A saída de som não pôde ser aberta.");
+    shell.services.fake.audio->setOutputProblem(problem);
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->view().text, QStringLiteral("Sem som"));
+    QCOMPARE(indicator->toolTip(), QStringLiteral("O alarme sonoro não está funcionando: ") + problem);
+    // Another screen shows it from its first frame.
+    page = shell.go(routes::liveFila);
+    indicator = page->findChild<SoundStatusIndicator*>(QStringLiteral("soundStatus"));
+    QVERIFY(indicator && indicator->isVisible());
+    shell.services.fake.audio->setOutputProblem(QString());
+    QVERIFY(indicator->isHidden());
 }
 
 void TestShellComponents::channelStatusTexts_data() {

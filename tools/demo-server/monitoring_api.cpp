@@ -20,7 +20,7 @@ namespace korva::demo {
 
 namespace {
 
-const QStringList kFabricantes = {QStringLiteral("intelbras"), QStringLiteral("jfl")};
+const QStringList kMonitoringFabricantes = {QStringLiteral("intelbras"), QStringLiteral("jfl")};
 
 // Connection statuses as the dashboard counts them: the "Offline" counter opens the list of every
 // panel that does not talk (without signal, offline, blocked, never connected).
@@ -244,7 +244,7 @@ ApiReply MonitoringApi::bloqueados(ApiRequest& req) {
 ApiReply MonitoringApi::bloquear(ApiRequest& req) {
     BodyReader body(req.raw.body);
     const auto ip = body.nonBlank("ip");
-    const auto fabricante = body.choice("fabricante", kFabricantes);
+    const auto fabricante = body.choice("fabricante", kMonitoringFabricantes);
     const auto conta = body.text("codigo_conta", false);
     const auto motivo = body.text("motivo", false);
     const auto mac = body.text("mac", false);
@@ -288,7 +288,7 @@ ApiReply MonitoringApi::bloquear(ApiRequest& req) {
 ApiReply MonitoringApi::desbloquear(ApiRequest& req) {
     BodyReader body(req.raw.body);
     const auto ip = body.nonBlank("ip");
-    const auto fabricante = body.choice("fabricante", kFabricantes);
+    const auto fabricante = body.choice("fabricante", kMonitoringFabricantes);
     const auto mac = body.text("mac", false);
     if (!body.ok())
         return ApiReply::validation(body.errors());

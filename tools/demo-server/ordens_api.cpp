@@ -50,7 +50,7 @@ QString nomeGuardado(const QString& nome) {
     return limpo.isEmpty() ? QStringLiteral("anexo") : limpo;
 }
 
-void lerTextos(BodyReader& body, OrdemServico& o) {
+void lerTextosOrdens(BodyReader& body, OrdemServico& o) {
     const std::pair<const char*, QString*> campos[] = {{"motivo", &o.motivo},
                                                        {"problema", &o.problema},
                                                        {"tecnico", &o.tecnico},
@@ -119,7 +119,7 @@ ApiReply OrdensApi::criar(ApiRequest& req) {
     OrdemServico nova;
     const auto clienteId = body.integer("cliente_id", false);
     const auto prioridade = body.choice("prioridade", kPrioridades, false);
-    lerTextos(body, nova);
+    lerTextosOrdens(body, nova);
     if (!body.ok())
         return ApiReply::validation(body.errors());
     Tenant& t = *req.empresa;
@@ -148,7 +148,7 @@ ApiReply OrdensApi::atualizar(ApiRequest& req) {
     if (!atual)
         return naoEncontrado(QStringLiteral("Ordem de serviço não encontrada."));
     OrdemServico nova = *atual;
-    lerTextos(body, nova);
+    lerTextosOrdens(body, nova);
     if (const auto prioridade = body.choice("prioridade", kPrioridades, false))
         nova.prioridade = *prioridade;
     if (const auto status = body.choice("status", kStatus, false))

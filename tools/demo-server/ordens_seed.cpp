@@ -36,7 +36,7 @@ constexpr std::array<Modelo, 12> kModelos = {{
 constexpr std::array<const char*, 5> kTecnicos = {"Eduardo Lima", "Rafael Costa", "Sérgio Antunes",
                                                   "Márcio Prado", "Equipe de campo 2"};
 
-constexpr std::array<const char*, 4> kObservacoes = {
+constexpr std::array<const char*, 4> kOrdensObservacoes = {
     "Cliente disponível somente pela manhã.", "Levar escada grande.", "Portaria exige identificação prévia.",
     "Peça encomendada ao fornecedor."};
 
@@ -80,7 +80,7 @@ void OrdensSeed::popular(DemoStore& store, const DemoClock& clock, Tenant& empre
         o.status = QLatin1String(status[i]);
         o.tecnico =
             o.status == u"aberta" && sorte.chance(50) ? QString() : QString::fromUtf8(sorte.um(kTecnicos));
-        o.observacoes = sorte.chance(40) ? QString::fromUtf8(sorte.um(kObservacoes)) : QString();
+        o.observacoes = sorte.chance(40) ? QString::fromUtf8(sorte.um(kOrdensObservacoes)) : QString();
         o.criadoEm = agora - sorte.entre64(1, 30) * kDia - sorte.entre64(0, 8 * 3600) * 1000;
         o.atualizadoEm =
             o.status == u"aberta" ? o.criadoEm : qMin(agora, o.criadoEm + sorte.entre64(1, 5) * kDia);

@@ -32,6 +32,7 @@
 #include "pages/operadores_page/operadores_page.h"
 #include "pages/relatorios_page/relatorios_page.h"
 #include "run_task.h"
+#include "services/alert_service.h"
 #include "services/api_client.h"
 #include "services/async.h"
 #include "services/websocket_service.h"
@@ -563,6 +564,26 @@ void renderTheme(bool dark) {
         auto* operadores = static_cast<OperadoresPage*>(s.go(QStringLiteral("/operadores")));
         waitUntil([&] { return !operadores->isLoading(); });
         save(s.window, QStringLiteral("66-operadores-operador"));
+    }
+    {
+        // No sound output: "Sem som" beside the channel on every screen, and the sound card's
+        // answer to "Testar som".
+        Session s;
+        s.login(1);
+        s.fixture.fake.audio->setOutputProblem(QStringLiteral("Nenhuma saída de som encontrada."));
+        s.go(QStringLiteral("/dashboard"));
+        settle(200);
+        save(s.window, QStringLiteral("67-sem-som-dashboard"));
+        auto* config = static_cast<LiveConfigPage*>(s.go(QStringLiteral("/liveConfig")));
+        waitUntil([&] { return !config->isLoadingServer() && !config->isLoadingComunicacao(); });
+        s.fixture.fake.audio->silentOutput = true;
+        find<QPushButton>(*config, QStringLiteral("sonsTestar"))->click();
+        s.fixture.clock.advance(AlertService::testSoundLimit);
+        settle(300);
+        auto* sons = find<QPushButton>(*config, QStringLiteral("sonsTestar"));
+        config->findChild<QScrollArea*>(QStringLiteral("configConteudo"))->ensureWidgetVisible(sons);
+        settle(100);
+        save(s.window, QStringLiteral("68-sem-som-testar"));
     }
     {
         // A restart while the server is away: the splash waits and says so.

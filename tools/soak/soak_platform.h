@@ -31,8 +31,11 @@ private:
 };
 
 class SoakAudio : public AudioPlayerFactory, public std::enable_shared_from_this<SoakAudio> {
+    Q_OBJECT
 public:
     std::unique_ptr<AudioPlayer> create() override;
+    QCoro::Task<QString> prepare(QString) override { co_return QString(); }
+    QString outputProblem() const override { return {}; }
 
     int sirenStarts = 0; // looping plays of the siren (built-in or a file)
     int loopsSounding = 0;

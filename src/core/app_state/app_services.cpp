@@ -6,6 +6,7 @@
 #include "config/settings_store.h"
 #include "errors.h"
 #include "platform/clock.h"
+#include "services/alarm_journal.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
 #include "services/async.h"
@@ -47,6 +48,15 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
     connect(m_ws.get(), &WebSocketService::connectedChanged, this, &AppServices::changed);
     connect(m_ws.get(), &WebSocketService::stateChanged, this, &AppServices::updateLossAlert);
     connect(m_ws.get(), &WebSocketService::stateChanged, this, &AppServices::channelChanged);
+    connect(m_ws.get(), &WebSocketService::connectedChanged, this, [this](bool connected) {
+        if (!connected && isLoggedIn() && !m_channelLostJournaled) {
+            m_channelLostJournaled = true;
+            m_alerts->journal().channelLost(QStringLiteral("sem resposta do servidor"));
+        } else if (connected && std::exchange(m_channelLostJournaled, false)) {
+            m_alerts->journal().channelRestored();
+        }
+    });
+    connect(m_alerts, &AlertService::soundProblemChanged, this, &AppServices::soundChanged);
     // Every message reaches the alarm handling exactly once, whatever screen is shown.
     connect(m_ws.get(), &WebSocketService::notificationReceived, this, &AppServices::onWsNotification);
     m_ws->setReconnectionCallback(
@@ -58,6 +68,10 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
         m_lossTimer->start(lossAlertDelay, true);
         detach(m_alerts->alertaConexaoPerdida(), "connection loss alert");
     });
+    // The chosen alert sound decoded now, so the first alarm starts from memory.
+    if (const std::optional<QString> sound = m_prefs->text(SettingsKeys::alertSoundFile);
+        sound && !sound->isEmpty())
+        detach(withoutResult(m_alerts->prepareSound(*sound)), "decoding the chosen alert sound");
 }
 
 AppServices::~AppServices() = default;

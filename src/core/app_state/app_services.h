@@ -101,7 +101,8 @@ public:
     // The occurrence last offered in the "Ocorrência pendente" prompt: asked once per occurrence,
     // however often the dashboard is built again (forgotten with the company's data).
     std::optional<qint64> ocorrenciaOferecida() const { return m_ocorrenciaOferecida; }
-    void setOcorrenciaOferecida(qint64 id) { m_ocorrenciaOferecida = id; }
+    // The prompt is shown for this occurrence now (recorded in the alarm journal).
+    void setOcorrenciaOferecida(qint64 id);
 
     QString baseUrl() const;
     // The map tile address template ({z}/{x}/{y}), from the settings.
@@ -163,8 +164,11 @@ public:
     // The dashboard, both occurrence lists and the recent events, loaded together; never fails
     // (each list that fails stays as it was). The dashboard screen, a reconnection, a switch.
     QCoro::Task<> reloadCompanyState();
-    // The operator took the alarm: silent until the next new occurrence.
-    void atenderOcorrenciaAlarm();
+    // The operator took the alarm: silent until the next new occurrence. `id` and `how` (the prompt,
+    // the occurrence's screen, ...) go to the alarm journal with the operator's name.
+    void atenderOcorrenciaAlarm(std::optional<qint64> id = std::nullopt, QString how = {});
+    // Why no sound leaves the console, for the operator (empty while sound works); soundChanged().
+    QString soundProblem() const;
     void clearAlerta();
     bool alertSoundEnabled() const;
     bool alertNotifEnabled() const;
@@ -183,6 +187,11 @@ public:
     QCoro::Task<> setAlertSoundFilePath(std::optional<QString> path);
     QCoro::Task<> clearAlertSoundFile();
     QCoro::Task<> previewAlertSound();
+    // "Testar som": plays the chosen sound once and waits until the output really consumed it;
+    // empty when it was heard, else why not. Never throws.
+    QCoro::Task<QString> testAlertSound();
+    // The folder of the local alarm journal, opened in the file manager.
+    QCoro::Task<> openAlarmJournalFolder();
     QCoro::Task<> openAlertSoundsFolder();
     std::optional<QString> alertSoundFilePath() const;
     QString alertSoundFileLabel() const;
@@ -310,6 +319,8 @@ Q_SIGNALS:
     // and told why.
     void sessionExpired(const QString& message);
     void channelChanged();
+    // The sound output started or stopped working (soundProblem()).
+    void soundChanged();
     // Every real-time message, after the console's own handling (screens that react to a kind).
     void notificationReceived(const korva::WsNotification& notification);
 
@@ -399,6 +410,7 @@ private:
     std::unique_ptr<CoalescedReload> m_conexoesReload;
     std::unique_ptr<ClockTimer> m_lossTimer;
     bool m_lossAlerting = false;
+    bool m_channelLostJournaled = false;
     bool m_fcmServidorConfigurado = false;
     bool m_fcmDispositivoRegistrado = false;
     std::optional<QString> m_alertSoundsDirectory;

@@ -4,6 +4,7 @@
 
 #include "config/settings_store.h"
 #include "models/payload_values.h"
+#include "services/alarm_journal.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
 #include "services/async.h"
@@ -45,6 +46,8 @@ void AppServices::onWsNotification(const WsNotification& notification) {
         // A new occurrence always alarms and reloads; only the provisional record needs a readable
         // id (an integer or a decimal text, as in status and push messages).
         const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
+        m_alerts->journal().occurrenceReceived(
+            id.value_or(0), payload::optionalText(data, "tipo").value_or(QStringLiteral("disparo")));
         m_alarmeAtendido = false;
         if (id) {
             // Provisional until the open list is reloaded; keeps the alarm going meanwhile.
@@ -166,7 +169,18 @@ bool AppServices::atendimentoCobreTudo() const {
                        [this](const OcorrenciaModel& o) { return m_atendidas.contains(o.id); });
 }
 
-void AppServices::atenderOcorrenciaAlarm() {
+QString AppServices::soundProblem() const {
+    return m_alerts->soundProblem();
+}
+
+void AppServices::setOcorrenciaOferecida(qint64 id) {
+    m_ocorrenciaOferecida = id;
+    m_alerts->journal().promptShown(id);
+}
+
+void AppServices::atenderOcorrenciaAlarm(std::optional<qint64> id, QString how) {
+    const QString operador = m_me ? (m_me->nome.isEmpty() ? m_me->login : m_me->nome) : QString();
+    m_alerts->journal().acknowledged(id, operador, how.isEmpty() ? QStringLiteral("console") : how);
     m_alarmeAtendido = true;
     m_atendidasPedido = m_abertasPedidas;
     // What the operator has seen; an occurrence outside this set sounds again when a reload finds it.

@@ -4,7 +4,9 @@
 #include "config/settings_store.h"
 #include "errors.h"
 #include "platform/file_dialogs.h"
+#include "services/alarm_journal.h"
 #include "services/alert_service.h"
+#include "services/async.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +75,12 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile() {
         if (!QFile::copy(*chosen, copy))
             throw KorvaError(QStringLiteral("Não foi possível copiar o arquivo para ") + copy);
     }
+    // A file that cannot be decoded is refused here, with its reason, not at the next alarm.
+    const QString problem = co_await m_alerts->prepareSound(copy);
+    if (!problem.isEmpty()) {
+        QFile::remove(copy);
+        throw KorvaError(tr("Som não importado: ") + problem);
+    }
     co_await setAlertSoundFilePath(copy);
     co_return copy;
 }
@@ -83,6 +91,9 @@ QCoro::Task<> AppServices::setAlertSoundFilePath(std::optional<QString> path) {
     else
         m_prefs->remove(SettingsKeys::alertSoundFile);
     Q_EMIT changed();
+    // Decoded now, so the next alarm starts from memory; a file that fails falls back to the siren then.
+    if (path && !path->isEmpty())
+        detach(withoutResult(m_alerts->prepareSound(*path)), "decoding the chosen alert sound");
     co_return;
 }
 
@@ -92,6 +103,18 @@ QCoro::Task<> AppServices::clearAlertSoundFile() {
 
 QCoro::Task<> AppServices::previewAlertSound() {
     co_await m_alerts->previewSound(alertSoundFilePath());
+}
+
+QCoro::Task<QString> AppServices::testAlertSound() {
+    QString result = co_await m_alerts->testSound(alertSoundFilePath());
+    co_return result;
+}
+
+QCoro::Task<> AppServices::openAlarmJournalFolder() {
+    FileManager& files = fileManager();
+    const QString folder = m_alerts->journal().folder();
+    QDir().mkpath(folder);
+    co_await files.openFolder(folder);
 }
 
 FileManager& AppServices::fileManager() const {

@@ -38,8 +38,9 @@ public:
 
     // 0.0 (silent) to 1.0 (full).
     virtual void setVolume(float volume) = 0;
-    // Starts playback, once or repeated without end. True once the sound is playing; false when the
-    // source cannot be played. Never throws.
+    // Starts playback, once or repeated without end. True once the sound is decoded and handed to
+    // the output; false when the source cannot be played. Whether it is really heard is told by
+    // audible() and by the factory's outputProblem(). Never throws.
     virtual QCoro::Task<bool> play(Source source, bool loop) = 0;
     // Stops playback. A real device may take long or never answer: callers bound the wait.
     virtual QCoro::Task<> stop() = 0;
@@ -49,13 +50,26 @@ public:
 Q_SIGNALS:
     // Playback ended by itself: a single play completed, or a started playback failed.
     void finished();
+    // The output has consumed the first samples of this play: the sound is leaving the console.
+    void audible();
 };
 
-// Creates independent players (the siren loop and each preview have their own).
-class AudioPlayerFactory {
+// Creates independent players (the siren loop and each preview have their own) and watches the
+// output they share.
+class AudioPlayerFactory : public QObject {
+    Q_OBJECT
 public:
-    virtual ~AudioPlayerFactory() = default;
+    using QObject::QObject;
     virtual std::unique_ptr<AudioPlayer> create() = 0;
+    // Decodes a sound file ahead of its first play (kept decoded until the file changes): empty when
+    // it can be played, else the reason it cannot, for the operator.
+    virtual QCoro::Task<QString> prepare(QString filePath) = 0;
+    // Why no sound can leave the console now (no output device, an output that fails or stopped
+    // consuming samples), for the operator; empty while sound works.
+    virtual QString outputProblem() const = 0;
+
+Q_SIGNALS:
+    void outputProblemChanged();
 };
 
 } // namespace korva

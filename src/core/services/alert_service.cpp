@@ -7,6 +7,7 @@
 #include "platform/haptics.h"
 #include "platform/notifier.h"
 #include "platform/system_beep.h"
+#include "services/alarm_journal.h"
 #include "services/async.h"
 
 #include <QCoroSignal>
@@ -59,14 +60,30 @@ std::optional<QString> existingFile(const std::optional<QString>& path) {
     return trimmed;
 }
 
+QString soundLabel(const AudioPlayer::Source& source) {
+    return source.isBuiltIn() ? QStringLiteral("sirene padrão") : QFileInfo(source.filePath).fileName();
+}
+
+// "Testar som" waiting for the output to consume the test sound, for a problem, or for its limit.
+struct SoundTest {
+    detail::Latch latch;
+    bool done = false;
+    bool heard = false;
+};
+
 } // namespace
 
 AlertService::AlertService(Platform platform, QObject* parent)
     : QObject(parent)
     , m_platform(std::move(platform))
-    , m_beepTimer(m_platform.clock->createTimer()) {
+    , m_beepTimer(m_platform.clock->createTimer())
+    , m_journal(std::make_unique<AlarmJournal>(AlarmJournal::defaultFolder(),
+                                               [clock = m_platform.clock] { return clock->now(); })) {
     registerAssets();
     QObject::connect(m_beepTimer.get(), &ClockTimer::timeout, this, &AlertService::beepOnce);
+    QObject::connect(m_platform.audio.get(), &AudioPlayerFactory::outputProblemChanged, this,
+                     &AlertService::onOutputProblemChanged);
+    onOutputProblemChanged();
 }
 
 AlertService::~AlertService() = default;
@@ -93,8 +110,14 @@ bool AlertService::beeping() const {
 }
 
 QCoro::Task<> AlertService::init() {
+    prepareNotifications();
+    applyAudioContext();
+    co_return;
+}
+
+bool AlertService::prepareNotifications() {
     if (m_notificationsReady)
-        co_return;
+        return true;
     try {
         m_notificationsReady = m_platform.notifier->initialize();
     } catch (...) {
@@ -102,7 +125,7 @@ QCoro::Task<> AlertService::init() {
     }
     if (!m_notificationsReady)
         qCInfo(lcAlert) << "system notifications are not available";
-    applyAudioContext();
+    return m_notificationsReady;
 }
 
 void AlertService::applyAudioContext() {
@@ -126,6 +149,8 @@ QCoro::Task<> AlertService::startOcorrenciaLoop(std::optional<QString> path) {
     applyAudioContext();
     QPointer<AlertService> self(this);
 
+    // Wanted from now on: a failing output beeps and notifies even while the sound is prepared.
+    updateSilentSirenAlarm();
     if (const std::optional<QString> file = existingFile(path)) {
         AudioPlayer::Source source = AudioPlayer::Source::file(*file);
         const LoopStart started = co_await playLoop(std::move(source), generation);
@@ -138,6 +163,7 @@ QCoro::Task<> AlertService::startOcorrenciaLoop(std::optional<QString> path) {
     if (!self || started != LoopStart::Failed)
         co_return;
     qCWarning(lcAlert) << "no alert sound can be played; falling back to the system beep";
+    m_beepFallback = true;
     startBeepLoop();
 }
 
@@ -153,8 +179,12 @@ QCoro::Task<AlertService::LoopStart> AlertService::playLoop(AudioPlayer::Source 
                 m_loopPlayer.get(), &AudioPlayer::finished, this,
                 [this, ended = QPointer<AudioPlayer>(m_loopPlayer.get())] { onLoopPlayerEnded(ended); },
                 Qt::QueuedConnection);
+            QObject::connect(
+                m_loopPlayer.get(), &AudioPlayer::audible, this,
+                [this, heard = QPointer<AudioPlayer>(m_loopPlayer.get())] { onLoopAudible(heard); });
         }
         player = m_loopPlayer;
+        m_loopSound = soundLabel(source);
         player->setVolume(1.0f);
         QCoro::Task<bool> playing = player->play(std::move(source), true);
         ok = co_await playing;
@@ -185,7 +215,67 @@ void AlertService::onLoopPlayerEnded(AudioPlayer* player) {
     // An endless loop only ends when the device or decoder fails: keep alarming with the beep.
     qCWarning(lcAlert) << "the siren stopped playing by itself; falling back to the system beep";
     detach(stopLoopPlayer(), "stopping a failed siren player");
+    m_beepFallback = true;
     startBeepLoop();
+}
+
+void AlertService::onLoopAudible(AudioPlayer* player) {
+    if (!player || player != m_loopPlayer.get() || !m_loopActive || m_loopAudible)
+        return;
+    m_loopAudible = true;
+    qCInfo(lcAlert) << "the siren is audible:" << m_loopSound;
+    m_journal->sirenAudible(m_loopSound);
+}
+
+QString AlertService::soundProblem() const {
+    return m_soundProblem;
+}
+
+void AlertService::onOutputProblemChanged() {
+    const QString problem = m_platform.audio->outputProblem();
+    if (problem == m_soundProblem)
+        return;
+    const bool wasFailing = !m_soundProblem.isEmpty();
+    m_soundProblem = problem;
+    if (problem.isEmpty()) {
+        qCInfo(lcAlert) << "sound output works again";
+        m_journal->soundRestored();
+    } else {
+        qCWarning(lcAlert).noquote() << (wasFailing ? "sound output still fails:" : "sound output fails:")
+                                     << problem;
+        m_journal->soundFailed(problem);
+    }
+    updateSilentSirenAlarm();
+    Q_EMIT soundProblemChanged();
+}
+
+void AlertService::updateSilentSirenAlarm() {
+    const bool silent = m_loopActive && !m_soundProblem.isEmpty();
+    if (silent == m_silentSirenShown)
+        return;
+    m_silentSirenShown = silent;
+    if (silent) {
+        if (!beeping())
+            startBeepLoop();
+        try {
+            m_platform.notifier->requestAttention();
+            // The siren may start before anything else asked for notifications.
+            if (prepareNotifications()) {
+                m_platform.notifier->show(somFalhouNotificationId, tr("O alarme sonoro não está funcionando"),
+                                          m_soundProblem);
+            }
+        } catch (...) {
+            qCInfo(lcAlert) << "showing the silent siren alert failed";
+        }
+        return;
+    }
+    if (!m_beepFallback)
+        m_beepTimer->stop();
+    try {
+        if (m_notificationsReady)
+            m_platform.notifier->cancel(somFalhouNotificationId);
+    } catch (...) {
+    }
 }
 
 void AlertService::startBeepLoop() {
@@ -202,9 +292,17 @@ void AlertService::beepOnce() {
 }
 
 QCoro::Task<> AlertService::stopOcorrenciaLoop() {
+    const bool wasActive = m_loopActive;
     m_loopActive = false;
     ++m_loopGeneration;
+    m_beepFallback = false;
     m_beepTimer->stop();
+    if (m_loopAudible) {
+        m_loopAudible = false;
+        m_journal->sirenSilent();
+    }
+    if (wasActive)
+        updateSilentSirenAlarm();
     co_await stopLoopPlayer();
 }
 
@@ -239,28 +337,94 @@ QCoro::Task<> AlertService::previewSound(std::optional<QString> path) {
     co_await playing;
 }
 
+QCoro::Task<QString> AlertService::testSound(std::optional<QString> path) {
+    QPointer<AlertService> self(this);
+    const std::optional<QString> file = existingFile(path);
+    AudioPlayer::Source source =
+        file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
+    auto test = std::make_shared<SoundTest>();
+    // Weak: the connections below live in the player and the output, which outlive this test.
+    const auto settle = [weak = std::weak_ptr<SoundTest>(test)](bool heard) {
+        const std::shared_ptr<SoundTest> test = weak.lock();
+        if (!test || test->done)
+            return;
+        test->done = true;
+        test->heard = heard;
+        Q_EMIT test->latch.fired();
+    };
+    bool started = false;
+    std::shared_ptr<AudioPlayer> player;
+    try {
+        player = oneOffPlayer(source);
+        // The connections go with the latch: the player stays for the next one-off sound.
+        QObject::connect(player.get(), &AudioPlayer::audible, &test->latch, [settle] { settle(true); });
+        QObject::connect(m_platform.audio.get(), &AudioPlayerFactory::outputProblemChanged, &test->latch,
+                         [settle, audio = m_platform.audio.get()] {
+                             if (!audio->outputProblem().isEmpty())
+                                 settle(false);
+                         });
+        QCoro::Task<bool> playing = player->play(std::move(source), false);
+        started = co_await playing;
+    } catch (...) {
+        started = false;
+    }
+    if (started && !test->done) {
+        std::unique_ptr<ClockTimer> limit = m_platform.clock->createTimer();
+        QObject::connect(limit.get(), &ClockTimer::timeout, &test->latch, [settle] { settle(false); });
+        limit->start(testSoundLimit, true);
+        auto fired = qCoro(&test->latch, &detail::Latch::fired);
+        co_await fired;
+    }
+    if (!self)
+        co_return QString();
+    QString result;
+    if (!started)
+        result = tr("O som escolhido não pôde ser reproduzido.");
+    else if (!test->heard)
+        result =
+            !m_soundProblem.isEmpty() ? m_soundProblem : tr("A saída de som não reproduziu o som de teste.");
+    if (!test->heard && player)
+        releasePreview(player.get());
+    co_return result;
+}
+
+QCoro::Task<QString> AlertService::prepareSound(QString filePath) {
+    QString reason;
+    try {
+        reason = co_await m_platform.audio->prepare(filePath);
+    } catch (const std::exception& error) {
+        reason = QString::fromUtf8(error.what());
+    }
+    co_return reason;
+}
+
+std::shared_ptr<AudioPlayer> AlertService::oneOffPlayer(const AudioPlayer::Source& source) {
+    applyAudioContext();
+    const QString key = source.isBuiltIn() ? source.builtInResource() : source.filePath;
+    std::shared_ptr<AudioPlayer> player = m_previews.value(key);
+    if (!player) {
+        // A handful of sounds at most (the siren, the loss tone, the chosen file): the oldest
+        // player goes when a new sound comes.
+        if (m_previews.size() >= kMaxOneOffPlayers)
+            releasePreview(m_previews.begin()->get());
+        player = newPlayer();
+        m_previews.insert(key, player);
+        QObject::connect(
+            player.get(), &AudioPlayer::finished, this,
+            [this, raw = QPointer<AudioPlayer>(player.get())] {
+                // Done playing: the device is freed, the player kept for the next time.
+                if (raw)
+                    raw->release();
+            },
+            Qt::QueuedConnection);
+    }
+    player->setVolume(1.0f);
+    return player;
+}
+
 QCoro::Task<> AlertService::playOnce(AudioPlayer::Source source) {
     try {
-        applyAudioContext();
-        const QString key = source.isBuiltIn() ? source.builtInResource() : source.filePath;
-        std::shared_ptr<AudioPlayer> player = m_previews.value(key);
-        if (!player) {
-            // A handful of sounds at most (the siren, the loss tone, the chosen file): the oldest
-            // player goes when a new sound comes.
-            if (m_previews.size() >= kMaxOneOffPlayers)
-                releasePreview(m_previews.begin()->get());
-            player = newPlayer();
-            m_previews.insert(key, player);
-            QObject::connect(
-                player.get(), &AudioPlayer::finished, this,
-                [this, raw = QPointer<AudioPlayer>(player.get())] {
-                    // Done playing: the device is freed, the player kept for the next time.
-                    if (raw)
-                        raw->release();
-                },
-                Qt::QueuedConnection);
-        }
-        player->setVolume(1.0f);
+        std::shared_ptr<AudioPlayer> player = oneOffPlayer(source);
         QPointer<AlertService> self(this);
         QCoro::Task<bool> playing = player->play(std::move(source), false);
         const bool ok = co_await playing;
@@ -370,6 +534,8 @@ QCoro::Task<> AlertService::raiseAlarm(std::optional<QString> path, bool loop, b
     // Without an occurrence: an id from the clock below 100000, so it never replaces an occurrence's.
     const int id = ocorrenciaId ? ocorrenciaNotificationId(*ocorrenciaId)
                                 : int(m_platform.clock->now().toMSecsSinceEpoch() % 100000);
+    if (ocorrenciaId)
+        m_journal->notificationShown(*ocorrenciaId);
     QString title = text.title;
     QString body = text.body;
     if (title.isEmpty())

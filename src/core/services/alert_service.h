@@ -18,6 +18,7 @@
 
 namespace korva {
 
+class AlarmJournal;
 class ClockTimer;
 
 // The console's alarm output: the occurrence siren in a loop until told to stop (custom file, else
@@ -56,6 +57,18 @@ public:
     // Plays the sound once (independent of the loop); failures are silent. Each sound has one
     // one-off player, reused: a burst of alerts restarts it instead of opening players without end.
     QCoro::Task<> previewSound(std::optional<QString> path);
+    // Plays the sound once and waits until the output has really consumed it: empty when it was
+    // heard, else why not (for the operator). Never throws.
+    QCoro::Task<QString> testSound(std::optional<QString> path);
+    // Decodes a sound file ahead of its use: empty when it can be played, else the reason.
+    QCoro::Task<QString> prepareSound(QString filePath);
+
+    // Why no sound leaves the console (empty while sound works); soundProblemChanged() on change.
+    // While it lasts and an occurrence loop is wanted, the console beeps, flashes its window and
+    // shows the notification "O alarme sonoro não está funcionando".
+    QString soundProblem() const;
+    // The local record of what the console did with each alarm (lives as long as this service).
+    AlarmJournal& journal() const { return *m_journal; }
 
     // Sound (the loop, or once when no loop plays), haptic impulse and a system notification, whose
     // id is the occurrence's when one is given. An occurrence also flashes the console's window.
@@ -74,29 +87,44 @@ public:
     QCoro::Task<> cancelConexaoPerdida();
     // The notification id of the loss alert (outside the occurrences' 100000..999999).
     static constexpr int conexaoPerdidaNotificationId = 1000000;
+    // The notification id of a silent siren.
+    static constexpr int somFalhouNotificationId = 1000001;
+    // How long "Testar som" waits for the output to consume the test sound.
+    static constexpr std::chrono::milliseconds testSoundLimit{3000};
 
     // Stable notification id of an occurrence: |id| mod 900000 + 100000, always in 100000..999999.
     static int ocorrenciaNotificationId(qint64 ocorrenciaId);
 
     // An occurrence loop is playing or being started.
     bool loopActive() const { return m_loopActive; }
-    // The loop has fallen back to the system beep.
+    // The loop has fallen back to the system beep (no sound could be played, or the output fails).
     bool beeping() const;
     bool notificationsReady() const { return m_notificationsReady; }
 
     static constexpr std::chrono::milliseconds beepInterval{1600};
     static constexpr std::chrono::milliseconds stopGiveUp{2000};
 
+Q_SIGNALS:
+    void soundProblemChanged();
+
 private:
     enum class LoopStart { Playing, Failed, Superseded };
 
     void applyAudioContext();
+    // Makes the notifier ready once it can be; whether it is.
+    bool prepareNotifications();
     QCoro::Task<LoopStart> playLoop(AudioPlayer::Source source, quint64 generation);
     void startBeepLoop();
     void beepOnce();
+    // Beeps, notifies and flashes while the wanted siren cannot be heard; undoes it when it can.
+    void updateSilentSirenAlarm();
+    void onOutputProblemChanged();
+    void onLoopAudible(AudioPlayer* player);
     QCoro::Task<> stopLoopPlayer();
     void onLoopPlayerEnded(AudioPlayer* player);
     QCoro::Task<> playOnce(AudioPlayer::Source source);
+    // The one-off player of a sound, made on first use.
+    std::shared_ptr<AudioPlayer> oneOffPlayer(const AudioPlayer::Source& source);
     void releasePreview(AudioPlayer* player);
     // showAlarmNotification, with the notification itself optional (alertaCritico without it).
     QCoro::Task<> raiseAlarm(std::optional<QString> path, bool loop, bool haptic,
@@ -109,10 +137,16 @@ private:
     bool m_notificationsReady = false;
     bool m_audioContextSet = false;
     bool m_loopActive = false;
-    bool m_loopPlaying = false;   // the loop player has confirmed playback
+    bool m_loopPlaying = false;  // the loop player has confirmed playback
+    bool m_loopAudible = false;  // the loop's output has consumed samples since it started
+    QString m_loopSound;         // what the loop plays, for the journal
+    bool m_beepFallback = false; // no sound could be played at all: beep instead
+    bool m_silentSirenShown = false;
+    QString m_soundProblem;       // the last problem told (each change logged once)
     quint64 m_loopGeneration = 0; // moves on at every start and stop of the loop
     std::shared_ptr<AudioPlayer> m_loopPlayer;
     std::unique_ptr<ClockTimer> m_beepTimer;
+    std::unique_ptr<AlarmJournal> m_journal;
     // One-off players by sound (file path, or the built-in resource).
     QHash<QString, std::shared_ptr<AudioPlayer>> m_previews;
 };

@@ -1,5 +1,6 @@
 #include "components/brand_logo.h"
 
+#include "components/ui_helpers.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -32,11 +33,6 @@ protected:
     }
 };
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 } // namespace
 
 BrandLogo::BrandLogo(const QString& productName, QWidget* parent)
@@ -53,7 +49,7 @@ BrandLogo::BrandLogo(const QString& productName, QWidget* parent)
     m_name->setObjectName(QStringLiteral("brandLogoName"));
     m_name->setFont(AppTheme::fontOverride(TypeStyle::headlineLarge, FontFamily::InterTight, 900));
     m_name->setAlignment(Qt::AlignCenter);
-    setColor(m_name, colors.primaryText);
+    setLabelColor(m_name, colors.primaryText);
     layout->addWidget(m_name);
     layout->addSpacing(4);
 
@@ -61,7 +57,7 @@ BrandLogo::BrandLogo(const QString& productName, QWidget* parent)
     tagline->setObjectName(QStringLiteral("brandLogoTagline"));
     tagline->setFont(AppTheme::fontOverride(TypeStyle::labelLarge, FontFamily::Inter, 700));
     tagline->setAlignment(Qt::AlignCenter);
-    setColor(tagline, colors.primary);
+    setLabelColor(tagline, colors.primary);
     layout->addWidget(tagline);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QColor>
+#include "components/status_pill.h"
+
 #include <QDateTime>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -16,14 +16,9 @@ class ClockTimer;
 
 // The real-time channel as the top bar of every screen shows it: connected, (re)connecting in N s,
 // or lost since hh:mm. Hidden while nobody is logged in.
-class ChannelStatusIndicator : public QWidget {
+class ChannelStatusIndicator : public StatusPill {
     Q_OBJECT
 public:
-    enum class Tone { Hidden, Ok, Warning, Danger };
-    struct View {
-        Tone tone = Tone::Hidden;
-        QString text;
-    };
     struct Channel {
         bool loggedIn = false;
         bool connected = false;
@@ -36,19 +31,12 @@ public:
     ChannelStatusIndicator(AppServices& services, Clock& clock, QWidget* parent = nullptr);
     ~ChannelStatusIndicator() override;
 
-    const View& view() const { return m_view; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void refresh();
 
     AppServices& m_services;
     Clock& m_clock;
     std::unique_ptr<ClockTimer> m_tick;
-    View m_view;
 };
 
 } // namespace korva

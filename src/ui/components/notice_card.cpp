@@ -1,5 +1,6 @@
 #include "components/notice_card.h"
 
+#include "components/ui_helpers.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -17,11 +18,6 @@ QColor inkFor(const QColor& background) {
     return background.lightnessF() > 0.6 ? StateColors::inkOnLight : QColor(Qt::white);
 }
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 } // namespace
 
 NoticeCard::NoticeCard(const QString& iconName, const QColor& background, const QColor& accent,
@@ -43,13 +39,13 @@ NoticeCard::NoticeCard(const QString& iconName, const QColor& background, const 
     m_title->setFont(AppTheme::font(TypeStyle::titleMedium));
     m_title->setWordWrap(true);
     m_title->setObjectName(QStringLiteral("noticeTitle"));
-    setColor(m_title, inkFor(background));
+    setLabelColor(m_title, inkFor(background));
     texts->addWidget(m_title);
     m_subtitle->setFont(AppTheme::font(TypeStyle::bodyMedium));
     m_subtitle->setWordWrap(true);
     m_subtitle->setObjectName(QStringLiteral("noticeSubtitle"));
-    setColor(m_subtitle, inkFor(background).lightnessF() < 0.5 ? StateColors::inkOnLightSecondary
-                                                               : QColor(255, 255, 255, 220));
+    setLabelColor(m_subtitle, inkFor(background).lightnessF() < 0.5 ? StateColors::inkOnLightSecondary
+                                                                    : QColor(255, 255, 255, 220));
     m_subtitle->hide();
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);

@@ -12,9 +12,9 @@ namespace {
 using Style = OcorrenciaListModel::Style;
 using Badge = OcorrenciaListModel::Badge;
 
-constexpr int kInset = 4; // space between two cards
-constexpr int kPadding = 16;
-constexpr int kBadge = 40;
+constexpr int kOcorrenciaDelegateInset = 4; // space between two cards
+constexpr int kOcorrenciaDelegatePadding = 16;
+constexpr int kOcorrenciaDelegateBadge = 40;
 
 QString iconOf(Badge badge) {
     switch (badge) {
@@ -62,7 +62,9 @@ int OcorrenciaDelegate::rowHeight(Style style) {
 }
 
 QRect OcorrenciaDelegate::menuRect(const QRect& rowRect) {
-    return QRect(rowRect.right() - kPadding / 2 - kBadge, rowRect.center().y() - kBadge / 2, kBadge, kBadge);
+    return QRect(rowRect.right() - kOcorrenciaDelegatePadding / 2 - kOcorrenciaDelegateBadge,
+                 rowRect.center().y() - kOcorrenciaDelegateBadge / 2, kOcorrenciaDelegateBadge,
+                 kOcorrenciaDelegateBadge);
 }
 
 QSize OcorrenciaDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -84,7 +86,9 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setRenderHint(QPainter::Antialiasing);
 
     // The card.
-    const QRectF card = QRectF(option.rect).adjusted(0.5, kInset + 0.5, -0.5, -kInset - 0.5);
+    const QRectF card =
+        QRectF(option.rect)
+            .adjusted(0.5, kOcorrenciaDelegateInset + 0.5, -0.5, -kOcorrenciaDelegateInset - 0.5);
     const bool selected = option.state & QStyle::State_Selected;
     const bool hovered = option.state & QStyle::State_MouseOver;
     painter->setBrush(row.overSla ? StateColors::lightRed : colors.secondaryBackground);
@@ -102,7 +106,8 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     const QColor ink = row.overSla ? StateColors::inkOnLight : colors.primaryText;
     const QColor inkSecondary = row.overSla ? StateColors::inkOnLightSecondary : colors.secondaryText;
-    const QRect inner = option.rect.adjusted(kPadding, kInset, -kPadding, -kInset);
+    const QRect inner = option.rect.adjusted(kOcorrenciaDelegatePadding, kOcorrenciaDelegateInset,
+                                             -kOcorrenciaDelegatePadding, -kOcorrenciaDelegateInset);
     const int centreY = inner.center().y();
 
     // Leading: the level icon on the dashboard, a round badge in the lists.
@@ -110,7 +115,8 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->drawPixmap(inner.left() + 6, centreY - 14,
                             Icons::pixmap(iconOf(row.badge), row.badgeColor, 28));
     } else {
-        const QRect badge(inner.left(), centreY - kBadge / 2, kBadge, kBadge);
+        const QRect badge(inner.left(), centreY - kOcorrenciaDelegateBadge / 2, kOcorrenciaDelegateBadge,
+                          kOcorrenciaDelegateBadge);
         painter->setPen(Qt::NoPen);
         painter->setBrush(row.badgeColor);
         painter->drawEllipse(badge);
@@ -143,7 +149,7 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 
     // Title (+ chip in the queue) over the subtitle.
-    const int textLeft = inner.left() + kBadge + kPadding;
+    const int textLeft = inner.left() + kOcorrenciaDelegateBadge + kOcorrenciaDelegatePadding;
     const QFontMetrics& titleMetrics = m_titleMetrics;
     const QFontMetrics& subtitleMetrics = m_subtitleMetrics;
     const int gap = 4;

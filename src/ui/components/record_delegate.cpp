@@ -12,8 +12,8 @@
 namespace korva {
 
 namespace {
-constexpr int kPadding = 16;
-constexpr int kButton = 40;
+constexpr int kRecordDelegatePadding = 16;
+constexpr int kRecordDelegateButton = 40;
 constexpr int kMark = 20;
 constexpr int kLead = 24;
 } // namespace
@@ -27,8 +27,9 @@ RecordDelegate::RecordDelegate(QObject* parent)
 
 QRect RecordDelegate::actionRect(const QRect& rowRect, int action) const {
     const int fromEnd = int(m_actions.size()) - action;
-    return QRect(rowRect.right() - kPadding / 2 - fromEnd * kButton + 1, rowRect.center().y() - kButton / 2,
-                 kButton, kButton);
+    return QRect(rowRect.right() - kRecordDelegatePadding / 2 - fromEnd * kRecordDelegateButton + 1,
+                 rowRect.center().y() - kRecordDelegateButton / 2, kRecordDelegateButton,
+                 kRecordDelegateButton);
 }
 
 std::optional<QString> RecordDelegate::actionAt(const QRect& rowRect, const QPoint& pos) const {
@@ -64,12 +65,12 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
     // A hairline between rows.
     painter->setPen(colors.outlineVariant);
-    painter->drawLine(option.rect.left() + kPadding, option.rect.bottom(), option.rect.right() - kPadding,
-                      option.rect.bottom());
+    painter->drawLine(option.rect.left() + kRecordDelegatePadding, option.rect.bottom(),
+                      option.rect.right() - kRecordDelegatePadding, option.rect.bottom());
 
     const int centreY = option.rect.center().y();
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    int textRight = option.rect.right() - kPadding;
+    int textRight = option.rect.right() - kRecordDelegatePadding;
     if (!m_actions.isEmpty()) {
         for (int i = 0; i < m_actions.size(); ++i) {
             const RowAction& action = m_actions.at(i);
@@ -86,10 +87,10 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         textRight -= kMark + 12;
     }
 
-    int textLeft = option.rect.left() + kPadding;
+    int textLeft = option.rect.left() + kRecordDelegatePadding;
     if (!leadIcon.isEmpty()) {
         painter->drawPixmap(textLeft, centreY - kLead / 2, Icons::pixmap(leadIcon, leadColor, kLead, dpr));
-        textLeft += kLead + kPadding;
+        textLeft += kLead + kRecordDelegatePadding;
     }
     const int room = std::max(0, textRight - textLeft);
     const int gap = 2;

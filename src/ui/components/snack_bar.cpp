@@ -18,8 +18,8 @@ namespace korva {
 
 namespace {
 constexpr int kMinWidth = 344;
-constexpr int kMaxWidth = 640;
-constexpr int kMargin = 24;
+constexpr int kSnackBarMaxWidth = 640;
+constexpr int kSnackBarMargin = 24;
 } // namespace
 
 SnackBar::SnackBar(Clock& clock, QWidget* window)
@@ -120,14 +120,14 @@ void SnackBar::place() {
     const QWidget* window = parentWidget();
     if (!window)
         return;
-    const int available = window->width() - 2 * kMargin;
+    const int available = window->width() - 2 * kSnackBarMargin;
     int textWidth = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 32;
     for (const QPushButton* button : std::as_const(m_buttons))
         textWidth += button->sizeHint().width() + 8;
-    const int width = qBound(qMin(kMinWidth, available), textWidth, qMin(kMaxWidth, available));
+    const int width = qBound(qMin(kMinWidth, available), textWidth, qMin(kSnackBarMaxWidth, available));
     const int height =
         qMax(48, layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height());
-    setGeometry((window->width() - width) / 2, window->height() - height - kMargin, width, height);
+    setGeometry((window->width() - width) / 2, window->height() - height - kSnackBarMargin, width, height);
 }
 
 bool SnackBar::eventFilter(QObject* watched, QEvent* event) {

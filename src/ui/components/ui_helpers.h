@@ -22,6 +22,8 @@ QFrame* makeDivider(QWidget* parent);
 
 // A plain-text label in a font and a colour.
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// The label's text colour, through its palette.
+void setLabelColor(QLabel* label, const QColor& color);
 
 // The frame of a labelled form field: the label above, styled and the buddy of `input`. Returns the
 // field's layout with the label in it; the input comes next.

@@ -2,6 +2,7 @@
 
 #include "components/app_drawer.h"
 #include "components/channel_status_indicator.h"
+#include "components/sound_status_indicator.h"
 #include "components/top_bar.h"
 #include "shell/icons.h"
 #include "shell/router.h"
@@ -104,8 +105,14 @@ TopBar* Page::setupFrame(const QString& title, Leading leading) {
                                        : leading == Leading::Back ? TopBar::Leading::Back
                                                                   : TopBar::Leading::None;
     m_topBar = new TopBar(title, barLeading, this);
-    // The channel's state is seen on every screen, not only on the dashboard.
-    m_topBar->setStatusWidget(new ChannelStatusIndicator(services(), m_context.clock, m_topBar));
+    // The sound's and the channel's states are seen on every screen, not only on the dashboard.
+    auto* status = new QWidget(m_topBar);
+    auto* row = new QHBoxLayout(status);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new SoundStatusIndicator(services(), status));
+    row->addWidget(new ChannelStatusIndicator(services(), m_context.clock, status));
+    m_topBar->setStatusWidget(status);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_topBar);
     if (leading == Leading::Menu) {
         m_drawer = new AppDrawer(m_context, this);

@@ -28,7 +28,7 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 1120;
+constexpr int kDashboardMaxWidth = 1120;
 constexpr int kFilaLimite = 10;
 constexpr int kEventosLimite = 8;
 constexpr std::chrono::seconds kReload{10};
@@ -39,7 +39,7 @@ void setText(QLabel* label, const QString& text) {
         label->setText(text);
 }
 
-QString nomeOuConta(const OcorrenciaModel& o) {
+QString nomeOuContaDashboard(const OcorrenciaModel& o) {
     return o.cliente_nome ? *o.cliente_nome : o.codigo_conta;
 }
 } // namespace
@@ -56,7 +56,7 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* pa
     auto* scroll = new QScrollArea(body());
     scroll->setObjectName(QStringLiteral("dashboardScroll"));
     bodyLayout->addWidget(scroll);
-    QVBoxLayout* content = scrollingColumn(scroll, kMaxWidth);
+    QVBoxLayout* content = scrollingColumn(scroll, kDashboardMaxWidth);
     QWidget* column = content->parentWidget();
 
     m_offline = new NoticeCard(QStringLiteral("cloud_off"), StateColors::red, Qt::white, column);
@@ -314,7 +314,7 @@ void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
     const qint64 id = ocorrencia.id;
     auto* dialog = new ConfirmDialog(this, tr("Ocorrência pendente"),
                                      QStringLiteral("#") + QString::number(id) + QStringLiteral(" — ") +
-                                         nomeOuConta(ocorrencia) + u'\n' + ocorrencia.tipo,
+                                         nomeOuContaDashboard(ocorrencia) + u'\n' + ocorrencia.tipo,
                                      tr("Atender"), ConfirmDialog::Tone::Normal);
     dialog->setObjectName(QStringLiteral("ocorrenciaPendenteDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -332,7 +332,7 @@ void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
         }
         if (result != QDialog::Accepted || !isShownPage())
             return;
-        services().atenderOcorrenciaAlarm();
+        services().atenderOcorrenciaAlarm(id, QStringLiteral("aviso Ocorrência pendente"));
         router().go(routes::ocorrenciaDetalhe(id));
     });
     dialog->open();

@@ -27,9 +27,9 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 720;
+constexpr int kEmpresasMaxWidth = 720;
 
-std::optional<qint64> idOf(const nlohmann::json& object) {
+std::optional<qint64> idOfEmpresas(const nlohmann::json& object) {
     const auto it = object.find("id");
     if (it == object.end() || !it->is_number_integer())
         return std::nullopt;
@@ -72,7 +72,7 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     canvasLayout->setContentsMargins(24, 24, 24, 24);
     m_list = new QWidget(canvas);
     m_list->setObjectName(QStringLiteral("empresasLista"));
-    m_list->setMaximumWidth(kMaxWidth);
+    m_list->setMaximumWidth(kEmpresasMaxWidth);
     canvasLayout->addWidget(m_list);
     auto* listLayout = new QVBoxLayout(m_list);
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -160,7 +160,7 @@ void EmpresasPage::rebuildList() {
         delete item;
     }
     for (const nlohmann::json& empresa : std::as_const(m_empresas)) {
-        const std::optional<qint64> id = idOf(empresa);
+        const std::optional<qint64> id = idOfEmpresas(empresa);
         const QString key = id ? QString::number(*id) : QString();
         const bool atual = id && current && *id == *current;
         const QString nome = payload::text(empresa, "nome");
@@ -246,7 +246,7 @@ QCoro::Task<> EmpresasPage::_load() {
 
 QCoro::Task<> EmpresasPage::_entrar(nlohmann::json empresa) {
     const ShownGuard shown(this);
-    const std::optional<qint64> id = idOf(empresa);
+    const std::optional<qint64> id = idOfEmpresas(empresa);
     if (!id)
         co_return;
     m_switchingTo = id;

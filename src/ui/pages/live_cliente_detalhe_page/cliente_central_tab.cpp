@@ -32,7 +32,7 @@ namespace korva {
 
 namespace {
 
-constexpr int kMaxWidth = 720;
+constexpr int kClienteCentralMaxWidth = 720;
 constexpr std::chrono::milliseconds kAviso{4000};
 
 // One status line: an icon and its text in the same colour.
@@ -101,7 +101,7 @@ ClienteCentralTab::ClienteCentralTab(UiContext& context, qint64 clienteId, QStri
     , m_fabricante(std::move(fabricante))
     , m_codigoConta(std::move(codigoConta)) {
     setObjectName(QStringLiteral("tabCentral"));
-    m_column = scrollingColumn(this, kMaxWidth);
+    m_column = scrollingColumn(this, kClienteCentralMaxWidth);
     QWidget* column = m_column->parentWidget();
 
     m_senhaAcessoRemoto =

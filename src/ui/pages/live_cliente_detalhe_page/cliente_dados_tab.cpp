@@ -21,7 +21,7 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 720;
+constexpr int kClienteDadosMaxWidth = 720;
 
 } // namespace
 
@@ -29,7 +29,7 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabDados"));
     const AppColors& colors = AppTheme::current();
-    QVBoxLayout* column = scrollingColumn(this, kMaxWidth);
+    QVBoxLayout* column = scrollingColumn(this, kClienteDadosMaxWidth);
     QWidget* canvas = column->parentWidget();
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);

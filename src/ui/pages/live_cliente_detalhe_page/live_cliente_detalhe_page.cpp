@@ -30,7 +30,7 @@ using cliente_itens::Tipo;
 
 constexpr Tipo kTipos[] = {Tipo::Setores, Tipo::Zonas, Tipo::Usuarios, Tipo::Contatos, Tipo::Cameras};
 
-QList<nlohmann::json> objectsOf(const nlohmann::json& list) {
+QList<nlohmann::json> objectsOfCliente(const nlohmann::json& list) {
     QList<nlohmann::json> objects;
     if (!list.is_array())
         return objects;
@@ -57,16 +57,16 @@ QCoro::Task<QList<nlohmann::json>> fetchItens(AppServices& app, Tipo tipo, int c
     QList<nlohmann::json> itens;
     switch (tipo) {
     case Tipo::Setores:
-        itens = objectsOf(co_await app.fetchSetores(clienteId));
+        itens = objectsOfCliente(co_await app.fetchSetores(clienteId));
         break;
     case Tipo::Zonas:
-        itens = objectsOf(co_await app.fetchSetoresZona(clienteId));
+        itens = objectsOfCliente(co_await app.fetchSetoresZona(clienteId));
         break;
     case Tipo::Usuarios:
-        itens = objectsOf(co_await app.fetchUsuarios(clienteId));
+        itens = objectsOfCliente(co_await app.fetchUsuarios(clienteId));
         break;
     case Tipo::Contatos:
-        itens = objectsOf(co_await app.fetchContatosProvidencia(clienteId));
+        itens = objectsOfCliente(co_await app.fetchContatosProvidencia(clienteId));
         break;
     case Tipo::Cameras:
         for (const CameraModel& camera : co_await app.fetchClienteCameras(clienteId))

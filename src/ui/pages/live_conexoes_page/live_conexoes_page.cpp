@@ -31,8 +31,8 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 960;
-const QString kTodas = QStringLiteral("todas");
+constexpr int kLiveConexoesMaxWidth = 960;
+const QString kLiveConexoesTodas = QStringLiteral("todas");
 
 struct Chip {
     const char* key;
@@ -54,7 +54,7 @@ QWidget* column(QWidget* parent, QVBoxLayout** layout) {
     auto* outer = new QHBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* inner = new QWidget(page);
-    inner->setMaximumWidth(kMaxWidth);
+    inner->setMaximumWidth(kLiveConexoesMaxWidth);
     outer->addWidget(inner);
     *layout = new QVBoxLayout(inner);
     (*layout)->setContentsMargins(16, 12, 16, 0);

@@ -161,6 +161,14 @@ AlertSoundSettingsCard::AlertSoundSettingsCard(AppServices& services, Clock& clo
     finais->addWidget(padrao);
     finais->addStretch(1);
     layout->addLayout(finais);
+    // What the console did with each alarm, kept on this computer.
+    QPushButton* registro = botao(QStringLiteral("folder_open"), tr("Abrir registro de alarmes"),
+                                  QStringLiteral("sonsAbrirRegistro"), this);
+    connect(registro, &QPushButton::clicked, this, [this] {
+        detach(withoutResult(reportingFailure(m_snackBar, m_services.openAlarmJournalFolder())),
+               "sound settings: open the alarm journal");
+    });
+    layout->addWidget(registro, 0, Qt::AlignLeft);
 
     connect(&m_services, &AppServices::changed, this, &AlertSoundSettingsCard::render);
     render();
@@ -227,9 +235,21 @@ QCoro::Task<> AlertSoundSettingsCard::usarSomPadrao() {
 }
 
 void AlertSoundSettingsCard::testarSom() {
-    // Not waited for: the preview plays on its own.
-    detach(withoutResult(reportingFailure(m_snackBar, m_services.previewAlertSound())),
-           "sound settings: preview");
+    // Not waited for by the button: the answer comes as a snack bar once the output has (or has not)
+    // consumed the sound.
+    detach(testar(), "sound settings: test");
+}
+
+QCoro::Task<> AlertSoundSettingsCard::testar() {
+    const ShownGuard shown(this);
+    SnackBar& snack = m_snackBar;
+    const QString problema = co_await m_services.testAlertSound();
+    if (!shown)
+        co_return;
+    if (problema.isEmpty())
+        snack.showMessage(tr("Som de teste reproduzido."));
+    else
+        snack.showError(tr("O som de teste não foi ouvido: ") + problema);
 }
 
 void AlertSoundSettingsCard::render() {

@@ -37,6 +37,7 @@ public:
     QCoro::Task<> importar();
     QCoro::Task<> usarSomPadrao();
     void testarSom();
+    QCoro::Task<> testar();
 
     bool isLoading() const { return m_loading; }
     const std::optional<QString>& erro() const { return m_erro; }

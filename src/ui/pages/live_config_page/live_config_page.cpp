@@ -48,7 +48,7 @@ QString textOr(const nlohmann::json& config, const char* key, const QString& fal
     return value.is_null() ? fallback : payload::textForm(value);
 }
 
-QWidget* secao(QVBoxLayout* layout, QWidget* parent, const QString& titulo, const QString& nota) {
+QWidget* secaoLiveConfig(QVBoxLayout* layout, QWidget* parent, const QString& titulo, const QString& nota) {
     auto* box = new QWidget(parent);
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(0, 8, 0, 0);
@@ -143,9 +143,10 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
     auto* servidor = new QVBoxLayout(m_servidor);
     servidor->setContentsMargins(0, 0, 0, 0);
     servidor->setSpacing(10);
-    QWidget* receptor = secao(servidor, m_servidor, tr("Servidor — Receptor TCP (admin)"),
-                              tr("Portas onde o KorvaServer.exe escuta eventos das centrais. Alterações são "
-                                 "aplicadas ao receptor em execução."));
+    QWidget* receptor =
+        secaoLiveConfig(servidor, m_servidor, tr("Servidor — Receptor TCP (admin)"),
+                        tr("Portas onde o KorvaServer.exe escuta eventos das centrais. Alterações são "
+                           "aplicadas ao receptor em execução."));
     auto* receptorLayout = static_cast<QVBoxLayout*>(receptor->layout());
     m_servidorCarregando = barra(receptor);
     m_servidorCarregando->setObjectName(QStringLiteral("configServidorCarregando"));
@@ -167,14 +168,14 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
                                     QStringLiteral("configPortasEscuta"));
     m_bind =
         somenteLeitura(campos, m_servidorCampos, tr("Bind host (TCP)"), QStringLiteral("configBindHost"));
-    QWidget* api = secao(campos, m_servidorCampos, tr("Servidor — API REST (admin)"),
-                         tr("Porta da API REST + WebSocket. Reinicie o servidor se alterar."));
+    QWidget* api = secaoLiveConfig(campos, m_servidorCampos, tr("Servidor — API REST (admin)"),
+                                   tr("Porta da API REST + WebSocket. Reinicie o servidor se alterar."));
     auto* apiLayout = static_cast<QVBoxLayout*>(api->layout());
     addCampo(apiLayout, QStringLiteral("api_port"), tr("Porta API"), QStringLiteral("8080"),
              tr("Gravado em %LOCALAPPDATA%\\KORVA\\config.json"));
     m_bindApi = somenteLeitura(apiLayout, api, tr("Bind host (API)"), QStringLiteral("configBindHostApi"));
-    QWidget* tempos = secao(campos, m_servidorCampos, tr("Servidor — Timeouts (admin)"),
-                            tr("Tempos usados pelo receptor para conexões e ocorrências."));
+    QWidget* tempos = secaoLiveConfig(campos, m_servidorCampos, tr("Servidor — Timeouts (admin)"),
+                                      tr("Tempos usados pelo receptor para conexões e ocorrências."));
     auto* temposLayout = static_cast<QVBoxLayout*>(tempos->layout());
     addCampo(temposLayout, QStringLiteral("offline_seconds"), tr("Offline (segundos)"), {},
              tr("Tempo sem sinal para marcar conexão offline"));
@@ -208,15 +209,15 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
     m_naoAdmin->setObjectName(QStringLiteral("configServidorNaoAdmin"));
     auto* naoAdmin = new QVBoxLayout(m_naoAdmin);
     naoAdmin->setContentsMargins(0, 0, 0, 0);
-    secao(naoAdmin, m_naoAdmin, tr("Servidor"),
-          tr("Somente administradores podem alterar portas e timeouts do receptor."));
+    secaoLiveConfig(naoAdmin, m_naoAdmin, tr("Servidor"),
+                    tr("Somente administradores podem alterar portas e timeouts do receptor."));
     layout->addWidget(m_naoAdmin);
 
     // E-mail and SMS: administrators only.
-    m_comunicacao =
-        secao(layout, column, tr("Comunicação — SMS e E-mail (admin)"),
-              tr("SMTP para e-mail e gateway SMS via HTTP POST (JSON). Credenciais ficam no config.json "
-                 "do servidor."));
+    m_comunicacao = secaoLiveConfig(
+        layout, column, tr("Comunicação — SMS e E-mail (admin)"),
+        tr("SMTP para e-mail e gateway SMS via HTTP POST (JSON). Credenciais ficam no config.json "
+           "do servidor."));
     m_comunicacao->setObjectName(QStringLiteral("configComunicacao"));
     auto* comunicacao = static_cast<QVBoxLayout*>(m_comunicacao->layout());
     m_comunicacaoCarregando = barra(m_comunicacao);
@@ -277,7 +278,7 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
     layout->addWidget(m_statusTexto);
 
     // How this console reaches the server.
-    QWidget* seguranca = secao(layout, column, tr("Segurança"), {});
+    QWidget* seguranca = secaoLiveConfig(layout, column, tr("Segurança"), {});
     auto* segurancaLayout = static_cast<QVBoxLayout*>(seguranca->layout());
     const bool https = AppConfig::parseBaseUrl(services().baseUrl()).https;
     segurancaLayout->addWidget(

@@ -47,9 +47,9 @@ namespace korva {
 
 namespace {
 const QString kBaixar = QStringLiteral("baixar");
-const QString kExcluir = QStringLiteral("excluir");
+const QString kLiveOrdemDetalheExcluir = QStringLiteral("excluir");
 
-QList<nlohmann::json> objectsOf(const nlohmann::json& list) {
+QList<nlohmann::json> objectsOfOrdem(const nlohmann::json& list) {
     QList<nlohmann::json> objects;
     if (list.is_array()) {
         for (const nlohmann::json& item : list) {
@@ -238,7 +238,7 @@ LiveOrdemDetalhePage::LiveOrdemDetalhePage(UiContext& context, const RouteParams
     m_listaAnexos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listaAnexos->setActions(
         {{kBaixar, QStringLiteral("download"), colors.secondaryText, tr("Baixar")},
-         {kExcluir, QStringLiteral("delete_outline"), StateColors::red, tr("Excluir")}});
+         {kLiveOrdemDetalheExcluir, QStringLiteral("delete_outline"), StateColors::red, tr("Excluir")}});
     const auto baixar = [this](qint64 id) {
         if (const nlohmann::json* anexo = anexoOf(id))
             detach(_baixarAnexo(*anexo), "order: download");
@@ -253,7 +253,7 @@ LiveOrdemDetalhePage::LiveOrdemDetalhePage(UiContext& context, const RouteParams
             [baixar, excluir](qint64 id, const QString& action) {
                 if (action == kBaixar)
                     baixar(id);
-                else if (action == kExcluir)
+                else if (action == kLiveOrdemDetalheExcluir)
                     excluir(id);
             });
     layout->addWidget(m_listaAnexos);
@@ -331,7 +331,7 @@ QCoro::Task<> LiveOrdemDetalhePage::_load() {
         const nlohmann::json anexos = co_await app.fetchOrdemAnexos(id);
         if (!shown)
             co_return;
-        m_anexos = objectsOf(anexos);
+        m_anexos = objectsOfOrdem(anexos);
         _preencherCampos();
     } catch (...) {
         failure = std::current_exception();
@@ -527,7 +527,7 @@ QCoro::Task<> LiveOrdemDetalhePage::_enviarArquivos(QStringList paths) {
             snack.showError(errorText(failure));
             continue;
         }
-        m_anexos = objectsOf(*anexos);
+        m_anexos = objectsOfOrdem(*anexos);
         renderAnexos();
         snack.showMessage(tr("Anexo \"%1\" enviado.").arg(nome));
     }
@@ -622,7 +622,7 @@ QCoro::Task<> LiveOrdemDetalhePage::_excluirAnexo(nlohmann::json anexo) {
     }
     if (!shown)
         co_return;
-    m_anexos = objectsOf(*anexos);
+    m_anexos = objectsOfOrdem(*anexos);
     renderAnexos();
 }
 

@@ -1,4 +1,5 @@
 #include "pages/login_usu_rio_page/login_usu_rio_page.h"
+#include "components/ui_helpers.h"
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
@@ -23,11 +24,6 @@ namespace korva {
 namespace {
 constexpr int kCardWidth = 420;
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 } // namespace
 
 LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget* parent)
@@ -80,14 +76,14 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
     titleFont.setPixelSize(22);
     title->setFont(titleFont);
     title->setAlignment(Qt::AlignCenter);
-    setColor(title, colors.primaryText);
+    setLabelColor(title, colors.primaryText);
     layout->addWidget(title);
     layout->addSpacing(2);
     auto* maker = new QLabel(QStringLiteral("Brenhold"), card);
     maker->setObjectName(QStringLiteral("loginMaker"));
     maker->setFont(AppTheme::font(TypeStyle::bodyMedium));
     maker->setAlignment(Qt::AlignCenter);
-    setColor(maker, colors.outline);
+    setLabelColor(maker, colors.outline);
     layout->addWidget(maker);
     layout->addSpacing(28);
 
@@ -111,7 +107,7 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
     m_erro->setObjectName(QStringLiteral("loginErro"));
     m_erro->setWordWrap(true);
     m_erro->setFont(AppTheme::font(TypeStyle::bodyMedium, 500));
-    setColor(m_erro, colors.error);
+    setLabelColor(m_erro, colors.error);
     m_erro->hide();
     layout->addWidget(m_erro);
     layout->addSpacing(12);
@@ -128,7 +124,7 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
     hint->setAlignment(Qt::AlignCenter);
     QFont hintFont = AppTheme::font(TypeStyle::bodySmall);
     hint->setFont(hintFont);
-    setColor(hint, colors.outline);
+    setLabelColor(hint, colors.outline);
     layout->addWidget(hint);
     layout->addSpacing(8);
 

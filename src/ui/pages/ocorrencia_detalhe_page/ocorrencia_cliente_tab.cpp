@@ -16,7 +16,7 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 960;
+constexpr int kOcorrenciaClienteMaxWidth = 960;
 const QColor kFlagFundo(0xFF, 0xF8, 0xE1);
 const QColor kFlagTexto(0xFF, 0x6F, 0x00);
 const QColor kFlagSubtexto(0x5D, 0x40, 0x37);
@@ -37,7 +37,7 @@ QPushButton* contatoButton(const QString& text, const QString& icon, const QStri
 OcorrenciaClienteTab::OcorrenciaClienteTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabCliente"));
-    QVBoxLayout* column = scrollingColumn(this, kMaxWidth);
+    QVBoxLayout* column = scrollingColumn(this, kOcorrenciaClienteMaxWidth);
     m_header = new OcorrenciaHeaderCard(widget());
     column->addWidget(m_header);
     auto* sections = new QWidget(widget());

@@ -20,9 +20,10 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 720;
+constexpr int kOcorrenciaConclusaoMaxWidth = 720;
 
-QPushButton* iconButton(const QString& text, const QString& icon, const QString& variant, QWidget* parent) {
+QPushButton* iconButtonOcorrenciaConclusao(const QString& text, const QString& icon, const QString& variant,
+                                           QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setProperty("variant", variant);
     button->setCursor(Qt::PointingHandCursor);
@@ -61,7 +62,7 @@ OcorrenciaConclusaoTab::OcorrenciaConclusaoTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabConclusao"));
     const AppColors& colors = AppTheme::current();
-    QVBoxLayout* column = scrollingColumn(this, kMaxWidth);
+    QVBoxLayout* column = scrollingColumn(this, kOcorrenciaConclusaoMaxWidth);
     column->setSpacing(0);
     QWidget* canvas = widget();
 
@@ -75,8 +76,8 @@ OcorrenciaConclusaoTab::OcorrenciaConclusaoTab(QWidget* parent)
     m_observacao->edit()->setObjectName(QStringLiteral("detalheObservacao"));
     column->addWidget(m_observacao);
     column->addSpacing(8);
-    m_salvarObservacao =
-        iconButton(tr("Salvar observação"), QStringLiteral("edit_note"), QStringLiteral("outlined"), canvas);
+    m_salvarObservacao = iconButtonOcorrenciaConclusao(tr("Salvar observação"), QStringLiteral("edit_note"),
+                                                       QStringLiteral("outlined"), canvas);
     m_salvarObservacao->setObjectName(QStringLiteral("detalheSalvarObservacao"));
     column->addWidget(m_salvarObservacao, 0, Qt::AlignLeft);
     column->addSpacing(20);
@@ -127,13 +128,14 @@ OcorrenciaConclusaoTab::OcorrenciaConclusaoTab(QWidget* parent)
     m_voltarOpcoes->hide();
     espera->addWidget(m_voltarOpcoes, 0, Qt::AlignLeft);
     espera->addSpacing(12);
-    m_colocarEspera = iconButton(QString(), QStringLiteral("pause"), QStringLiteral("tonal"), m_secaoEspera);
+    m_colocarEspera = iconButtonOcorrenciaConclusao(QString(), QStringLiteral("pause"),
+                                                    QStringLiteral("tonal"), m_secaoEspera);
     m_colocarEspera->setObjectName(QStringLiteral("detalheColocarEspera"));
     espera->addWidget(m_colocarEspera);
     column->addWidget(m_secaoEspera);
 
-    m_reabrir =
-        iconButton(tr("Reabrir da Espera"), QStringLiteral("play_arrow"), QStringLiteral("tonal"), canvas);
+    m_reabrir = iconButtonOcorrenciaConclusao(tr("Reabrir da Espera"), QStringLiteral("play_arrow"),
+                                              QStringLiteral("tonal"), canvas);
     m_reabrir->setObjectName(QStringLiteral("detalheReabrir"));
     column->addWidget(m_reabrir);
     column->addSpacing(16);

@@ -196,7 +196,8 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
     });
 
     // Taking the occurrence silences the siren.
-    services().atenderOcorrenciaAlarm();
+    services().atenderOcorrenciaAlarm(m_id ? std::optional<qint64>(*m_id) : std::nullopt,
+                                      QStringLiteral("tela da ocorrência"));
     // Whether "Assumir atendimento" is offered follows the operator's admin flag.
     connect(&services(), &AppServices::changed, this, &OcorrenciaDetalhePage::render);
     render();

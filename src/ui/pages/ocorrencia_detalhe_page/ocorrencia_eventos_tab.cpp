@@ -13,13 +13,13 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 960;
+constexpr int kOcorrenciaEventosMaxWidth = 960;
 } // namespace
 
 OcorrenciaEventosTab::OcorrenciaEventosTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabEventos"));
-    m_column = scrollingColumn(this, kMaxWidth);
+    m_column = scrollingColumn(this, kOcorrenciaEventosMaxWidth);
     m_column->setSpacing(0);
     setEventos({});
 }

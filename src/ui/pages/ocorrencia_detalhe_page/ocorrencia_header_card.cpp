@@ -1,4 +1,5 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_header_card.h"
+#include "components/ui_helpers.h"
 #include "models/timestamp_text.h"
 
 #include "pages/ocorrencia_detalhe_page/detalhe_widgets.h"
@@ -12,11 +13,6 @@ namespace korva {
 namespace {
 const QColor kAtencaoBorda(0xFF, 0xCD, 0xD2);
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
 } // namespace
 
 OcorrenciaHeaderCard::OcorrenciaHeaderCard(QWidget* parent)
@@ -69,9 +65,9 @@ void OcorrenciaHeaderCard::setOcorrencia(const OcorrenciaModel& o) {
                       "QFrame#headerCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(AppTheme::css(StateColors::lightRed), AppTheme::css(kAtencaoBorda))
                 : QString());
-    setColor(m_nome, colors.primaryText);
+    setLabelColor(m_nome, colors.primaryText);
     for (QLabel* l : {m_conta, m_status, m_setores, m_espera, m_aberta})
-        setColor(l, colors.primaryText);
+        setLabelColor(l, colors.primaryText);
 }
 
 } // namespace korva

@@ -14,8 +14,8 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 960;
-constexpr int kBadge = 40;
+constexpr int kOcorrenciaHistoricoMaxWidth = 960;
+constexpr int kOcorrenciaHistoricoBadge = 40;
 
 struct Acao {
     const char* acao;
@@ -26,7 +26,7 @@ struct Acao {
 
 constexpr QRgb kCinza = 0xFF9E9E9E;
 constexpr QRgb kRoxo = 0xFF673AB7;
-constexpr QRgb kAzul = 0xFF2196F3;
+constexpr QRgb kOcorrenciaHistoricoAzul = 0xFF2196F3;
 
 const Acao kAcoes[] = {
     {"criada", QT_TRANSLATE_NOOP("korva::OcorrenciaHistoricoTab", "Ocorrência criada"), "add_alert", kCinza},
@@ -35,9 +35,9 @@ const Acao kAcoes[] = {
     {"em_espera", QT_TRANSLATE_NOOP("korva::OcorrenciaHistoricoTab", "Colocada em espera"), "pause_circle",
      0xFFFF9800},
     {"reaberta_manual", QT_TRANSLATE_NOOP("korva::OcorrenciaHistoricoTab", "Reaberta manualmente"),
-     "play_arrow", kAzul},
+     "play_arrow", kOcorrenciaHistoricoAzul},
     {"reativada_espera", QT_TRANSLATE_NOOP("korva::OcorrenciaHistoricoTab", "Reativada (fim da espera)"),
-     "play_arrow", kAzul},
+     "play_arrow", kOcorrenciaHistoricoAzul},
     {"resolvida", QT_TRANSLATE_NOOP("korva::OcorrenciaHistoricoTab", "Concluída"), "check_circle",
      0xFF4CAF50},
     {"sms_enviado", QT_TRANSLATE_NOOP("korva::OcorrenciaHistoricoTab", "SMS enviado"), "message", kRoxo},
@@ -61,7 +61,7 @@ const Acao* acaoOf(const QString& acao) {
 
 // The action's icon in its colour on a round background of the same colour at 15 %.
 QPixmap badge(const QString& icone, const QColor& cor, qreal dpr) {
-    QPixmap pixmap(QSize(kBadge, kBadge) * dpr);
+    QPixmap pixmap(QSize(kOcorrenciaHistoricoBadge, kOcorrenciaHistoricoBadge) * dpr);
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -70,9 +70,10 @@ QPixmap badge(const QString& icone, const QColor& cor, qreal dpr) {
     fundo.setAlphaF(0.15f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fundo);
-    painter.drawEllipse(QRectF(0, 0, kBadge, kBadge));
+    painter.drawEllipse(QRectF(0, 0, kOcorrenciaHistoricoBadge, kOcorrenciaHistoricoBadge));
     const int size = 22;
-    painter.drawPixmap((kBadge - size) / 2, (kBadge - size) / 2, Icons::pixmap(icone, cor, size, dpr));
+    painter.drawPixmap((kOcorrenciaHistoricoBadge - size) / 2, (kOcorrenciaHistoricoBadge - size) / 2,
+                       Icons::pixmap(icone, cor, size, dpr));
     return pixmap;
 }
 } // namespace
@@ -95,7 +96,7 @@ QColor OcorrenciaHistoricoTab::_corAcao(const QString& acao) {
 OcorrenciaHistoricoTab::OcorrenciaHistoricoTab(QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("tabHistorico"));
-    m_column = scrollingColumn(this, kMaxWidth);
+    m_column = scrollingColumn(this, kOcorrenciaHistoricoMaxWidth);
     m_column->setSpacing(0);
     setLogs({});
 }
@@ -130,7 +131,7 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
         icon->setProperty("icone", _iconeAcao(acao));
         icon->setProperty("cor", _corAcao(acao));
         icon->setPixmap(badge(_iconeAcao(acao), _corAcao(acao), dpr));
-        icon->setFixedSize(kBadge, kBadge);
+        icon->setFixedSize(kOcorrenciaHistoricoBadge, kOcorrenciaHistoricoBadge);
         layout->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -1,4 +1,5 @@
 #include "pages/signup_page/signup_page.h"
+#include "components/ui_helpers.h"
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
@@ -25,7 +26,7 @@
 namespace korva {
 
 namespace {
-constexpr int kMaxWidth = 520;
+constexpr int kSignupMaxWidth = 520;
 constexpr int kIndent = 36;
 
 // A step's title with its number, or a check mark once the current step is past it.
@@ -94,12 +95,6 @@ private:
     bool m_connector;
 };
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 TextField* field(const QString& label, const QString& objectName, QWidget* parent, QVBoxLayout* layout) {
     auto* f = new TextField(label, parent);
     f->lineEdit()->setObjectName(objectName);
@@ -126,7 +121,7 @@ SignupPage::SignupPage(UiContext& context, const RouteParams&, QWidget* parent)
     auto* centre = new QHBoxLayout(canvas);
     centre->setContentsMargins(24, 32, 24, 32);
     auto* column = new QWidget(canvas);
-    column->setMaximumWidth(kMaxWidth);
+    column->setMaximumWidth(kSignupMaxWidth);
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     centre->addWidget(column);
     auto* layout = new QVBoxLayout(column);
@@ -177,7 +172,7 @@ SignupPage::SignupPage(UiContext& context, const RouteParams&, QWidget* parent)
     m_erro->setObjectName(QStringLiteral("signupErro"));
     m_erro->setWordWrap(true);
     m_erro->setFont(AppTheme::font(TypeStyle::bodyMedium, 500));
-    setColor(m_erro, colors.error);
+    setLabelColor(m_erro, colors.error);
     m_erro->hide();
     content1->addWidget(m_erro);
     m_progress = new ProgressRing(28, m_content1);

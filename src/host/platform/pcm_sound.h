@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace korva {
+
+// A sound decoded to PCM in memory, ready to be handed to an output without any further decoding.
+struct PcmSound {
+    QAudioFormat format;
+    QByteArray data;
+
+    qint64 durationUs() const { return format.isValid() ? format.durationForBytes(qint32(data.size())) : 0; }
+};
+
+// Reads a RIFF/WAVE file of 8-, 16- or 32-bit integer or 32-bit float PCM (the built-in sounds);
+// nullopt, with the reason, for anything else.
+std::optional<PcmSound> pcmFromWav(const QByteArray& bytes, QString* reason = nullptr);
+
+} // namespace korva

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "components/status_pill.h"
+
+namespace korva {
+
+class AppServices;
+
+// "Sem som" in the top bar of every screen while no sound leaves the console (no device, a failed
+// or stalled output), with the reason in its tooltip; hidden while sound works.
+class SoundStatusIndicator : public StatusPill {
+    Q_OBJECT
+public:
+    explicit SoundStatusIndicator(AppServices& services, QWidget* parent = nullptr);
+
+    // What the indicator says for a sound problem (empty: sound works).
+    static View describe(const QString& problem);
+
+private:
+    void refresh();
+
+    AppServices& m_services;
+};
+
+} // namespace korva

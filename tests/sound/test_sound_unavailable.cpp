@@ -1,0 +1,76 @@
+// A console without any sound output (no sound server at all): the operator is told on every
+// screen, and occurrences still arrive, are listed and notified, with the system beep instead.
+#include "app_state/app_services.h"
+#include "components/sound_status_indicator.h"
+#include "config/route_paths.h"
+#include "platform/audio_output.h"
+#include "run_task.h"
+#include "services/alert_service.h"
+#include "services/websocket_service.h"
+#include "shell/page.h"
+#include "shell_fixture.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korva;
+using korva::test::ShellFixture;
+
+class TestSoundUnavailable : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        test::initUiTestCase();
+        // A sound server address where nothing listens, before Qt's audio connects for this process.
+        qputenv("PULSE_SERVER", QByteArray("unix:") + m_nowhere.filePath(QStringLiteral("native")).toUtf8());
+        qputenv("PULSE_CLIENTCONFIG", m_nowhere.filePath(QStringLiteral("none.conf")).toUtf8());
+        m_output = std::make_shared<AudioOutput>();
+    }
+
+    void noSoundIsShownOnEveryScreenAndOccurrencesStillArrive() {
+        ShellFixture shell({}, m_output);
+        QTRY_VERIFY(!shell.app().soundProblem().isEmpty());
+        shell.login(1);
+        QTRY_VERIFY(shell.app().ws().socketOpen());
+        shell.services.clock.advance(WebSocketService::upCheckDelay);
+        QTRY_VERIFY(shell.app().ws().connected());
+
+        for (const QString& route : {routes::dashboard, routes::liveFila, routes::liveConfig}) {
+            Page* page = shell.go(route);
+            QVERIFY(page);
+            auto* indicator = page->findChild<SoundStatusIndicator*>(QStringLiteral("soundStatus"));
+            QVERIFY2(indicator, qPrintable(route));
+            QTRY_VERIFY2(indicator->isVisible(), qPrintable(route));
+            QCOMPARE(indicator->view().text, QStringLiteral("Sem som"));
+            QVERIFY(indicator->toolTip().contains(shell.app().soundProblem()));
+        }
+
+        const QList<ClienteModel> clientes = test::runTask(shell.app().fetchClientes());
+        QVERIFY(!clientes.isEmpty());
+        const int beeps = shell.services.fake.beep->count;
+        const qint64 id = shell.server().abrirOcorrencia(QStringLiteral("central-sul"), clientes.first().id);
+        QVERIFY(id > 0);
+        QTRY_VERIFY(std::any_of(shell.app().ocorrencias().cbegin(), shell.app().ocorrencias().cend(),
+                                [id](const OcorrenciaModel& o) { return o.id == id; }));
+        const auto shown = [&shell](int notificationId) {
+            for (const auto& entry : shell.services.fake.notifier->log) {
+                if (entry.op == QLatin1String("show") && entry.id == notificationId)
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(shown(AlertService::ocorrenciaNotificationId(id)));
+        QTRY_VERIFY(shown(AlertService::somFalhouNotificationId));
+        // The system beep stands in for the siren, every 1.6 s while it is wanted.
+        QVERIFY(shell.services.alerts->beeping());
+        shell.services.clock.advance(AlertService::beepInterval);
+        QVERIFY(shell.services.fake.beep->count > beeps);
+    }
+
+private:
+    QTemporaryDir m_nowhere;
+    std::shared_ptr<AudioOutput> m_output;
+};
+
+QTEST_MAIN(TestSoundUnavailable)
+#include "test_sound_unavailable.moc"
