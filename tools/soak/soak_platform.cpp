@@ -1,7 +1,8 @@
 #include "soak_platform.h"
 
 #include "platform/clock.h"
-#include "platform/host_platform.h"
+#include "platform/no_haptics.h"
+#include "platform/qt_system_beep.h"
 
 namespace korva::soak {
 
@@ -36,8 +37,12 @@ std::unique_ptr<AudioPlayer> SoakAudio::create() {
 }
 
 Platform SoakPlatform::platform() const {
-    Platform platform = createHostPlatform();
+    Platform platform;
+    // The system clock is process-wide and never deleted.
+    platform.clock = std::shared_ptr<Clock>(&Clock::system(), [](Clock*) {});
     platform.audio = audio;
+    platform.beep = std::make_shared<QtSystemBeep>();
+    platform.haptics = std::make_shared<NoHaptics>();
     platform.notifier = notifier;
     return platform;
 }

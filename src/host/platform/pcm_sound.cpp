@@ -2,6 +2,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cmath>
+
 namespace korva {
 
 namespace {
@@ -69,6 +72,43 @@ std::optional<PcmSound> pcmFromWav(const QByteArray& bytes, QString* reason) {
         at = body + size + (size & 1); // chunks are padded to an even size
     }
     return refuse(reason, "no data chunk");
+}
+
+QAudioFormat outputFormat() {
+    QAudioFormat format;
+    format.setSampleRate(48000);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    return format;
+}
+
+PcmSound toOutputFormat(const PcmSound& sound) {
+    const QAudioFormat out = outputFormat();
+    if (sound.format == out)
+        return sound;
+    const QAudioFormat& in = sound.format;
+    const int channels = in.channelCount();
+    const qsizetype frames = sound.data.size() / in.bytesPerFrame();
+    // One sample of the source as -1..1.
+    const auto sample = [&](qsizetype frame, int channel) -> float {
+        const char* at = sound.data.constData() + frame * in.bytesPerFrame() + channel * in.bytesPerSample();
+        return in.normalizedSampleValue(at);
+    };
+    const qint64 outFrames = frames * out.sampleRate() / in.sampleRate();
+    PcmSound converted{out, QByteArray(outFrames * out.bytesPerFrame(), Qt::Uninitialized)};
+    auto* target = reinterpret_cast<qint16*>(converted.data.data());
+    for (qint64 i = 0; i < outFrames; ++i) {
+        const double position = double(i) * in.sampleRate() / out.sampleRate();
+        const qsizetype before = std::min<qsizetype>(qsizetype(position), frames - 1);
+        const qsizetype after = std::min<qsizetype>(before + 1, frames - 1);
+        const float weight = float(position - double(before));
+        for (int c = 0; c < 2; ++c) {
+            const int from = std::min(c, channels - 1);
+            const float value = sample(before, from) * (1 - weight) + sample(after, from) * weight;
+            target[i * 2 + c] = qint16(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+        }
+    }
+    return converted;
 }
 
 } // namespace korva

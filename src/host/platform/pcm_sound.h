@@ -20,4 +20,11 @@ struct PcmSound {
 // nullopt, with the reason, for anything else.
 std::optional<PcmSound> pcmFromWav(const QByteArray& bytes, QString* reason = nullptr);
 
+// The one format every sound is played in: what every desktop output takes without conversion of
+// its own (WASAPI's shared mode refuses some rates and layouts a sound server would accept).
+QAudioFormat outputFormat();
+// The sound in outputFormat() (linear interpolation between samples; mono to both channels, more
+// channels than two down to the first two).
+PcmSound toOutputFormat(const PcmSound& sound);
+
 } // namespace korva

@@ -63,7 +63,7 @@ SoundLibrary::Loaded SoundLibrary::builtIn(const QString& resource) {
         qCWarning(lcSounds) << "built-in sound" << resource << "cannot be read:" << why;
         return {nullptr, tr("O som interno não pôde ser lido.")};
     }
-    auto sound = std::make_shared<const PcmSound>(std::move(*pcm));
+    auto sound = std::make_shared<const PcmSound>(toOutputFormat(*pcm));
     m_builtIns.insert(resource, sound);
     return {sound, QString()};
 }
@@ -74,12 +74,8 @@ QCoro::Task<SoundLibrary::Loaded> SoundLibrary::decodeFile(QString path) {
         Loaded none{nullptr, tr("Este sistema não tem como decodificar arquivos de som.")};
         co_return none;
     }
-    // One format for every decoded file; the output converts nothing.
-    QAudioFormat wanted;
-    wanted.setSampleRate(48000);
-    wanted.setChannelCount(2);
-    wanted.setSampleFormat(QAudioFormat::Int16);
-    decoder->setAudioFormat(wanted);
+    // Asked for in the output's format; converted below when the decoder gives another.
+    decoder->setAudioFormat(outputFormat());
     decoder->setSource(QUrl::fromLocalFile(path));
 
     auto decoding = std::make_shared<Decoding>();
@@ -131,7 +127,7 @@ QCoro::Task<SoundLibrary::Loaded> SoundLibrary::decodeFile(QString path) {
     if (decoding->problem.isEmpty() && decoding->pcm.data.isEmpty())
         decoding->problem = tr("O arquivo não contém som.");
     if (decoding->problem.isEmpty()) {
-        loaded.sound = std::make_shared<const PcmSound>(std::move(decoding->pcm));
+        loaded.sound = std::make_shared<const PcmSound>(toOutputFormat(decoding->pcm));
         qCInfo(lcSounds).noquote() << "decoded" << QFileInfo(path).fileName() << "("
                                    << loaded.sound->durationUs() / 1000 << "ms)";
     } else {
