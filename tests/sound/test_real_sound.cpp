@@ -134,7 +134,8 @@ private Q_SLOTS:
         qInfo() << "sink unloaded to \"Sem som\":" << lost.elapsed() << "ms:" << f.alerts->soundProblem();
         QVERIFY(lost.elapsed() <= kFollowLimitMs);
         QVERIFY(!f.services->soundProblem().isEmpty());
-        QVERIFY(shown(f, AlertService::somFalhouNotificationId));
+        const auto silentSiren = f.fake.notifier->shown(AlertService::somFalhouNotificationId);
+        QVERIFY(silentSiren && silentSiren->title == QStringLiteral("O alarme sonoro não está funcionando"));
         f.clock.advance(AlertService::beepInterval);
         QVERIFY(f.fake.beep->count > beepsBefore);
 
@@ -243,15 +244,6 @@ private:
         if (id <= 0)
             qFatal("the demo back end opened no occurrence");
         return id;
-    }
-
-    static bool shown(ServicesFixture& f, int notificationId) {
-        for (const auto& entry : f.fake.notifier->log) {
-            if (entry.op == QLatin1String("show") && entry.id == notificationId &&
-                entry.title == QStringLiteral("O alarme sonoro não está funcionando"))
-                return true;
-        }
-        return false;
     }
 
     PulseServer m_pulse;

@@ -14,6 +14,7 @@
 #include <QTest>
 
 using namespace korva;
+using korva::test::FakeNotifier;
 using korva::test::ShellFixture;
 
 class TestSoundUnavailable : public QObject {
@@ -52,15 +53,9 @@ private Q_SLOTS:
         QVERIFY(id > 0);
         QTRY_VERIFY(std::any_of(shell.app().ocorrencias().cbegin(), shell.app().ocorrencias().cend(),
                                 [id](const OcorrenciaModel& o) { return o.id == id; }));
-        const auto shown = [&shell](int notificationId) {
-            for (const auto& entry : shell.services.fake.notifier->log) {
-                if (entry.op == QLatin1String("show") && entry.id == notificationId)
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY(shown(AlertService::ocorrenciaNotificationId(id)));
-        QTRY_VERIFY(shown(AlertService::somFalhouNotificationId));
+        const FakeNotifier& notifier = *shell.services.fake.notifier;
+        QTRY_VERIFY(notifier.shown(AlertService::ocorrenciaNotificationId(id)).has_value());
+        QTRY_VERIFY(notifier.shown(AlertService::somFalhouNotificationId).has_value());
         // The system beep stands in for the siren, every 1.6 s while it is wanted.
         QVERIFY(shell.services.alerts->beeping());
         shell.services.clock.advance(AlertService::beepInterval);

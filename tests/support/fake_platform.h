@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace korva::test {
 
@@ -139,6 +140,15 @@ public:
     }
     void cancel(int id) override { log.append({QStringLiteral("cancel"), id, {}, {}}); }
     void requestAttention() override { ++attentionRequests; }
+
+    // The last notification shown with this id, if any.
+    std::optional<Entry> shown(int id) const {
+        for (auto it = log.crbegin(); it != log.crend(); ++it) {
+            if (it->op == QLatin1String("show") && it->id == id)
+                return *it;
+        }
+        return std::nullopt;
+    }
 };
 
 // Every platform service as a fake, with a FakeClock.

@@ -85,7 +85,6 @@ void SinkWorker::sendReport() {
     Report now;
     now.play = m_play;
     if (m_sink) {
-        now.opened = true;
         now.processedUs = m_sink->processedUSecs();
         now.state = m_sink->state();
         now.error = m_sink->error();

@@ -47,7 +47,6 @@ public:
         QAudio::State state = QAudio::StoppedState;
         QAudio::Error error = QAudio::NoError;
         qint64 position = 0; // where the reader stands
-        bool opened = false; // the sink accepted the start
     };
 
     explicit SinkWorker(QObject* parent = nullptr);
