@@ -26,19 +26,33 @@ mkdir -p build/fuzz/findings
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-for t in "${targets[@]}"; do
-  scratch=build/fuzz/corpus/$t
+# One target per core at a time (KORVA_FUZZ_JOBS, 2 by default): each still runs its full time.
+run_one() {
+  local t=$1 scratch=build/fuzz/corpus/$1 log=build/fuzz/findings/$1.log status=0
   mkdir -p "$scratch"
-  echo "== $t for ${seconds} s"
-  log=build/fuzz/findings/$t.log
   # -rss_limit_mb: the console under ASan with a live demo back end needs more than the default 2 GB.
-  status=0
   build/fuzz/fuzz/"$t" "$scratch" "fuzz/corpus/$t" -max_total_time="$seconds" -rss_limit_mb=4096 \
     -artifact_prefix=build/fuzz/findings/"$t"- -print_final_stats=1 "$@" >"$log" 2>&1 || status=$?
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" || true
+  echo "== $t for ${seconds} s: $(grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' ')"
   if [ "$status" -ne 0 ]; then
     tail -n 60 "$log" >&2
     echo "$t: failed (exit $status); the input is in build/fuzz/findings/" >&2
-    exit 1
+    return 1
   fi
+}
+
+jobs=${KORVA_FUZZ_JOBS:-2}
+pids=()
+for t in "${targets[@]}"; do
+  # Polled rather than reaped with `wait -n`: every status is collected below.
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    sleep 1
+  done
+  run_one "$t" "$@" &
+  pids+=($!)
 done
+failed=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+exit "$failed"

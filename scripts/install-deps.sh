@@ -9,6 +9,7 @@ packages=(
   qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev qt6-charts-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # QtMultimedia decodes chosen sound files (mp3, ogg, flac, ...)
   pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio    # the tests' private sound server (pulseaudio -n, parec)
+  dbus-daemon dbus-bin gnome-keyring                     # the tests' private keychain (D-Bus session + gnome-keyring)
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libvulkan-dev
   qt6-translations-l10n qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libsimdjson-dev

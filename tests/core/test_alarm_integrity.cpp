@@ -105,6 +105,37 @@ private Q_SLOTS:
         QCOMPARE(f.services->alarmeAtendido(), !sounds && !f.services->ocorrencias().isEmpty());
     }
 
+    // An alert that arrived after the list was loaded has not been shown yet: opening (or being
+    // prompted for) another occurrence does not silence it; opening that alert does.
+    void acknowledgementCoversTheOpenedOneOnlyOfNewAlerts_data() {
+        QTest::addColumn<qint64>("opened");
+        QTest::addColumn<bool>("sounds");
+        QTest::newRow("another occurrence from the queue") << qint64(5) << true;
+        QTest::newRow("the new alert itself") << qint64(9) << false;
+        QTest::newRow("no occurrence named") << qint64(0) << true;
+    }
+    void acknowledgementCoversTheOpenedOneOnlyOfNewAlerts() {
+        QFETCH(qint64, opened);
+        QFETCH(bool, sounds);
+        ServicesFixture f;
+        f.signIn();
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 1, 200, abertas({5}));
+        test::runTask(f.services->fetchOcorrencias(QStringLiteral("aberta")));
+        // The reload the message asks for is slow: #9 is not listed yet.
+        f.demo.server.delayNext("GET", QStringLiteral("/ocorrencias"), 2, 400);
+        f.demo.server.respondNext("GET", QStringLiteral("/ocorrencias"), 2, 200, abertas({5, 9}));
+        receive(f, "ocorrencia", {{"ocorrencia_id", 9}});
+        QVERIFY(f.alerts->loopActive());
+
+        f.services->atenderOcorrenciaAlarm(opened ? std::optional<qint64>(opened) : std::nullopt);
+        QCOMPARE(f.alerts->loopActive(), sounds);
+        QCOMPARE(f.services->alarmeAtendido(), !sounds);
+        // The reload lists #9: still sounding only if nobody saw it.
+        QTRY_COMPARE(f.services->ocorrencias().size(), 2);
+        QTRY_COMPARE(f.services->api().pendingRequests(), 0);
+        QCOMPARE(f.alerts->loopActive(), sounds);
+    }
+
     // A list asked for before the acknowledgement cannot say that an acknowledged occurrence left:
     // its late answer does not make that occurrence sound again at the next reload.
     void aListOlderThanTheAcknowledgementDoesNotRenewIt() {
@@ -173,7 +204,7 @@ private Q_SLOTS:
         ServicesFixture f;
         loginAs(f, QStringLiteral("super"));
         receive(f, "ocorrencia", {{"ocorrencia_id", 999001}});
-        f.services->atenderOcorrenciaAlarm();
+        f.services->atenderOcorrenciaAlarm(999001);
         QVERIFY(f.services->alarmeAtendido());
         if (logout) {
             test::runTask(f.services->logout());

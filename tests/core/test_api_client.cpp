@@ -500,6 +500,83 @@ private Q_SLOTS:
         QVERIFY(transport);
     }
 
+    // A redirect to another origin is an error: neither the token nor a re-posted password or
+    // refresh token reaches that host. One to the same origin is followed.
+    void redirectsStayOnTheSameOrigin_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("GET 302 elsewhere") << QByteArray("GET") << 302 << false;
+        QTest::newRow("POST 307 elsewhere") << QByteArray("POST") << 307 << false;
+        QTest::newRow("POST 308 elsewhere") << QByteArray("POST") << 308 << false;
+        QTest::newRow("GET 307 same origin") << QByteArray("GET") << 307 << true;
+    }
+    void redirectsStayOnTheSameOrigin() {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, sameOrigin);
+        // The other host records whatever reaches it.
+        QTcpServer outro;
+        QVERIFY(outro.listen(QHostAddress::LocalHost));
+        QByteArray recebido;
+        QObject::connect(&outro, &QTcpServer::newConnection, &outro, [&outro, &recebido] {
+            QTcpSocket* socket = outro.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &recebido] {
+                recebido += socket->readAll();
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+            });
+        });
+        QTcpServer servidor;
+        QVERIFY(servidor.listen(QHostAddress::LocalHost));
+        const QByteArray destino =
+            sameOrigin ? QByteArray("/destino")
+                       : "http://127.0.0.1:" + QByteArray::number(outro.serverPort()) + "/captura";
+        QObject::connect(&servidor, &QTcpServer::newConnection, &servidor, [&servidor, status, destino] {
+            QTcpSocket* socket = servidor.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, status, destino] {
+                const QByteArray pedido = socket->readAll();
+                if (pedido.contains(" /destino "))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                                  "11\r\n\r\n{\"ok\":true}");
+                else if (pedido.startsWith("GET") || pedido.startsWith("POST"))
+                    socket->write("HTTP/1.1 " + QByteArray::number(status) +
+                                  " Redirect\r\nLocation: " + destino + "\r\nContent-Length: 0\r\n\r\n");
+            });
+        });
+        DemoFixture fixture;
+        auto client = fixture.makeClient();
+        client->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(servidor.serverPort()));
+        test::runTask(client->setToken(QStringLiteral("token-secreto"), QStringLiteral("refresh-secreto")));
+        // Built outside the coroutine: a braced list of literals inside one trips GCC 12.
+        const nlohmann::json credenciais = {{"login", "op"}, {"senha", "senha-secreta"}};
+        const auto pedir = [&]() -> QCoro::Task<ApiResponse> {
+            if (method == "GET")
+                co_return co_await client->get(QStringLiteral("/auth/me"));
+            co_return co_await client->post(QStringLiteral("/auth/login"), credenciais, false);
+        };
+        if (sameOrigin) {
+            QCOMPARE(test::runTask(pedir()).statusCode, 200);
+            return;
+        }
+        QString mensagem;
+        try {
+            test::runTask(pedir());
+        } catch (const TransportError& error) {
+            mensagem = error.message();
+        }
+        QCOMPARE(mensagem, QStringLiteral("O servidor redirecionou a requisição para outro endereço; por "
+                                          "segurança, ela não foi seguida."));
+        // A request of our own to the other host, answered: what a followed redirect sent before it
+        // has arrived by then, and none of the secrets is there.
+        auto sonda = fixture.makeClient();
+        sonda->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(outro.serverPort()));
+        QCOMPARE(test::runTask(sonda->get(QStringLiteral("/sonda"), false)).statusCode, 200);
+        QVERIFY(recebido.contains("/sonda"));
+        QVERIFY2(!recebido.contains("secret"), recebido.constData());
+        QVERIFY(!recebido.contains("/captura"));
+    }
+
     // A reply the transport cut off (the connection closed before the announced length) is an
     // error, never a short success: a report or an attachment would be saved truncated.
     void truncatedBodyIsAnError() {

@@ -21,20 +21,42 @@ std::optional<QString> stored(ServicesFixture& f, const char* key) {
     return f.demo.credentials->value(QString::fromLatin1(key));
 }
 
-// A keychain that keeps what it holds: every delete is refused.
-class DeleteRefusingStore : public CredentialStore {
+// A keychain that refuses what it is told to: writes, or deletes; after a refused delete it keeps
+// what is written in memory for the rest of the run, as the system keychain store does.
+class RefusingStore : public CredentialStore {
 public:
-    explicit DeleteRefusingStore(std::shared_ptr<CredentialStore> inner)
-        : m_inner(std::move(inner)) {}
-    QCoro::Task<std::optional<QString>> read(QString key) override { co_return co_await m_inner->read(key); }
-    QCoro::Task<> write(QString key, QString value) override { co_await m_inner->write(key, value); }
-    QCoro::Task<> remove(QString) override {
-        throw KorvaError(QStringLiteral("Não foi possível apagar a sessão salva no chaveiro do sistema."));
-        co_return;
+    explicit RefusingStore(std::shared_ptr<CredentialStore> inner, bool refuseDeletes = true)
+        : refuseDeletes(refuseDeletes)
+        , m_inner(std::move(inner)) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (m_inMemory)
+            co_return co_await m_memory.read(key);
+        co_return co_await m_inner->read(key);
     }
+    QCoro::Task<> write(QString key, QString value) override {
+        if (refuseWrites)
+            throw KorvaError(QStringLiteral("O chaveiro do sistema recusou a gravação."));
+        if (m_inMemory)
+            co_await m_memory.write(key, value);
+        else
+            co_await m_inner->write(key, value);
+    }
+    QCoro::Task<> remove(QString key) override {
+        if (refuseDeletes) {
+            m_inMemory = true;
+            throw KorvaError(
+                QStringLiteral("Não foi possível apagar a sessão salva no chaveiro do sistema."));
+        }
+        co_await m_inner->remove(key);
+    }
+    bool storesAcrossRuns() const override { return !m_inMemory; }
+    bool refuseDeletes;
+    bool refuseWrites = false;
 
 private:
     std::shared_ptr<CredentialStore> m_inner;
+    InMemoryCredentialStore m_memory;
+    bool m_inMemory = false;
 };
 
 std::unique_ptr<AppServices> restart(ServicesFixture& f, std::shared_ptr<CredentialStore> credentials) {
@@ -44,9 +66,19 @@ std::unique_ptr<AppServices> restart(ServicesFixture& f, std::shared_ptr<Credent
     same.network = f.demo.network;
     same.clock = &f.clock;
     same.alerts = f.alerts.get();
+    // As the fixture's own: reloads start at once (the fake clock does not move by itself).
+    same.burstReloadGap = {};
     auto services = test::runTask(AppServices::create(std::move(same)));
     services->api().setBaseUrl(f.demo.server.baseUrl());
     return services;
+}
+
+int empresaId(ServicesFixture& f, const char* slug) {
+    for (const nlohmann::json& empresa : test::runTask(f.services->fetchEmpresas())) {
+        if (empresa.at("slug") == slug)
+            return empresa.at("id").get<int>();
+    }
+    return 0;
 }
 
 } // namespace
@@ -142,7 +174,7 @@ private Q_SLOTS:
     void aSessionThatCouldNotBeErasedIsNeverRestored() {
         ServicesFixture f;
         f.signIn();
-        auto refusing = restart(f, std::make_shared<DeleteRefusingStore>(f.demo.credentials));
+        auto refusing = restart(f, std::make_shared<RefusingStore>(f.demo.credentials));
         QCOMPARE(test::runTask(refusing->tryRestoreSession()), AppServices::RestoreResult::Restored);
         QString message;
         try {
@@ -154,6 +186,11 @@ private Q_SLOTS:
         QVERIFY(!refusing->isLoggedIn() && !refusing->me());
         QVERIFY(stored(f, CredentialKeys::refreshToken)); // still there
 
+        // Another login in this run is kept in memory only: it does not make the stored copy of the
+        // earlier session usable again.
+        f.demo.signIn(refusing->api());
+        QVERIFY(f.demo.settings->flag(SettingsKeys::storedSessionEnded));
+
         f.demo.server.clearRequestLog();
         auto next = restart(f, f.demo.credentials);
         QCOMPARE(test::runTask(next->tryRestoreSession()), AppServices::RestoreResult::NoSession);
@@ -163,6 +200,36 @@ private Q_SLOTS:
         f.demo.signIn(next->api());
         auto after = restart(f, f.demo.credentials);
         QCOMPARE(test::runTask(after->tryRestoreSession()), AppServices::RestoreResult::Restored);
+    }
+
+    // A session stored against one server is never sent to another (KORVA_BASE_URL changed): it
+    // is not restored there, and still is against its own server.
+    void aStoredSessionStaysWithItsServer() {
+        ServicesFixture f;
+        f.signIn();
+        auto outro = restart(f, f.demo.credentials);
+        outro->api().setBaseUrl(QStringLiteral("http://localhost:1"));
+        QCOMPARE(test::runTask(outro->tryRestoreSession()), AppServices::RestoreResult::NoSession);
+        QVERIFY(!outro->api().token() && !outro->api().refreshToken());
+        QVERIFY(stored(f, CredentialKeys::refreshToken));
+        auto proprio = restart(f, f.demo.credentials);
+        QCOMPARE(test::runTask(proprio->tryRestoreSession()), AppServices::RestoreResult::Restored);
+    }
+
+    // Plain http to another computer is refused before anything is sent, with the reason.
+    void plainHttpElsewhereIsRefusedAtLogin() {
+        ServicesFixture f;
+        qputenv("KORVA_BASE_URL", "http://192.0.2.10:8000");
+        QString message;
+        try {
+            test::runTask(f.services->login(QStringLiteral("admin"), QStringLiteral("x"),
+                                            QStringLiteral("central-sul")));
+        } catch (const KorvaError& error) {
+            message = error.message();
+        }
+        qunsetenv("KORVA_BASE_URL");
+        QVERIFY2(message.startsWith(QStringLiteral("O servidor 192.0.2.10 usa http:// sem criptografia")),
+                 qPrintable(message));
     }
 
     void restoreWithoutTokensSendsNothing() {
@@ -185,12 +252,7 @@ private Q_SLOTS:
         f.demo.server.respondNext("GET", QStringLiteral("/clientes"), 1, 200, R"([{"id":1}])");
         test::runTask(f.services->fetchClientes());
 
-        const nlohmann::json empresas = test::runTask(f.services->fetchEmpresas());
-        int outra = 0;
-        for (const nlohmann::json& empresa : empresas) {
-            if (empresa.at("slug") == "vigilancia-norte")
-                outra = empresa.at("id").get<int>();
-        }
+        const int outra = empresaId(f, "vigilancia-norte");
         QVERIFY(outra > 0);
         test::runTask(f.services->switchEmpresa(outra));
 
@@ -208,6 +270,65 @@ private Q_SLOTS:
         QVERIFY(!f.demo.settings->contains(SettingsKeys::activeOccurrenceIds));
         QVERIFY(!stored(f, CredentialKeys::accessToken) && !stored(f, CredentialKeys::refreshToken));
         QVERIFY(!f.services->ws().connected() && !f.services->ws().reconnectPending());
+    }
+
+    // A switch that fails once the back end has answered: an unusable answer changes nothing; any
+    // later failure leaves the console in the new company with its channel reopened. The channel is
+    // never shown up without a socket, and the locks went back under the previous company's token.
+    void switchFailingHalfwayLeavesAWorkingChannel_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("empresa"); // where the console works afterwards
+        QTest::newRow("answer without a token") << "token"
+                                                << "central-sul";
+        QTest::newRow("keychain refuses the write") << "keychain"
+                                                    << "vigilancia-norte";
+        QTest::newRow("operator record fails") << "me"
+                                               << "vigilancia-norte";
+    }
+    void switchFailingHalfwayLeavesAWorkingChannel() {
+        QFETCH(QString, failure);
+        QFETCH(QString, empresa);
+        ServicesFixture f;
+        auto keychain = std::make_shared<RefusingStore>(f.demo.credentials, false);
+        f.services = restart(f, keychain);
+        const demo::DemoLogin super =
+            f.demo.server.demoLogin(QStringLiteral("central-sul"), QStringLiteral("super"));
+        qputenv("KORVA_BASE_URL", f.demo.server.baseUrl().toUtf8());
+        test::runTask(f.services->login(super.login, super.senha, super.empresaSlug));
+        qunsetenv("KORVA_BASE_URL");
+        QTRY_VERIFY(f.services->ws().socketOpen());
+        f.clock.advance(WebSocketService::upCheckDelay);
+        QVERIFY(f.services->ws().connected());
+        const qint64 ocorrencia = f.demo.server.abrirOcorrencia(
+            QStringLiteral("central-sul"), test::runTask(f.services->fetchClientes()).first().id);
+        test::runTask(f.services->travarOcorrencia(int(ocorrencia)));
+        const int outra = empresaId(f, "vigilancia-norte");
+
+        if (failure == QLatin1String("token"))
+            f.demo.server.respondNext("POST", QStringLiteral("/auth/switch-empresa"), 1, 200,
+                                      R"({"empresa_slug":"vigilancia-norte"})");
+        keychain->refuseWrites = failure == QLatin1String("keychain");
+        if (failure == QLatin1String("me"))
+            f.demo.server.respondNext("GET", QStringLiteral("/auth/me"), 1, 500, R"({"detail":"falhou"})");
+        f.demo.server.clearRequestLog();
+        QVERIFY_THROWS_EXCEPTION(KorvaError, test::runTask(f.services->switchEmpresa(outra)));
+
+        QVERIFY(!f.services->holdsLock(ocorrencia));
+        const QList<demo::LoggedRequest> log = f.demo.server.requestLog();
+        const auto sentAt = [&log](const QString& path) {
+            for (qsizetype i = 0; i < log.size(); ++i) {
+                if (log.at(i).path == path)
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        const qsizetype liberada = sentAt(QStringLiteral("/ocorrencias/%1/liberar").arg(ocorrencia));
+        QVERIFY(liberada >= 0 && liberada < sentAt(QStringLiteral("/auth/switch-empresa")));
+        QVERIFY(f.services->ws().connected() <= f.services->ws().socketOpen());
+        QTRY_VERIFY(f.services->ws().socketOpen());
+        f.clock.advance(WebSocketService::upCheckDelay);
+        QVERIFY(f.services->ws().connected());
+        QCOMPARE(test::runTask(f.services->fetchMe()).empresa_slug, empresa);
     }
 
     void logoutStopsTheSoundBeforeTheTokensGo() {

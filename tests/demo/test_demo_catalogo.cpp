@@ -2,6 +2,7 @@
 // occurrence life cycle with its pushes, and the typing the console's records rely on.
 
 #include "clientes_seed.h"
+#include "csv_field.h"
 #include "demo_http.h"
 #include "demo_server.h"
 
@@ -940,6 +941,25 @@ private Q_SLOTS:
         QCOMPARE(m_http->del(u"%1/%2"_s.arg(anexos).arg(anexo), m_sulOperador).status, 200);
         QCOMPARE(m_http->get(u"%1/%2"_s.arg(anexos).arg(anexo), m_sulOperador).status, 404);
         QVERIFY(lista(anexos, m_sulOperador).empty());
+    }
+
+    // No cell a spreadsheet sees starts a formula, whatever it splits on.
+    void csvFieldsNeverStartAFormula_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("campo");
+        QTest::newRow("plain") << u"Padaria Sol"_s << u"Padaria Sol"_s;
+        QTest::newRow("formula first") << u"=1+1"_s << u"'=1+1"_s;
+        QTest::newRow("after a comma") << u"ok,=HYPERLINK(\"x\")"_s << u"\"ok,'=HYPERLINK(\"\"x\"\")\""_s;
+        QTest::newRow("after a semicolon") << u"a;+cmd"_s << u"\"a;'+cmd\""_s;
+        QTest::newRow("after a tab") << u"a\t@SUM(A1)"_s << u"\"a\t'@SUM(A1)\""_s;
+        QTest::newRow("after a line break") << u"a\n-2"_s << u"\"a\n'-2\""_s;
+        QTest::newRow("a minus inside a word") << u"Jean-Paul"_s << u"Jean-Paul"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void csvFieldsNeverStartAFormula() {
+        QFETCH(QString, texto);
+        QFETCH(QString, campo);
+        QCOMPARE(korva::demo::csvField(texto), campo);
     }
 
     void reportFormats_data() {

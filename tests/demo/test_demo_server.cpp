@@ -902,7 +902,13 @@ private Q_SLOTS:
         row("audit log without logs", semClientes, "GET", u"/auditoria"_s, 403);
         row("audit log with logs", {u"logs"_s}, "GET", u"/auditoria"_s, 200);
         row("session without modules", {}, "GET", u"/auth/me"_s, 200);
-        row("server settings read without modules", {}, "GET", u"/config"_s, 200);
+        row("server settings read without modules", {}, "GET", u"/config"_s, 403);
+        row("server settings read with fila (the default hold)", fila, "GET", u"/config"_s, 200);
+        row("server settings read with configuracoes", {u"configuracoes"_s}, "GET", u"/config"_s, 200);
+        row("operators listed by an operator", {}, "GET", u"/operadores"_s, 200);
+        row("communication settings read by an operator", todos, "GET", u"/comunicacao/config"_s, 403);
+        row("administrator reads the communication settings", {}, "GET", u"/comunicacao/config"_s, 200,
+            nullptr, true);
         row("operator created by an operator", todos, "POST", u"/operadores"_s, 403,
             {{"login", "outro"}, {"nome", "Outro"}, {"senha", "segredo1"}});
         row("operator changed by an operator", todos, "PATCH", u"/operadores/{operador}"_s, 403,
@@ -949,7 +955,8 @@ private Q_SLOTS:
         QCOMPARE(a.status, status);
         if (status != 403)
             return;
-        QCOMPARE(detailOf(a), admin || path.startsWith(u"/operadores"_s) || path.startsWith(u"/config"_s) ||
+        QCOMPARE(detailOf(a), admin || path.startsWith(u"/operadores"_s) ||
+                                      (path.startsWith(u"/config"_s) && method != "GET") ||
                                       path.startsWith(u"/comunicacao"_s)
                                   ? u"Apenas administradores podem fazer esta alteração."_s
                                   : u"Sem permissão para acessar este módulo."_s);
@@ -1264,6 +1271,78 @@ private Q_SLOTS:
         }
         if (path.contains(u"/anexos"))
             QCOMPARE(call("GET", path, {}, admin).raw.count("grande.bin"), 0);
+    }
+
+    // Ten failed logins in a minute, of one login or from one address, and every login attempt of
+    // it (or from it) is refused with 429 and a Portuguese reason, the right password included.
+    void loginsAreThrottled_data() {
+        QTest::addColumn<bool>("sameLogin");
+        QTest::newRow("one login guessed") << true;
+        QTest::newRow("many logins from one address") << false;
+    }
+    void loginsAreThrottled() {
+        QFETCH(bool, sameLogin);
+        for (int i = 0; i < 10; ++i) {
+            const std::string quem = sameLogin ? "admin" : "ninguem" + std::to_string(i);
+            QCOMPARE(
+                post(u"/auth/login"_s, {{"empresa", "central-sul"}, {"login", quem}, {"senha", "errada"}})
+                    .status,
+                401);
+        }
+        const DemoLogin certo = demoLogin(u"central-sul"_s, u"admin"_s);
+        const Answer a =
+            post(u"/auth/login"_s,
+                 {{"empresa", "central-sul"}, {"login", "admin"}, {"senha", certo.senha.toStdString()}});
+        QCOMPARE(a.status, 429);
+        QCOMPARE(detailOf(a), u"Muitas tentativas de login. Aguarde um minuto e tente novamente."_s);
+    }
+
+    // A new password ends every other session of that operator (also their sockets); the session that
+    // changed it goes on.
+    void aPasswordChangeEndsTheOtherSessions() {
+        const Tokens admin = login(u"central-sul"_s, u"admin"_s);
+        const Tokens outra = login(u"central-sul"_s, u"admin"_s);
+        qint64 id = 0;
+        for (const json& op : call("GET", u"/operadores"_s, {}, admin.access).body) {
+            if (op["login"] == "admin")
+                id = op["id"].get<qint64>();
+        }
+        QVERIFY(id > 0);
+        QCOMPARE(call("PATCH", u"/operadores/%1"_s.arg(id), dump({{"senha", "nova-senha-1"}}), admin.access)
+                     .status,
+                 200);
+        QCOMPARE(call("GET", u"/auth/me"_s, {}, admin.access).status, 200);
+        QCOMPARE(call("GET", u"/auth/me"_s, {}, outra.access).status, 401);
+        QCOMPARE(post(u"/auth/refresh"_s, {{"refresh_token", outra.refresh.toStdString()}}).status, 401);
+    }
+
+    // A body nested deeper than the bound is refused with 422 before anything parses or walks it,
+    // and the log keeps none of it (a secret beside the nesting included); one at the bound is read.
+    void deepBodiesAreRefused_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("two million brackets") << QByteArray(2'000'000, '[') << 422;
+        QTest::newRow("a password beside deep nesting")
+            << QByteArray(R"({"login":"admin","senha":"segredo","x":)") + QByteArray(100, '[') << 422;
+        QTest::newRow("brackets inside a text do not count")
+            << QByteArray(R"({"login":"ninguem","senha":"x","empresa":")") + QByteArray(500, '[') + "\"}"
+            << 401;
+        QTest::newRow("at the bound")
+            << QByteArray(R"({"login":"ninguem","senha":"x","empresa":"central-sul","x":)") +
+                   QByteArray(63, '[') + QByteArray(63, ']') + "}"
+            << 401;
+    }
+    void deepBodiesAreRefused() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        m_server->clearRequestLog();
+        const Answer a = call("POST", u"/auth/login"_s, body, {});
+        QCOMPARE(a.status, status);
+        QCOMPARE(m_server->requestLog().size(), 1);
+        const QByteArray logged = m_server->requestLog().constFirst().body;
+        QVERIFY(!logged.contains("segredo"));
+        if (status == 422)
+            QCOMPARE(logged, QByteArray("(corpo JSON com níveis demais: não registrado)"));
     }
 
     // The upload parser: what a well-formed part gives, and a refusal (never a crash or a read past the

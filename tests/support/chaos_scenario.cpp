@@ -318,11 +318,10 @@ void Chaos::take() {
     if (livres.isEmpty())
         return;
     const qint64 id = pick(livres);
-    // "Atender" covers everything the operator sees at that moment.
-    f.services->atenderOcorrenciaAlarm();
+    // "Atender" covers the list the operator sees and the occurrence opened.
+    f.services->atenderOcorrenciaAlarm(id);
     m_acknowledged = consoleIds();
-    if (f.services->alertaAtual())
-        m_acknowledged.insert(f.services->alertaAtual()->id);
+    m_acknowledged.insert(id);
     runTask(f.services->travarOcorrencia(int(id)));
     m_mine.insert(id);
     ++m_result.taken;

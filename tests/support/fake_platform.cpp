@@ -1,6 +1,7 @@
 #include "fake_platform.h"
 
 #include <QCoroSignal>
+#include <QFile>
 #include <algorithm>
 
 namespace korva::test {
@@ -59,7 +60,9 @@ std::unique_ptr<AudioPlayer> FakeAudio::create() {
 }
 
 QCoro::Task<QString> FakeAudio::prepare(QString filePath) {
-    co_return undecodable.value(filePath);
+    // By content: an import decodes its copy, under a name of its own.
+    QFile file(filePath);
+    co_return file.open(QIODevice::ReadOnly) ? undecodable.value(file.readAll()) : QString();
 }
 
 void FakeAudio::setOutputProblem(const QString& problem) {

@@ -79,7 +79,7 @@ public:
 
     // --- behaviour ---
     QSet<QString> unplayable;                // sources (paths, or "builtin") whose play() returns false
-    QHash<QString, QString> undecodable;     // file paths whose prepare() gives this reason
+    QHash<QByteArray, QString> undecodable;  // file contents whose prepare() gives this reason
     bool silentOutput = false;               // plays start but never report audible()
     bool holdPlays = false;                  // play() waits until releaseHeld()
     bool hangStops = false;                  // stop() waits until releaseHeld()

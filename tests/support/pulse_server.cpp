@@ -1,5 +1,7 @@
 #include "pulse_server.h"
 
+#include "test_env.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,11 +12,6 @@
 #include <QtEndian>
 
 #include <cmath>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace korva::test {
 
@@ -33,15 +30,6 @@ constexpr auto kNullSinkOptions = "norewinds=1";
 bool validSinkName(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_.-]+$"));
     return re.match(name).hasMatch();
-}
-
-// A crashed test must not leave a server running forever (it never exits on idle).
-void dieWithParent(QProcess& process) {
-#ifdef Q_OS_LINUX
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-#else
-    Q_UNUSED(process);
-#endif
 }
 
 std::optional<QByteArray> currentEnv(const char* name) {
@@ -220,16 +208,7 @@ bool PulseServer::start(QString* error) {
 
 void PulseServer::stop() {
     stopRecording();
-    if (m_server) {
-        if (m_server->state() != QProcess::NotRunning) {
-            m_server->terminate();
-            if (!m_server->waitForFinished(3000)) {
-                m_server->kill();
-                m_server->waitForFinished(3000);
-            }
-        }
-        m_server.reset();
-    }
+    endProcess(m_server);
     if (m_envApplied) {
         restoreEnv("PULSE_SERVER", m_prevPulseServer);
         restoreEnv("PULSE_CLIENTCONFIG", m_prevClientConfig);

@@ -23,6 +23,8 @@ ServicesFixture::ServicesFixture(std::chrono::milliseconds burstReloadGap, demo:
     : demo(std::move(demoOptions))
     , clock(*fake.clock)
     , alerts(std::make_unique<AlertService>(withAudio(fake.platform(), std::move(audio)))) {
+    // No test reaches a public tile server: a map fetches nothing unless its test serves tiles.
+    demo.settings->setText(SettingsKeys::mapTileUrl, QString());
     AppServices::Dependencies dependencies{demo.settings, demo.credentials, demo.network, &clock,
                                            alerts.get(),  fileDialogs,      fileManager,  burstReloadGap};
     services = runTask(AppServices::create(dependencies));

@@ -1,8 +1,14 @@
 #include "test_env.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 #include <QUuid>
 
 namespace korva::test {
@@ -29,6 +35,27 @@ void isolateUserDirs() {
 QString tempSettingsPath() {
     return root().path() + QStringLiteral("/settings-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
            QStringLiteral(".ini");
+}
+
+void endProcess(std::unique_ptr<QProcess>& process) {
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->terminate();
+        if (!process->waitForFinished(3000)) {
+            process->kill();
+            process->waitForFinished(3000);
+        }
+    }
+    process.reset();
+}
+
+void dieWithParent(QProcess& process) {
+#ifdef Q_OS_LINUX
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#else
+    Q_UNUSED(process);
+#endif
 }
 
 } // namespace korva::test

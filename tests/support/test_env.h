@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
+class QProcess;
+
 namespace korva::test {
 
 // Points HOME, XDG folders and QStandardPaths at a private temporary folder for this test process,
@@ -10,5 +14,11 @@ void isolateUserDirs();
 
 // A fresh INI path inside the isolated folder.
 QString tempSettingsPath();
+
+// A daemon a test starts (a sound server, a bus, a keyring) dies with the test process, also when
+// that crashes: none is left running for good.
+void dieWithParent(QProcess& process);
+// Terminates it (killed after 3 s) and lets it go.
+void endProcess(std::unique_ptr<QProcess>& process);
 
 } // namespace korva::test

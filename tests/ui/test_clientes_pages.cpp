@@ -1,25 +1,33 @@
 #include "app_state/app_services.h"
 #include "clientes_seed.h"
 #include "components/bottom_sheet.h"
+#include "components/confirm_dialog.h"
 #include "components/dialog_answers.h"
 #include "components/fabricante_dropdown.h"
+#include "components/ocorrencia_list_view.h"
 #include "components/record_list_view.h"
 #include "components/snack_bar.h"
 #include "components/toggle_switch.h"
 #include "config/route_paths.h"
 #include "models/payload_values.h"
+#include "pages/live_cliente_detalhe_page/cliente_central_tab.h"
 #include "pages/live_cliente_detalhe_page/cliente_dados_tab.h"
 #include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
+#include "pages/live_fila_page/live_fila_page.h"
 #include "run_task.h"
+#include "services/api_client.h"
 #include "shell/router.h"
 #include "shell/theme.h"
 #include "shell_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace korva;
@@ -206,9 +214,10 @@ private Q_SLOTS:
             QTRY_COMPARE(shell.server().requestCount(comando, "POST"), antes + 1);
             QTRY_VERIFY(!sheet);
             if (dispensar) {
-                // Wait until the answer has certainly arrived: a reload after it shows it.
+                // The answer has arrived and been handled once nothing is pending and a round trip
+                // started after it has ended.
+                QTRY_COMPARE(shell.app().api().pendingRequests(), 0);
                 runTask(shell.app().fetchClientes());
-                QTest::qWait(400);
                 QCOMPARE(int(shell.window->snackBar().history().size()), shown);
             } else {
                 QTRY_COMPARE(int(shell.window->snackBar().history().size()), shown + 1);
@@ -249,6 +258,108 @@ private Q_SLOTS:
         QCOMPARE(body["flag_viagem"], true);
         QCOMPARE(body.size(), std::size_t(13));
         QVERIFY(!page->cliente()->cidade || page->cliente()->cidade->isEmpty());
+    }
+
+    // A client renamed (by anyone, through the REST interface) to a name full of markup is shown as
+    // written wherever it appears: no label renders it, no tooltip loads what it names.
+    void markupInANameIsShownLiterally() {
+        ShellFixture shell;
+        shell.login(1);
+        const QString marcacao =
+            QStringLiteral("<img src=\"file:///nonexistent/korva.png\">Padaria <b>Sol</b>");
+        const ClienteModel cliente = clienteSemeado(shell, 0);
+        runTask(shell.app().updateCliente(int(cliente.id), {{"nome", marcacao.toStdString()}}));
+        const auto literal = [&marcacao](const char* where) {
+            int seen = 0;
+            for (QWidget* widget : QApplication::allWidgets()) {
+                if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().contains(marcacao)) {
+                    ++seen;
+                    QVERIFY2(label->textFormat() == Qt::PlainText, where);
+                }
+                QVERIFY2(!Qt::mightBeRichText(widget->toolTip()) || !widget->toolTip().contains(marcacao),
+                         where);
+            }
+            QVERIFY2(seen > 0, where);
+        };
+
+        // A question and a message that quote it (the prompt, a deletion, a snack).
+        {
+            ConfirmDialog pergunta(shell.window.get(), QStringLiteral("Excluir cliente"), marcacao,
+                                   QStringLiteral("Excluir"), ConfirmDialog::Tone::Destructive);
+            shell.window->snackBar().showMessage(marcacao);
+            literal("question and message");
+        }
+        const QString empresa = shell.server().demoLogins().at(1).empresaSlug;
+        QVERIFY(shell.server().abrirOcorrencia(empresa, cliente.id) > 0);
+
+        // The queue's cards say it in their tooltips, escaped.
+        auto* fila = qobject_cast<LiveFilaPage*>(shell.go(routes::liveFila));
+        OcorrenciaListView* lista = fila->findChild<OcorrenciaListView*>();
+        QTRY_VERIFY(lista->model()->rowCount() > 0);
+        bool dica = false;
+        for (int i = 0; i < lista->model()->rowCount(); ++i) {
+            const QString texto = lista->model()->index(i, 0).data(Qt::ToolTipRole).toString();
+            if (texto.contains(QStringLiteral("&lt;img"))) {
+                dica = true;
+                QVERIFY(!texto.contains(marcacao));
+            }
+        }
+        QVERIFY(dica);
+
+        // The clients' actions sheet and the client's screen.
+        auto* clientes = static_cast<LiveClientesPage*>(shell.go(routes::liveClientes));
+        QTRY_VERIFY(clientes->lista()->model()->rowCount() > 0);
+        Q_EMIT clientes->lista()->contextRequested(cliente.id, {});
+        QTRY_VERIFY(shell.window->findChild<BottomSheet*>());
+        literal("actions sheet");
+        shell.window->findChild<BottomSheet*>()->close();
+        abrirDetalhe(shell, cliente.id);
+        literal("client screen");
+    }
+
+    // Enter in a one-line field saves, but never a second time while a save is running.
+    void enterTwiceSavesOnce() {
+        ShellFixture shell;
+        shell.login(1);
+        const ClienteModel cliente = clienteSemeado(shell, 0);
+        LiveClienteDetalhePage* page = abrirDetalhe(shell, cliente.id);
+        shell.server().delayNext("PATCH", clientePath(cliente.id), 1, 300);
+        auto* nome = page->dadosTab()->findChild<QLineEdit*>(QStringLiteral("dados_nome"));
+        QTest::keyClick(nome, Qt::Key_Return);
+        QTest::keyClick(nome, Qt::Key_Return);
+        QTest::mouseClick(page->dadosTab()->findChild<QPushButton*>(QStringLiteral("salvarDados")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(shell.window->snackBar().current() &&
+                    shell.window->snackBar().current()->text == QStringLiteral("Cliente salvo."));
+        QCOMPARE(shell.server().requestCount(clientePath(cliente.id), "PATCH"), 1);
+    }
+
+    // The "Central" tab follows every reload of the screen: a panel that came online can be armed.
+    void everyReloadRefreshesThePanelStatus_data() {
+        QTest::addColumn<bool>("salvando");
+        QTest::newRow("refresh") << false;
+        QTest::newRow("Salvar dados") << true;
+    }
+    void everyReloadRefreshesThePanelStatus() {
+        QFETCH(bool, salvando);
+        ShellFixture shell;
+        shell.login(1);
+        const ClienteModel cliente = clienteSemeado(shell, 2);
+        const QString empresa = shell.server().demoLogins().at(1).empresaSlug;
+        QVERIFY(shell.server().setConexaoStatus(empresa, cliente.id, QStringLiteral("offline")));
+        LiveClienteDetalhePage* page = abrirDetalhe(shell, cliente.id);
+        auto* central = page->findChild<ClienteCentralTab*>();
+        QTRY_VERIFY(!central->isLoading());
+        QVERIFY(!central->findChild<QPushButton*>(QStringLiteral("armar"))->isEnabled());
+
+        QVERIFY(shell.server().setConexaoStatus(empresa, cliente.id, QStringLiteral("online")));
+        if (salvando)
+            Q_EMIT page->dadosTab()->salvarPedido();
+        else
+            page->refresh();
+        QTRY_VERIFY(central->findChild<QPushButton*>(QStringLiteral("armar")) &&
+                    central->findChild<QPushButton*>(QStringLiteral("armar"))->isEnabled());
+        QCOMPARE(page->findChild<ClienteCentralTab*>(), central);
     }
 
     void failingListLeavesTheOthersAsTheyWere() {

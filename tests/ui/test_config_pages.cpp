@@ -1,6 +1,7 @@
 // The configuration screen (server and communication settings, security), the alarm sound card and
 // the notification screen, against the in-process demo back end and the fake platform.
 #include "app_state/app_services.h"
+#include "components/notice_card.h"
 #include "components/snack_bar.h"
 #include "components/text_field.h"
 #include "components/toggle_switch.h"
@@ -148,7 +149,7 @@ private Q_SLOTS:
         ShellFixture shell;
         shell.login(1);
         shell.server().respondNext("GET", kConfig, 1, 200, "{}");
-        shell.server().respondNext("GET", kComunicacao, 1, 500, R"({"detail":"falhou"})");
+        shell.server().respondNext("GET", kComunicacao, 1, 200, "{}");
         LiveConfigPage* page = abrirConfig(shell);
         const QList<QPair<QString, QString>> esperado = {
             {QStringLiteral("intelbras_port"), QStringLiteral("9884")},
@@ -165,6 +166,42 @@ private Q_SLOTS:
         QVERIFY(!page->chave(QStringLiteral("smtp_enabled"))->isChecked());
         QVERIFY(!visivel(page, QStringLiteral("configBindHost")));
         QVERIFY(page->statusMessage().isEmpty());
+    }
+
+    // A load that failed shows why, with a retry; its fields stay hidden and nothing can be saved,
+    // so the defaults never overwrite the server's real settings.
+    void aFailedLoadSavesNothingUntilARetryAnswers_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("secao");
+        QTest::newRow("server") << kConfig << QStringLiteral("configServidor");
+        QTest::newRow("communication") << kComunicacao << QStringLiteral("configComunicacao");
+    }
+    void aFailedLoadSavesNothingUntilARetryAnswers() {
+        QFETCH(QString, path);
+        QFETCH(QString, secao);
+        ShellFixture shell;
+        shell.login(1);
+        shell.server().respondNext("GET", path, 1, 500, R"({"detail":"Banco indisponível."})");
+        LiveConfigPage* page = abrirConfig(shell);
+        const bool servidor = path == kConfig;
+        const QString falha = secao + QStringLiteral("Falha");
+        QVERIFY(visivel(page, falha));
+        QVERIFY(page->findChild<NoticeCard*>(falha)->titleLabel()->text().endsWith(
+            QStringLiteral("Banco indisponível.")));
+        QVERIFY(!visivel(page, servidor ? QStringLiteral("config_intelbras_port")
+                                        : QStringLiteral("config_smtp_host")));
+        auto* salvar = page->findChild<QPushButton*>(servidor ? QStringLiteral("configSalvarServidor")
+                                                              : QStringLiteral("configSalvarComunicacao"));
+        QVERIFY(!salvar->isEnabled() || !salvar->isVisibleTo(page));
+        runTask(servidor ? page->_salvarServidor() : page->_salvarComunicacao());
+        QCOMPARE(corpos(shell, "PATCH", path).size(), 0);
+
+        QTest::mouseClick(page->findChild<QPushButton*>(falha + QStringLiteral("Tentar")), Qt::LeftButton);
+        QTRY_VERIFY(servidor ? page->servidorCarregado() : page->comunicacaoCarregada());
+        QVERIFY(!visivel(page, falha));
+        QVERIFY(salvar->isEnabled() && salvar->isVisibleTo(page));
+        runTask(servidor ? page->_salvarServidor() : page->_salvarComunicacao());
+        QCOMPARE(corpos(shell, "PATCH", path).size(), 1);
     }
 
     void communicationSendsSecretsOnlyWhenTyped() {

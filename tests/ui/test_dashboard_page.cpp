@@ -271,6 +271,12 @@ void TestDashboardPage::promptOncePerHeadAndClosedWhenResolvedElsewhere() {
     QTRY_VERIFY(prompt.isNull() || !prompt->isVisible());
     QVERIFY(!page->openPromptId());
     QCOMPARE(shell.router().routeName(), QStringLiteral("DashboardPage"));
+
+    // Back in the queue (a hold that ended, a reopening): offered again.
+    shell.server().clearPrepared();
+    serveOcorrencias(shell, json::array({b}));
+    page->refresh();
+    QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(502));
 }
 
 void TestDashboardPage::promptKeyboard() {

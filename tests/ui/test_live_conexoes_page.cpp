@@ -200,11 +200,11 @@ private Q_SLOTS:
         }
         QVERIFY(semRegistro);
         // Right-click is ignored; a click opens the sheet, without block, unblock or delete.
+        // The click's sheet comes after anything the right-click could have opened: one sheet only.
         Q_EMIT page->lista()->contextRequested(*semRegistro, {});
-        QTest::qWait(50);
-        QVERIFY(!shell.window->findChild<BottomSheet*>());
         Q_EMIT page->lista()->activated(*semRegistro);
         QTRY_VERIFY(shell.window->findChild<BottomSheet*>());
+        QCOMPARE(shell.window->findChildren<BottomSheet*>().size(), 1);
         BottomSheet* sheet = shell.window->findChild<BottomSheet*>();
         QVERIFY(!sheet->findChild<QPushButton*>(QStringLiteral("detalheBloquear")));
         QVERIFY(!sheet->findChild<QPushButton*>(QStringLiteral("detalheDesbloquear")));

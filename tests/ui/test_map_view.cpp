@@ -37,6 +37,7 @@ public:
     static QColor colourOf(int x, int y) { return QColor(40 + x * 25, 40 + y * 25, 200); }
 
     QStringList paths;
+    QStringList userAgents;
     bool failing = false;
 
 private:
@@ -46,6 +47,10 @@ private:
         if (!buffer.contains("\r\n\r\n"))
             return;
         const QByteArray path = buffer.split(' ').value(1);
+        for (const QByteArray& line : buffer.split('\n')) {
+            if (line.toLower().startsWith("user-agent:"))
+                userAgents.append(QString::fromLatin1(line.mid(11).trimmed()));
+        }
         m_buffers.remove(socket);
         paths.append(QString::fromLatin1(path));
         QByteArray body;
@@ -242,10 +247,13 @@ private Q_SLOTS:
         map.setZoom(2);
         map.setCenter({0, 0});
         map.setMarkers({marker(QStringLiteral("origin"), 0, 0)});
+        map.setTileUserAgent(QStringLiteral("KORVA/0.1.0 (+ti@central.com.br)"));
         map.setTileUrlTemplate(server.urlTemplate());
         // Zoom 2: a world of 1024 px; the middle 512 px are tiles 1 and 2 both ways.
         QStringList expected = keys({"2/1/1", "2/1/2", "2/2/1", "2/2/2"});
         QTRY_COMPARE(sorted(map.requestedTiles()), expected);
+        QTRY_VERIFY(!server.userAgents.isEmpty());
+        QCOMPARE(server.userAgents.first(), QStringLiteral("KORVA/0.1.0 (+ti@central.com.br)"));
         QCOMPARE(positionOf(map, QStringLiteral("origin")), QPointF(256, 256));
 
         // Dragging by half a view brings the south-east quarter in.

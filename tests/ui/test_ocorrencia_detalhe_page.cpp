@@ -612,6 +612,9 @@ void TestOcorrenciaDetalhePage::releaseOnLeaving_data() {
     QTest::newRow("release button") << QStringLiteral("button");
     QTest::newRow("logout") << QStringLiteral("logout");
     QTest::newRow("window close") << QStringLiteral("close");
+    // The screen's flag is cleared while a refresh asks for the lock again; the lock is still ours.
+    QTest::newRow("after a refresh whose lock request failed") << QStringLiteral("refresh failed");
+    QTest::newRow("while a refresh is out") << QStringLiteral("refresh out");
 }
 
 void TestOcorrenciaDetalhePage::releaseOnLeaving() {
@@ -643,6 +646,19 @@ void TestOcorrenciaDetalhePage::releaseOnLeaving() {
         QVERIFY(
             requests(shell, "POST", ocorrenciaPath(alvo.id, "/liberar")).first().hasHeader("Authorization"));
         shell.login(2);
+    } else if (how.startsWith(QLatin1String("refresh"))) {
+        if (how == QLatin1String("refresh failed"))
+            shell.server().respondNext("POST", ocorrenciaPath(alvo.id, "/travar"), 1, 500,
+                                       R"({"detail":"Falha interna."})");
+        else
+            shell.server().delayNext("POST", ocorrenciaPath(alvo.id, "/travar"), 1, 500);
+        page->refresh();
+        if (how == QLatin1String("refresh failed"))
+            QVERIFY(loaded(page));
+        else
+            QTRY_COMPARE(requests(shell, "POST", ocorrenciaPath(alvo.id, "/travar")).size(), 1);
+        QVERIFY(!page->lockHeld());
+        shell.go(QStringLiteral("/liveEspera"));
     } else {
         shell.window->show();
         shell.window->close();

@@ -487,7 +487,9 @@ private Q_SLOTS:
         QTRY_VERIFY(std::any_of(handled.cbegin(), handled.cend(), [](const QList<QVariant>& args) {
             return args.at(0).toByteArray() == "PATCH";
         }));
-        QTest::qWait(300);
+        // Handled by the console once nothing is pending and a later round trip has ended.
+        QTRY_COMPARE(shell.app().api().pendingRequests(), 0);
+        runTask(shell.app().fetchDashboard());
         QCOMPARE(mensagens(shell), antes);
     }
 

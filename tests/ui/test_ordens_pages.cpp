@@ -5,11 +5,13 @@
 #include "components/busy_button.h"
 #include "components/card_list.h"
 #include "components/dialog_answers.h"
+#include "components/notice_card.h"
 #include "components/snack_bar.h"
 #include "components/status_chip.h"
 #include "components/text_area_field.h"
 #include "components/top_bar.h"
 #include "config/route_paths.h"
+#include "errors.h"
 #include "fake_files.h"
 #include "pages/live_ordem_detalhe_page/live_ordem_detalhe_page.h"
 #include "pages/live_ordens_page/live_ordens_page.h"
@@ -59,7 +61,7 @@ QStringList mensagens(ShellFixture& shell) {
 
 LiveOrdemDetalhePage* abrirOrdem(ShellFixture& shell, qint64 id) {
     auto* page = static_cast<LiveOrdemDetalhePage*>(shell.go(routes::liveOrdemDetalhe(id)));
-    if (!QTest::qWaitFor([page] { return !page->isLoading(); }, 5000))
+    if (!QTest::qWaitFor([page] { return !page->isLoading() && !page->isLoadingAnexos(); }, 5000))
         qFatal("order %lld did not load", id);
     return page;
 }
@@ -273,6 +275,40 @@ private Q_SLOTS:
         QVERIFY(page->salvarButton()->isEnabled());
     }
 
+    // Attachments that fail to load leave the form filled from the order (a save sends the order's
+    // own values, never blanks and defaults) and offer their own retry.
+    void failedAttachmentsKeepTheFormAndOfferARetry() {
+        ShellFixture shell;
+        shell.login(1);
+        const OrdemServicoModel ordem = novaOrdem(shell);
+        const QString path = QStringLiteral("/ordens-servico/") + QString::number(ordem.id);
+        shell.server().respondNext("GET", path + QStringLiteral("/anexos"), 1, 500,
+                                   R"({"detail":"Falha interna."})");
+        LiveOrdemDetalhePage* page = abrirOrdem(shell, ordem.id);
+        QTRY_VERIFY(!page->isLoadingAnexos());
+        QVERIFY(page->formFilled());
+        QCOMPARE(page->campo(QStringLiteral("tecnico"))->text(), QStringLiteral("Carlos"));
+        QVERIFY(page->anexosFalha()->isVisibleTo(page));
+        QVERIFY(page->anexosFalha()->titleLabel()->text().endsWith(QStringLiteral("Falha interna.")));
+        QVERIFY(!page->semAnexos()->isVisibleTo(page));
+
+        shell.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(shell.window.get()));
+        QTest::keyClick(shell.window.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(mensagens(shell).contains(QStringLiteral("Ordem de serviço salva.")));
+        const nlohmann::json corpo = ultimoCorpo(shell, "PATCH", path);
+        QCOMPARE(corpo.at("motivo"), "Sirene muda");
+        QCOMPARE(corpo.at("tecnico"), "Carlos");
+        QCOMPARE(corpo.at("prioridade"), "alta");
+        QCOMPARE(corpo.at("status"), "aberta");
+
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("ordemAnexosTentar")), Qt::LeftButton);
+        QTRY_VERIFY(!page->isLoadingAnexos());
+        QVERIFY(!page->anexosFalha()->isVisibleTo(page));
+        QVERIFY(page->semAnexos()->isVisibleTo(page));
+        QCOMPARE(page->semAnexos()->text(), QStringLiteral("Nenhum anexo."));
+    }
+
     // Upload, download (saved and cancelled), and deletion with real files on disk.
     void attachmentsRoundTrip() {
         ShellFixture shell;
@@ -324,6 +360,19 @@ private Q_SLOTS:
         QCOMPARE(shell.services.fileDialogs->suggestedNames.last(), QStringLiteral("anexo"));
         QCOMPARE(mensagens(shell).last(), QStringLiteral("Download concluído."));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+        // A name meant to steer the dialog or to deceive is offered as a plain name, and a program
+        // is never opened from here: only its folder.
+        nlohmann::json enganoso = anexo;
+        enganoso["nome_arquivo"] = "../../laudo\u202Efdp.exe";
+        shell.services.fileDialogs->nextAnswer = dir.filePath(QStringLiteral("laudo.exe"));
+        runTask(page->_baixarAnexo(enganoso));
+        QCOMPARE(shell.services.fileDialogs->suggestedNames.last(), QStringLiteral("laudofdp.exe"));
+        const SnackBar::Message programa = shell.window->context().snackBar.history().last();
+        QCOMPARE(programa.actions.size(), 1);
+        QCOMPARE(programa.actions.at(0).label, QStringLiteral("Abrir pasta"));
+        QVERIFY_THROWS_EXCEPTION(
+            KorvaError, runTask(shell.app().openSavedFile(dir.filePath(QStringLiteral("laudo.exe")))));
 
         // Deleting asks first; "Cancelar" keeps it, "Excluir" removes it.
         DialogAnswers::setNextConfirm(false);

@@ -1,10 +1,13 @@
 // Shared shell pieces: snack bar queue, dialogs, bottom sheet, the channel indicator, the "still shown"
 // guard.
 #include "components/bottom_sheet.h"
+#include "components/card_list.h"
 #include "components/channel_status_indicator.h"
 #include "components/confirm_dialog.h"
 #include "components/dialog_answers.h"
 #include "components/form_dialog.h"
+#include "components/ocorrencia_list_view.h"
+#include "components/record_list_view.h"
 #include "components/snack_bar.h"
 #include "components/sound_status_indicator.h"
 #include "config/route_paths.h"
@@ -57,6 +60,8 @@ private Q_SLOTS:
     void channelStatusTexts_data();
     void channelStatusTexts();
     void soundStatusFollowsTheOutput();
+    void everyListOpensOnClickAndEnter_data();
+    void everyListOpensOnClickAndEnter();
 };
 
 void TestShellComponents::snackBarQueue() {
@@ -164,6 +169,79 @@ void TestShellComponents::bottomSheet() {
 
 // "Sem som" on the screen's top bar while no output works, the reason in its tooltip; gone by
 // itself once sound works again.
+// One rule for every list: a click opens a row (once, also as part of a double-click), the arrows
+// move, Enter opens the current row.
+void TestShellComponents::everyListOpensOnClickAndEnter_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("record tiles") << QStringLiteral("record");
+    QTest::newRow("cards") << QStringLiteral("card");
+    QTest::newRow("occurrence cards") << QStringLiteral("ocorrencia");
+}
+
+void TestShellComponents::everyListOpensOnClickAndEnter() {
+    QFETCH(QString, kind);
+    const QList<qint64> ids{11, 12, 13};
+    QList<qint64> opened;
+    const auto open = [&opened](qint64 id) { opened.append(id); };
+    std::unique_ptr<QListView> view;
+    if (kind == QLatin1String("record")) {
+        auto* list = new RecordListView;
+        QList<RecordRow> rows;
+        for (const qint64 id : ids) {
+            RecordRow row;
+            row.id = id;
+            row.title = QStringLiteral("Linha %1").arg(id);
+            rows.append(row);
+        }
+        list->setRows(rows);
+        QObject::connect(list, &RecordListView::activated, open);
+        view.reset(list);
+    } else if (kind == QLatin1String("card")) {
+        auto* list = new CardListView;
+        auto* model = new CardListModel(list);
+        QList<CardRow> rows;
+        for (const qint64 id : ids) {
+            CardRow row;
+            row.id = id;
+            row.title = QStringLiteral("Cartão %1").arg(id);
+            rows.append(row);
+        }
+        model->setRows(rows);
+        list->setModel(model);
+        QObject::connect(list, &CardListView::activated, open);
+        view.reset(list);
+    } else {
+        auto* list = new OcorrenciaListView(OcorrenciaListModel::Style::Fila);
+        QList<OcorrenciaModel> ocorrencias;
+        for (const qint64 id : ids) {
+            OcorrenciaModel o;
+            o.id = id;
+            o.status = QStringLiteral("aberta");
+            ocorrencias.append(o);
+        }
+        list->setOcorrencias(ocorrencias, {QDateTime::currentDateTime()});
+        QObject::connect(list, &OcorrenciaListView::ocorrenciaActivated, open);
+        view.reset(list);
+    }
+    view->resize(480, 400);
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+
+    const QPoint second = view->visualRect(view->model()->index(1, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(opened, QList<qint64>{12});
+    // The rest of a double-click, as the window system sends it, opens nothing more.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, second);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(opened, QList<qint64>{12});
+    opened.clear();
+
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QCOMPARE(opened, QList<qint64>{13});
+}
+
 void TestShellComponents::soundStatusFollowsTheOutput() {
     ShellFixture shell;
     shell.login(1);

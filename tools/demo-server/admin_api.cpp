@@ -152,6 +152,8 @@ ApiReply AdminApi::atualizarOperador(ApiRequest& req) {
     if (senha) {
         m_ctx.store().definirSenha(*op, *senha);
         mudou << QStringLiteral("senha");
+        // Whoever knew the old password is out; the session that changed it stays.
+        m_ctx.encerrarSessoes(op->id, op->id == req.operador->id ? req.sessao : 0);
     }
     if (!mudou.isEmpty()) {
         m_ctx.auditar(req, QStringLiteral("operador_atualizado"),
@@ -203,6 +205,8 @@ ApiReply AdminApi::atualizarConfig(ApiRequest& req) {
 }
 
 ApiReply AdminApi::comunicacao(ApiRequest& req) {
+    if (auto recusa = exigirAdmin(req))
+        return *recusa;
     JsonWriter w;
     req.empresa->config.writeComunicacao(w);
     return ApiReply::jsonText(w.take());

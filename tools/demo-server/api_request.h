@@ -18,6 +18,7 @@ struct ApiRequest {
     QHostAddress peer;
     QList<qint64> ids;            // integer path segments matched by "{id}"
     Operador* operador = nullptr; // set on authenticated routes
+    qint64 sessao = 0;            // the session of the request's token (authenticated routes)
     Tenant* empresa = nullptr;    // the company the session works in
     Tenant* home = nullptr;       // the operator's own company
 };

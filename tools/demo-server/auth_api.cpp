@@ -49,14 +49,23 @@ ApiReply AuthApi::login(ApiRequest& req) {
     if (!body.ok())
         return ApiReply::validation(body.errors());
 
+    // Guessing passwords costs a minute every ten failures, per login and per address.
+    const QString quem = empresa->trimmed().toLower() + u'/' + login->trimmed().toLower();
+    const QString endereco = req.peer.toString();
+    if (m_throttle.blocked(quem, endereco))
+        return ApiReply::detail(
+            429, QStringLiteral("Muitas tentativas de login. Aguarde um minuto e tente novamente."));
     Tenant* tenant = m_store.tenantPorSlug(empresa->trimmed().toLower());
     Operador* op = m_store.autenticar(tenant, login->trimmed(), *senha);
-    if (!op)
+    if (!op) {
+        m_throttle.failed(quem, endereco);
         return ApiReply::detail(401, QStringLiteral("Login, senha ou empresa inválidos."));
+    }
+    m_throttle.succeeded(quem);
     if (!op->ativo)
         return ApiReply::detail(403,
                                 QStringLiteral("Operador inativo. Fale com o administrador da empresa."));
-    return ApiReply::json(tokenJson(m_tokens.issue({op->id, tenant->id})));
+    return ApiReply::json(tokenJson(m_tokens.issue({op->id, tenant->id, 0})));
 }
 
 ApiReply AuthApi::me(ApiRequest& req) {
@@ -97,7 +106,7 @@ ApiReply AuthApi::switchEmpresa(ApiRequest& req) {
     Tenant* destino = m_store.tenantPorId(empresaId.value_or(req.home->id));
     if (!destino)
         return ApiReply::detail(404, QStringLiteral("Empresa não encontrada."));
-    nlohmann::json out = tokenJson(m_tokens.issue({req.operador->id, destino->id}));
+    nlohmann::json out = tokenJson(m_tokens.issue({req.operador->id, destino->id, 0}));
     out["empresa_slug"] = destino->slug.toStdString();
     return ApiReply::json(out);
 }
@@ -149,7 +158,7 @@ ApiReply AuthApi::signup(ApiRequest& req) {
     novo.admin = true;
     const Operador& op = m_store.criarOperador(tenant, novo);
 
-    nlohmann::json out = tokenJson(m_tokens.issue({op.id, tenant.id}));
+    nlohmann::json out = tokenJson(m_tokens.issue({op.id, tenant.id, 0}));
     out["empresa_slug"] = tenant.slug.toStdString();
     return ApiReply::json(out);
 }

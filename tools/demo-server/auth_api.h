@@ -1,5 +1,7 @@
 #pragma once
 
+#include "login_throttle.h"
+
 #include "router.h"
 
 namespace korva::demo {
@@ -26,6 +28,7 @@ private:
 
     DemoStore& m_store;
     TokenRegistry& m_tokens;
+    LoginThrottle m_throttle;
 };
 
 } // namespace korva::demo

@@ -1,8 +1,18 @@
 #include "body_reader.h"
 
+#include "json_depth.h"
+
 namespace korva::demo {
 
 BodyReader::BodyReader(const QByteArray& body) {
+    if (!jsonDepthWithin(body)) {
+        m_errors.push_back(
+            {{"loc", {"body"}},
+             {"msg", "o corpo JSON tem níveis demais (no máximo " + std::to_string(kMaxBodyDepth) + ")"},
+             {"type", "json_invalid"}});
+        m_value = nlohmann::json::object();
+        return;
+    }
     m_value = nlohmann::json::parse(body.constBegin(), body.constEnd(), nullptr, false);
     if (m_value.is_discarded() || !m_value.is_object()) {
         m_errors.push_back(

@@ -19,9 +19,9 @@ void DemoContext::push(const Tenant& empresa, const QString& kind, const nlohman
         m_push(empresa.id, kind, payload);
 }
 
-void DemoContext::encerrarSessoes(qint64 operadorId) const {
+void DemoContext::encerrarSessoes(qint64 operadorId, qint64 manterSessao) const {
     if (m_encerrar)
-        m_encerrar(operadorId);
+        m_encerrar(operadorId, manterSessao);
 }
 
 void DemoContext::auditar(const ApiRequest& req, const QString& acao, const QString& detalhe) {

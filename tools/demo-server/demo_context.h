@@ -17,7 +17,7 @@ struct Tenant;
 class DemoContext {
 public:
     using PushFn = std::function<void(qint64 empresaId, const QString& kind, const nlohmann::json& payload)>;
-    using EncerrarFn = std::function<void(qint64 operadorId)>;
+    using EncerrarFn = std::function<void(qint64 operadorId, qint64 manterSessao)>;
 
     DemoContext(DemoStore& store, DemoClock& clock);
 
@@ -32,7 +32,8 @@ public:
 
     // Ends every session of an operator: his tokens stop working and his sockets close.
     void setEncerrarSessoes(EncerrarFn encerrar) { m_encerrar = std::move(encerrar); }
-    void encerrarSessoes(qint64 operadorId) const;
+    // Ends the operator's sessions, but `manterSessao` (0: all of them).
+    void encerrarSessoes(qint64 operadorId, qint64 manterSessao = 0) const;
 
     // One audit line for a change made by the request's operator in the request's company.
     void auditar(const ApiRequest& req, const QString& acao, const QString& detalhe);

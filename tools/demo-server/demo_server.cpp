@@ -142,8 +142,8 @@ struct DemoServer::Impl {
         ctx.setPush([this](qint64 empresaId, const QString& kind, const nlohmann::json& payload) {
             hub->push(kind, payload, empresaId);
         });
-        ctx.setEncerrarSessoes([this](qint64 operadorId) {
-            tokens.revokeOperador(operadorId);
+        ctx.setEncerrarSessoes([this](qint64 operadorId, qint64 manter) {
+            tokens.revokeOperador(operadorId, manter);
             hub->revalidate();
         });
 
@@ -325,6 +325,7 @@ bool DemoServer::Impl::authenticate(ApiRequest& req) {
     if (!grant)
         return false;
     req.operador = store.operadorPorId(grant->operadorId);
+    req.sessao = grant->sessao;
     req.empresa = store.tenantPorId(grant->empresaId);
     req.home = req.operador ? store.tenantPorId(req.operador->empresaId) : nullptr;
     return req.operador && req.operador->ativo && req.empresa && req.home;

@@ -12,14 +12,17 @@ std::vector<Router::ModuleRule> modulosDasRotas() {
     // - the queue reads the attention time and the statistics screen the counters from GET /dashboard;
     // - the new service order form and the cameras screen pick a client from GET /clientes, and the
     //   cameras screen lists a client's cameras.
-    // /config is read by the occurrence screen (the default hold time); the writes of /config and of
-    // /comunicacao/config and the operators are for administrators, which their handlers check.
+    // /config is read by the occurrence screen (the default hold time) and the configuration screen;
+    // /comunicacao/config, read or written, the changes to operators and the writes of /config are
+    // for administrators, which their handlers check. Every operator reads the operator list (the
+    // operators screen shows it to all, its editing controls to administrators).
     const Modulos ocorrencia = {"fila", "espera", "ocorrencias"};
     const Modulos clienteNaOcorrencia = {"clientes", "fila", "espera", "ocorrencias"};
     return {
         {{}, QStringLiteral("/auth/**"), {}},
         {{}, QStringLiteral("/empresas/**"), {}},
         {{}, QStringLiteral("/config/**"), {}},
+        {"GET", QStringLiteral("/config"), {"configuracoes", "fila", "espera", "ocorrencias"}},
         {{}, QStringLiteral("/comunicacao/**"), {}},
         {{}, QStringLiteral("/operadores/**"), {}},
         {{}, QStringLiteral("/dashboard"), {"dashboard", "estatisticas", "fila", "ocorrencias"}},

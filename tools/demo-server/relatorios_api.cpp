@@ -1,5 +1,6 @@
 #include "relatorios_api.h"
 
+#include "csv_field.h"
 #include "demo_clock.h"
 #include "demo_context.h"
 #include "json_writer.h"
@@ -15,22 +16,12 @@ namespace korva::demo {
 
 namespace {
 
-// One CSV field (";" separated, as spreadsheets set up for Brazil expect). A text that a spreadsheet
-// would run as a formula is kept as text.
-QString csvCampo(QString texto) {
-    if (!texto.isEmpty() && QStringLiteral("=+-@\t\r").contains(texto.front()))
-        texto.prepend(u'\'');
-    if (texto.contains(u';') || texto.contains(u'"') || texto.contains(u'\n') || texto.contains(u'\r'))
-        return u'"' + texto.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
-    return texto;
-}
-
 QByteArray csv(const QStringList& colunas, const QList<QStringList>& linhas) {
     QString out;
     const auto linha = [&out](const QStringList& campos) {
         QStringList escapados;
         for (const QString& c : campos)
-            escapados << csvCampo(c);
+            escapados << csvField(c);
         out += escapados.join(u';') + QStringLiteral("\r\n");
     };
     linha(colunas);

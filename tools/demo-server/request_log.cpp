@@ -1,5 +1,7 @@
 #include "request_log.h"
 
+#include "json_depth.h"
+
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
@@ -101,6 +103,11 @@ LoggedRequest RequestLog::redact(LoggedRequest r) {
         r.query = itens.join(u'&');
     }
 
+    // Not walked at all when it nests too deep: it is refused, and what it holds is not kept.
+    if (!jsonDepthWithin(r.body)) {
+        r.body = "(corpo JSON com níveis demais: não registrado)";
+        return r;
+    }
     // Only a body that names a secret is written again; any other stays byte for byte as sent.
     nlohmann::ordered_json corpo =
         nlohmann::ordered_json::parse(r.body.constBegin(), r.body.constEnd(), nullptr, false);

@@ -19,8 +19,11 @@ QByteArray TokenRegistry::randomToken() {
     return raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
 
-TokenRegistry::Pair TokenRegistry::issue(const Grant& grant) {
+TokenRegistry::Pair TokenRegistry::issue(const Grant& given) {
     purge();
+    Grant grant = given;
+    if (grant.sessao == 0)
+        grant.sessao = ++m_lastSessao;
     const qint64 now = m_clock.elapsed();
     Pair pair{randomToken(), randomToken()};
     m_access.insert(pair.access, Entry{grant, now + m_accessTtlMs});
@@ -56,9 +59,9 @@ void TokenRegistry::revokeAll() {
     m_refresh.clear();
 }
 
-void TokenRegistry::revokeOperador(qint64 operadorId) {
-    const auto doOperador = [operadorId](const auto& it) {
-        return it.value().grant.operadorId == operadorId;
+void TokenRegistry::revokeOperador(qint64 operadorId, qint64 keep) {
+    const auto doOperador = [operadorId, keep](const auto& it) {
+        return it.value().grant.operadorId == operadorId && (keep == 0 || it.value().grant.sessao != keep);
     };
     m_access.removeIf(doOperador);
     m_refresh.removeIf(doOperador);

@@ -14,6 +14,7 @@ public:
     struct Grant {
         qint64 operadorId = 0;
         qint64 empresaId = 0;
+        qint64 sessao = 0; // given by issue() when 0; kept by rotate()
     };
     struct Pair {
         QByteArray access;
@@ -31,8 +32,9 @@ public:
     void expireAccessTokens();
     // Forgets every token, access and refresh (a restarted server).
     void revokeAll();
-    // Forgets every token of one operator (deactivated: his sessions end for good).
-    void revokeOperador(qint64 operadorId);
+    // Forgets every token of one operator (deactivated: his sessions end for good), but those of
+    // the session `keep` (his password changed from that session).
+    void revokeOperador(qint64 operadorId, qint64 keep = 0);
 
     static QByteArray randomToken();
 
@@ -49,6 +51,7 @@ private:
     QElapsedTimer m_clock;
     QHash<QByteArray, Entry> m_access;
     QHash<QByteArray, Entry> m_refresh;
+    qint64 m_lastSessao = 0;
 };
 
 } // namespace korva::demo

@@ -522,6 +522,16 @@ void renderTheme(bool dark) {
         waitUntil([&] { return !ordem->isTransferring(); });
         settle(300);
         save(s.window, QStringLiteral("59-ordem-salvo-em"));
+        // The attachments failed on their own: the form stays filled, the list offers a retry.
+        s.fixture.demo.server.respondNext("GET",
+                                          QStringLiteral("/ordens-servico/") + QString::number(comAnexos) +
+                                              QStringLiteral("/anexos"),
+                                          1, 500, R"({"detail":"Serviço indisponível."})");
+        ordem->refresh();
+        waitUntil([&] { return !ordem->isLoading() && !ordem->isLoadingAnexos(); });
+        rolagem->setValue(rolagem->maximum());
+        settle(200);
+        save(s.window, QStringLiteral("69-ordem-anexos-falha"));
     }
     {
         // Configuration for an administrator (top and the communication section), notifications.
@@ -536,6 +546,14 @@ void renderTheme(bool dark) {
         rolagem->setValue(rolagem->maximum() * 2 / 3);
         settle(100);
         save(s.window, QStringLiteral("61-config-comunicacao"));
+        // The server's settings failed to load: no defaults in their place, a retry instead.
+        s.fixture.demo.server.respondNext("GET", QStringLiteral("/config"), 1, 500,
+                                          R"({"detail":"Serviço indisponível."})");
+        config->refresh();
+        waitUntil([&] { return !config->isLoadingServer() && !config->isLoadingComunicacao(); });
+        rolagem->setValue(0);
+        settle(200);
+        save(s.window, QStringLiteral("70-config-falha"));
         s.go(QStringLiteral("/liveNotificacoes"));
         settle(200);
         save(s.window, QStringLiteral("62-notificacoes"));

@@ -14,14 +14,17 @@
 #include "services/occurrence_ids.h"
 #include "services/websocket_service.h"
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 
 namespace korva {
 
+Q_LOGGING_CATEGORY(lcServices, "korva.services")
+
 namespace {
 // The process-wide slot: empty until init() fills it, never cleared, never freed (the instance
 // lives until the process ends, past the application object).
-AppServices* g_instance = nullptr;
+AppServices* g_services = nullptr;
 } // namespace
 
 AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> api)
@@ -95,27 +98,27 @@ QCoro::Task<std::unique_ptr<AppServices>> AppServices::create(Dependencies depen
 }
 
 QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies) {
-    if (g_instance)
-        co_return g_instance;
+    if (g_services)
+        co_return g_services;
     // The stored session is still being read (a keychain may take seconds): the window opens
     // meanwhile, and the session restore waits for it.
-    g_instance = open(std::move(dependencies)).release();
+    g_services = open(std::move(dependencies)).release();
     try {
-        co_await g_instance->m_alerts->init();
+        co_await g_services->m_alerts->init();
     } catch (const std::exception&) {
         // The console runs without notifications then; the siren does not depend on them.
     }
     // The built-in default replaces whatever base URL was stored, at every start.
-    g_instance->m_api->setBaseUrl(AppConfig::defaultBaseUrl());
+    g_services->m_api->setBaseUrl(AppConfig::defaultBaseUrl());
     if (const QString caBundle = AppConfig::caBundlePath(); !caBundle.isEmpty()) {
         try {
-            g_instance->m_api->addCaCertificates(loadCaBundle(caBundle));
+            g_services->m_api->addCaCertificates(loadCaBundle(caBundle));
         } catch (const KorvaError& error) {
             // Connections to a server of that authority are refused then, with their own message.
             qWarning().noquote() << error.message();
         }
     }
-    co_return g_instance;
+    co_return g_services;
 }
 
 QCoro::Task<AppServices*> AppServices::init() {
@@ -124,9 +127,9 @@ QCoro::Task<AppServices*> AppServices::init() {
 }
 
 AppServices& AppServices::I() {
-    if (!g_instance)
+    if (!g_services)
         throw KorvaError(QStringLiteral("AppServices não inicializado. Chame init() no main."));
-    return *g_instance;
+    return *g_services;
 }
 
 QString AppServices::baseUrl() const {
@@ -134,7 +137,18 @@ QString AppServices::baseUrl() const {
 }
 
 QString AppServices::mapTileUrl() const {
-    return m_prefs->text(SettingsKeys::mapTileUrl).value_or(SettingsKeys::defaultMapTileUrl());
+    const QString url = m_prefs->text(SettingsKeys::mapTileUrl).value_or(SettingsKeys::defaultMapTileUrl());
+    if (!url.isEmpty() && !AppConfig::tileUrlAllowed(url)) {
+        qCWarning(lcServices) << "map tile address refused (https only, or http on this computer):" << url;
+        return {};
+    }
+    return url;
+}
+
+QString AppServices::mapTileUserAgent() const {
+    const QString contact = m_prefs->text(SettingsKeys::mapTileContact).value_or(QString()).trimmed();
+    const QString agent = QStringLiteral("KORVA/") + AppConfig::version();
+    return contact.isEmpty() ? agent : agent + QStringLiteral(" (+") + contact + u')';
 }
 
 bool AppServices::canAccess(const QString& key) const {

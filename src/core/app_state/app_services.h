@@ -14,6 +14,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -98,15 +99,19 @@ public:
     // The occurrence to offer the operator: the first open one that nobody else holds, the head of
     // the queue when all are held, else the latest alert.
     std::optional<OcorrenciaModel> ocorrenciaParaAtender() const;
-    // The occurrence last offered in the "Ocorrência pendente" prompt: asked once per occurrence,
-    // however often the dashboard is built again (forgotten with the company's data).
+    // The occurrence last offered in the "Ocorrência pendente" prompt: asked once while it stays
+    // pending, however often the dashboard is built again; forgotten once it leaves the open list
+    // (held, concluded), so it is offered again when it comes back, and with the company's data.
     std::optional<qint64> ocorrenciaOferecida() const { return m_ocorrenciaOferecida; }
     // The prompt is shown for this occurrence now (recorded in the alarm journal).
     void setOcorrenciaOferecida(qint64 id);
 
     QString baseUrl() const;
     // The map tile address template ({z}/{x}/{y}), from the settings.
+    // Empty (the offline base map only) when the setting is not https, or http on this computer.
     QString mapTileUrl() const;
+    // "KORVA/<version> (+<contact>)": who asks for the tiles.
+    QString mapTileUserAgent() const;
     // Whether the logged-in operator may open a module; false when nobody is logged in.
     bool canAccess(const QString& key) const;
 
@@ -183,7 +188,11 @@ public:
     QCoro::Task<QString> ensureAlertSoundsDirectory();
     // Absolute paths of the accepted files, by file name in plain character-code order; empty on failure.
     QCoro::Task<QStringList> listAlertSoundFilesInFolder();
-    QCoro::Task<std::optional<QString>> pickAlertSoundFile();
+    // Copies the chosen file into the sounds folder and selects it. A file of that name already
+    // there is replaced only when `replace` (asked with the file name) says yes; without a question
+    // it is replaced. The same file reached another way (a link, another case) is kept as it is.
+    using ReplaceQuestion = std::function<QCoro::Task<bool>(QString fileName)>;
+    QCoro::Task<std::optional<QString>> pickAlertSoundFile(ReplaceQuestion replace = {});
     QCoro::Task<> setAlertSoundFilePath(std::optional<QString> path);
     QCoro::Task<> clearAlertSoundFile();
     QCoro::Task<> previewAlertSound();
@@ -354,6 +363,8 @@ private:
     void startOcorrenciaReloads();
     // Every open occurrence and the alert are covered by the operator's acknowledgement.
     bool atendimentoCobreTudo() const;
+    // The offered occurrence is neither listed nor the alert any more: it is forgotten.
+    void forgetOfferedWhenGone();
     // Replaces a shared list (or record) and notifies once.
     template <class T> void replaceAndNotify(T& field, T value) {
         field = std::move(value);

@@ -111,6 +111,7 @@ QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data) {
         m_alertaAtual.reset();
         m_alertaAtivo = false;
     }
+    forgetOfferedWhenGone();
     const quint64 session = m_sessionGeneration;
     co_await m_alerts->cancelOcorrenciaNotification(*id);
     if (session != m_sessionGeneration)
@@ -169,6 +170,17 @@ bool AppServices::atendimentoCobreTudo() const {
                        [this](const OcorrenciaModel& o) { return m_atendidas.contains(o.id); });
 }
 
+void AppServices::forgetOfferedWhenGone() {
+    if (!m_ocorrenciaOferecida)
+        return;
+    const qint64 id = *m_ocorrenciaOferecida;
+    const bool pending = (m_alertaAtual && m_alertaAtual->id == id) ||
+                         std::any_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
+                                     [id](const OcorrenciaModel& o) { return o.id == id; });
+    if (!pending)
+        m_ocorrenciaOferecida.reset();
+}
+
 QString AppServices::soundProblem() const {
     return m_alerts->soundProblem();
 }
@@ -181,16 +193,20 @@ void AppServices::setOcorrenciaOferecida(qint64 id) {
 void AppServices::atenderOcorrenciaAlarm(std::optional<qint64> id, QString how) {
     const QString operador = m_me ? (m_me->nome.isEmpty() ? m_me->login : m_me->nome) : QString();
     m_alerts->journal().acknowledged(id, operador, how.isEmpty() ? QStringLiteral("console") : how);
-    m_alarmeAtendido = true;
     m_atendidasPedido = m_abertasPedidas;
-    // What the operator has seen; an occurrence outside this set sounds again when a reload finds it.
+    // What the operator has seen: the listed occurrences and the one opened or prompted. An alert
+    // that arrived after the list and is not that one was never shown: it keeps sounding, and an
+    // occurrence outside this set sounds again when a reload finds it.
     m_atendidas.clear();
     for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))
         m_atendidas.insert(ocorrencia.id);
-    if (m_alertaAtual)
-        m_atendidas.insert(m_alertaAtual->id);
-    detach(m_alerts->stopOcorrenciaLoop(), "stopping the siren");
-    m_alertaAtivo = false;
+    if (id)
+        m_atendidas.insert(*id);
+    m_alarmeAtendido = atendimentoCobreTudo();
+    if (m_alarmeAtendido) {
+        detach(m_alerts->stopOcorrenciaLoop(), "stopping the siren");
+        m_alertaAtivo = false;
+    }
     Q_EMIT changed();
 }
 

@@ -104,6 +104,7 @@ QCoro::Task<> AppServices::loadOcorrencias(QString status) {
             m_alertaAtual.reset();
             m_alertaAtivo = false;
         }
+        forgetOfferedWhenGone();
         // An acknowledged occurrence that left the queue (held, concluded while the channel was
         // down) is a new alarm when it comes back. Only a list asked for after the acknowledgement
         // can tell that it left.

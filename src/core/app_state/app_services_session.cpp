@@ -13,9 +13,12 @@
 #include "services/occurrence_ids.h"
 #include "services/websocket_service.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace korva {
+
+Q_LOGGING_CATEGORY(lcSession, "korva.session")
 
 using namespace catalogue;
 
@@ -95,6 +98,12 @@ QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession() {
     const bool hasRefresh = m_api->refreshToken() && !m_api->refreshToken()->isEmpty();
     if (!hasAccess && !hasRefresh)
         co_return RestoreResult::NoSession;
+    // A session opened with another server is never sent to this one (KORVA_BASE_URL changed).
+    if (!m_api->sessionIsForThisServer()) {
+        qCInfo(lcSession) << "the stored session belongs to another server; not used";
+        m_api->forgetSessionInMemory();
+        co_return RestoreResult::NoSession;
+    }
     ++m_sessionGeneration;
     // No co_return inside try/catch: g++ 12 mishandles it in coroutines.
     RestoreResult result = RestoreResult::NoSession;
@@ -148,29 +157,46 @@ QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId) {
     nlohmann::json body = nlohmann::json::object();
     if (empresaId)
         body["empresa_id"] = *empresaId;
+    // This company's locks go back under its own token (bounded, as at logout).
+    co_await releaseHeldLocks();
+    m_locksHeld.clear();
     const nlohmann::json answer =
         objectOf(co_await m_api->post(QStringLiteral("/auth/switch-empresa"), body));
     const nlohmann::json& slugValue = payload::member(answer, "empresa_slug");
     if (!slugValue.is_null() && !slugValue.is_string())
         throw DecodeError(QStringLiteral("empresa_slug: esperado texto"));
+    // An unusable answer leaves everything as it was: still the previous company, channel untouched.
+    ApiClient::TokenAnswer tokens = ApiClient::decodeTokenAnswer(answer);
 
-    // From here on nothing of the previous company may arrive: its socket closes before anything
-    // waits, and answers still on their way belong to the previous session.
+    // From here on nothing of the previous company may arrive: its socket closes (the channel is
+    // shown down until the new one is up), and answers still on their way belong to the previous
+    // session. Whatever fails below, the channel is reopened for the new company.
     ++m_sessionGeneration;
-    m_ws->disconnect(true);
-    co_await storeTokens(answer);
+    m_ws->disconnect();
+    std::optional<QString> notStored;
+    try {
+        co_await m_api->setToken(std::move(tokens.access), std::move(tokens.refresh));
+    } catch (const KorvaError& error) {
+        // Held in memory all the same: this run works in the new company.
+        notStored = error.message();
+    }
     const QString slug =
         slugValue.is_string() ? QString::fromStdString(slugValue.get<std::string>()) : QString();
-    if (!slug.isEmpty()) {
+    if (!slug.isEmpty())
         rememberEmpresa(slug);
-    }
     clearCompanyState();
     Q_EMIT changed();
-    co_await m_alerts->stopOcorrenciaLoop();
+    try {
+        co_await m_alerts->stopOcorrenciaLoop();
+    } catch (const std::exception&) {
+    }
     m_ws->connect();
     co_await fetchMe();
     co_await reloadCompanyState();
     Q_EMIT changed();
+    if (notStored)
+        throw KorvaError(tr("A empresa foi trocada, mas a sessão não pôde ser guardada neste computador: %1")
+                             .arg(*notStored));
 }
 
 QCoro::Task<> AppServices::logout() {

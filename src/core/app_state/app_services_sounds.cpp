@@ -7,13 +7,16 @@
 #include "services/alarm_journal.h"
 #include "services/alert_service.h"
 #include "services/async.h"
+#include "services/saved_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace korva {
 
@@ -59,7 +62,22 @@ QCoro::Task<QStringList> AppServices::listAlertSoundFilesInFolder() {
     co_return files;
 }
 
-QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile() {
+namespace {
+// Two paths name the same file: the same canonical path (links resolved), compared as the file
+// system compares names.
+bool sameFile(const QString& a, const QString& b) {
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    const QString canonicalB = QFileInfo(b).canonicalFilePath();
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    return !canonicalA.isEmpty() && canonicalA.compare(canonicalB, cs) == 0;
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile(ReplaceQuestion replace) {
     if (!m_fileDialogs)
         throw KorvaError(QStringLiteral("Seleção de arquivos indisponível."));
     const std::optional<QString> chosen =
@@ -67,20 +85,44 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile() {
     if (!chosen || chosen->isEmpty())
         co_return std::nullopt;
     const QDir folder(co_await ensureAlertSoundsDirectory());
-    const QString copy = folder.filePath(QFileInfo(*chosen).fileName());
-    // Importing the file that is already in the folder keeps it as it is.
-    if (QFileInfo(*chosen).absoluteFilePath() != QFileInfo(copy).absoluteFilePath()) {
-        if (QFile::exists(copy) && !QFile::remove(copy))
-            throw KorvaError(QStringLiteral("Não foi possível substituir ") + copy);
-        if (!QFile::copy(*chosen, copy))
+    const QString name = QFileInfo(*chosen).fileName();
+    const QString copy = folder.filePath(name);
+    // Importing the file that is already in the folder keeps it as it is: copying it over itself
+    // would destroy it.
+    if (sameFile(*chosen, copy)) {
+        co_await setAlertSoundFilePath(copy);
+        co_return copy;
+    }
+    if (QFileInfo::exists(copy) && replace) {
+        const bool replacing = co_await replace(name);
+        if (!replacing)
+            co_return std::nullopt;
+    }
+    // Copied beside the target first and checked there; only a sound that decodes takes the place
+    // of the one in the folder, in one rename.
+    QTemporaryFile temporary(
+        folder.filePath(QStringLiteral(".importando-XXXXXX.") + QFileInfo(name).suffix()));
+    QFile source(*chosen);
+    if (!temporary.open() || !source.open(QIODevice::ReadOnly))
+        throw KorvaError(QStringLiteral("Não foi possível copiar o arquivo para ") + copy);
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() || temporary.write(chunk) != chunk.size())
             throw KorvaError(QStringLiteral("Não foi possível copiar o arquivo para ") + copy);
     }
+    temporary.close();
     // A file that cannot be decoded is refused here, with its reason, not at the next alarm.
-    const QString problem = co_await m_alerts->prepareSound(copy);
-    if (!problem.isEmpty()) {
-        QFile::remove(copy);
+    const QString problem = co_await m_alerts->prepareSound(temporary.fileName());
+    if (!problem.isEmpty())
         throw KorvaError(tr("Som não importado: ") + problem);
-    }
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
+                            std::filesystem::path(copy.toStdU16String()), error);
+    if (error)
+        throw KorvaError(QStringLiteral("Não foi possível substituir ") + copy);
+    temporary.setAutoRemove(false);
+    // Decoded under its own name before the import ends: the next alarm starts from memory.
+    co_await m_alerts->prepareSound(copy);
     co_await setAlertSoundFilePath(copy);
     co_return copy;
 }
@@ -134,6 +176,8 @@ QCoro::Task<> AppServices::showSavedFileFolder(QString filePath) {
 }
 
 QCoro::Task<> AppServices::openSavedFile(QString filePath) {
+    if (!openableAfterSave(filePath))
+        throw KorvaError(tr("Este tipo de arquivo não é aberto pelo console. Use \"Abrir pasta\"."));
     co_await fileManager().openFile(filePath);
 }
 

@@ -22,6 +22,9 @@ public:
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     // Throws KorvaError when the platform store refused to delete (the value may still be there).
     virtual QCoro::Task<> remove(QString key) = 0;
+    // Whether what is written now is found at the next start (false once a keychain that failed
+    // keeps the tokens in memory for the rest of the run).
+    virtual bool storesAcrossRuns() const { return true; }
 };
 
 // Tokens held for this run only (tests, and the fallback when no keychain service answers).

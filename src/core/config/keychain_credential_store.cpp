@@ -122,10 +122,11 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
         co_return;
     }
     bool ok = true;
+    int count = 0;
     if (value.size() <= kChunkChars) {
         ok = co_await writeEntry(key, value) == Outcome::Ok;
     } else {
-        const int count = int((value.size() + kChunkChars - 1) / kChunkChars);
+        count = int((value.size() + kChunkChars - 1) / kChunkChars);
         for (int i = 1; ok && i <= count; ++i)
             ok = co_await writeEntry(chunkKey(key, i), value.mid((i - 1) * kChunkChars, kChunkChars)) ==
                  Outcome::Ok;
@@ -135,30 +136,35 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
     if (!ok) {
         switchToMemory(QStringLiteral("write failed"));
         co_await m_memory.write(key, value);
+        co_return;
     }
+    // The chunks of an earlier, longer value would stay in the keychain for good.
+    co_await deleteChunksFrom(key, count + 1);
+}
+
+QCoro::Task<> KeychainCredentialStore::deleteChunksFrom(QString key, int first) {
+    // Far more than any token needs: a keychain that answers Ok to everything cannot loop forever.
+    constexpr int kMaxChunks = 64;
+    // The outcome is named before it is tested: g++ 12 leaks the frame of a co_await in a condition.
+    Outcome outcome = Outcome::Ok;
+    for (int i = first; outcome == Outcome::Ok && i < first + kMaxChunks; ++i)
+        outcome = co_await deleteEntry(chunkKey(key, i));
 }
 
 QCoro::Task<> KeychainCredentialStore::remove(QString key) {
-    if (m_fallbackActive) {
-        co_await m_memory.remove(key);
-        co_return;
-    }
-    const ReadResult head = co_await readEntry(key);
-    if (head.outcome == Outcome::Ok && head.value.startsWith(kChunkHeader)) {
-        const int count = head.value.mid(kChunkHeader.size()).toInt();
-        for (int i = 1; i <= count; ++i)
-            co_await deleteEntry(chunkKey(key, i));
-    }
-    if (head.outcome != Outcome::NotFound) {
+    bool failed = false;
+    if (!m_fallbackActive) {
+        // Every chunk, whatever the header says (a torn write may have left chunks without one).
+        co_await deleteChunksFrom(key, 1);
         const Outcome outcome = co_await deleteEntry(key);
-        if (outcome == Outcome::Failed) {
+        failed = outcome == Outcome::Failed;
+        if (failed)
             switchToMemory(QStringLiteral("delete failed"));
-            co_await m_memory.remove(key);
-            throw KorvaError(QStringLiteral("Não foi possível apagar a sessão salva no chaveiro do sistema. "
-                                            "Ela não será usada na próxima abertura."));
-        }
     }
     co_await m_memory.remove(key);
+    if (failed)
+        throw KorvaError(QStringLiteral("Não foi possível apagar a sessão salva no chaveiro do sistema. "
+                                        "Ela não será usada na próxima abertura."));
 }
 
 } // namespace korva

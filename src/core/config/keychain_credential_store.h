@@ -26,6 +26,7 @@ public:
 
     // True once the keychain failed and tokens are kept in memory only.
     bool usingMemoryFallback() const { return m_fallbackActive; }
+    bool storesAcrossRuns() const override { return !m_fallbackActive; }
 
     // Windows limits one credential to 2,560 bytes; longer values are split into numbered chunks.
     static constexpr int kChunkChars = 1000;
@@ -40,6 +41,8 @@ private:
     QCoro::Task<ReadResult> readEntry(QString key);
     QCoro::Task<Outcome> writeEntry(QString key, QString value);
     QCoro::Task<Outcome> deleteEntry(QString key);
+    // Deletes key.first, key.first+1, ... until one is not there (or cannot be deleted).
+    QCoro::Task<> deleteChunksFrom(QString key, int first);
     QCoro::Task<Outcome> runJob(QKeychain::Job* job);
     void switchToMemory(const QString& reason);
 

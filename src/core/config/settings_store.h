@@ -36,6 +36,8 @@ inline constexpr TextSetting login{{"lumetra_login"}};                       // 
 // Set at logout before the stored tokens are deleted, cleared when a new session is stored: a
 // delete that failed never brings the ended session back at the next start (ApiClient).
 inline constexpr FlagSetting storedSessionEnded{{"korva_sessao_encerrada"}, false};
+// The server ("https://host") the stored session belongs to (ApiClient).
+inline constexpr TextSetting sessionOrigin{{"korva_sessao_origem"}};
 inline constexpr FlagSetting alertSound{{"lumetra_alert_sound"}, true};
 inline constexpr FlagSetting alertNotif{{"lumetra_alert_notif"}, true};
 inline constexpr FlagSetting alertHaptic{{"lumetra_alert_haptic"}, true};
@@ -44,6 +46,9 @@ inline constexpr ListSetting activeOccurrenceIds{{"lumetra_active_occurrence_ids
 // Read only (set in the INI for another provider): the map tile address, {z}/{x}/{y} filled in.
 QString defaultMapTileUrl();
 inline constexpr TextSetting mapTileUrl{{"korva_map_tile_url"}, &defaultMapTileUrl};
+// Read only: how the tile server can reach whoever runs this console (an e-mail or a web address),
+// sent in the tiles' User-Agent as public tile servers require.
+inline constexpr TextSetting mapTileContact{{"korva_map_tile_contact"}};
 // Read only: true dark, false light, absent follows the system.
 inline constexpr SettingKey themeMode{"__theme_mode__"};
 } // namespace SettingsKeys

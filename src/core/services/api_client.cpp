@@ -207,15 +207,30 @@ void ApiClient::setBaseUrl(const QString& url) {
     m_settings->setText(SettingsKeys::baseUrl, url.trimmed());
 }
 
+bool ApiClient::sessionIsForThisServer() const {
+    const std::optional<QString> origin = m_settings->text(SettingsKeys::sessionOrigin);
+    return !origin || origin->isEmpty() || *origin == AppConfig::originOf(baseUrl());
+}
+
+void ApiClient::forgetSessionInMemory() {
+    ++m_tokenEpoch;
+    m_accessToken.reset();
+    m_refreshToken.reset();
+}
+
 QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh) {
     ++m_tokenEpoch;
+    m_settings->setText(SettingsKeys::sessionOrigin, AppConfig::originOf(baseUrl()));
     m_accessToken = access;
     if (refresh)
         m_refreshToken = refresh;
     co_await m_credentials->write(QString::fromLatin1(CredentialKeys::accessToken), access);
     if (refresh)
         co_await m_credentials->write(QString::fromLatin1(CredentialKeys::refreshToken), *refresh);
-    m_settings->setFlag(SettingsKeys::storedSessionEnded, false);
+    // Only a session really stored may be restored at the next start: one kept in memory because
+    // the keychain failed leaves the earlier stored session marked as ended.
+    if (m_credentials->storesAcrossRuns())
+        m_settings->setFlag(SettingsKeys::storedSessionEnded, false);
 }
 
 bool ApiClient::accessTokenExpired() const {
@@ -235,7 +250,7 @@ bool ApiClient::accessTokenExpired() const {
     return exp->get<double>() <= double(m_clock.now().toSecsSinceEpoch());
 }
 
-QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer) {
+ApiClient::TokenAnswer ApiClient::decodeTokenAnswer(const nlohmann::json& answer) {
     const auto member = [&answer](const char* key) -> std::optional<QString> {
         const auto it = answer.is_object() ? answer.find(key) : answer.end();
         if (!answer.is_object() || it == answer.end() || it->is_null())
@@ -245,10 +260,14 @@ QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer) {
         return QString::fromStdString(it->get<std::string>());
     };
     const std::optional<QString> access = member("access_token");
-    if (!access)
+    if (!access || access->isEmpty())
         throw DecodeError(QStringLiteral("access_token: campo obrigatório ausente"));
-    const std::optional<QString> refresh = member("refresh_token");
-    co_await setToken(*access, refresh);
+    return {*access, member("refresh_token")};
+}
+
+QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer) {
+    TokenAnswer tokens = decodeTokenAnswer(answer);
+    co_await setToken(std::move(tokens.access), std::move(tokens.refresh));
 }
 
 QCoro::Task<> ApiClient::clearTokens() {
@@ -286,6 +305,9 @@ void ApiClient::addCaCertificates(const QList<QSslCertificate>& certificates) {
 QNetworkRequest ApiClient::newRequest(const QString& path, bool auth) const {
     QNetworkRequest request(QUrl(baseUrl() + path));
     request.setSslConfiguration(m_tls);
+    // Qt follows redirects to any host by default, with the Authorization header (and a 307/308
+    // re-posts the password or the refresh token): only the same origin is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (auth && m_accessToken && !m_accessToken->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
     return request;
@@ -384,6 +406,13 @@ QCoro::Task<ApiResponse> ApiClient::await(QNetworkReply* rawReply, std::chrono::
     if (*timedOut)
         throw TimeoutError(tr("O servidor não respondeu a tempo. Verifique a conexão e tente novamente."));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect that was not followed (to another origin, or too many) is never an answer.
+    const int code = status.toInt();
+    if (reply->error() == QNetworkReply::InsecureRedirectError ||
+        reply->error() == QNetworkReply::TooManyRedirectsError || (code >= 300 && code < 400))
+        throw TransportError(tr("O servidor redirecionou a requisição para outro endereço; por segurança, "
+                                "ela não foi seguida."),
+                             int(QNetworkReply::InsecureRedirectError));
     if (reply->error() == QNetworkReply::SslHandshakeFailedError)
         throw TlsError(tlsFailureText(*tlsErrors), int(reply->error()));
     if (!status.isValid() || transportFailed(reply->error()))
@@ -465,6 +494,8 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh() {
 }
 
 QNetworkReply* ApiClient::start(const Outgoing& out) const {
+    if (const std::optional<QString> reason = AppConfig::insecureBaseUrlReason(baseUrl()))
+        throw KorvaError(*reason);
     if (out.file) {
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart part;

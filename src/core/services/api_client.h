@@ -113,8 +113,19 @@ public:
     // Holds `access` in memory at once and writes it through; a missing refresh token leaves the
     // stored one as it is.
     QCoro::Task<> setToken(QString access, std::optional<QString> refresh);
-    // Stores the tokens of a login, refresh, signup or company switch answer
+    // Whether the stored session was opened with the server of this run's base URL (a session
+    // stored before servers were recorded counts as this server's).
+    bool sessionIsForThisServer() const;
+    // Drops the tokens held in memory (the stored copy stays for the server it belongs to).
+    void forgetSessionInMemory();
+    // The tokens of a login, refresh, signup or company switch answer
     // ({"access_token": text, "refresh_token": text?}); DecodeError when it has no usable access token.
+    struct TokenAnswer {
+        QString access;
+        std::optional<QString> refresh;
+    };
+    static TokenAnswer decodeTokenAnswer(const nlohmann::json& answer);
+    // Decodes the answer first, then setToken: an unusable answer changes nothing.
     QCoro::Task<> storeTokenAnswer(nlohmann::json answer);
     QCoro::Task<> clearTokens();
     // One refresh in flight: a caller that finds one under way waits for its outcome.

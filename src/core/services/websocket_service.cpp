@@ -146,6 +146,12 @@ void WebSocketService::open() {
         setConnected(false);
         return;
     }
+    // The token never goes in the clear to another computer.
+    if (AppConfig::insecureBaseUrlReason(m_client.baseUrl())) {
+        qCWarning(lcWs) << "plain ws:// to another computer refused";
+        setConnected(false);
+        return;
+    }
     // The token goes into the query as the server expects it. This URL is never logged.
     const QUrl url(AppConfig::wsUrlFromBase(m_client.baseUrl()) + QStringLiteral("?token=") +
                    *m_client.token());

@@ -19,6 +19,12 @@ namespace {
 Q_LOGGING_CATEGORY(lcNotify, "korva.notify")
 
 #if defined(Q_OS_LINUX)
+// A notification server that supports markup reads tags in the body (an <img> would load that
+// file); the server's texts cannot carry any: angle brackets become look-alike quotes.
+QString withoutMarkup(QString text) {
+    return text.replace(u'<', QChar(0x2039)).replace(u'>', QChar(0x203A));
+}
+
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
@@ -99,8 +105,8 @@ void DesktopNotifier::notifyOverDbus(int id, const QString& title, const QString
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(2))); // critical: stays until dismissed
     hints.insert(QStringLiteral("category"), QStringLiteral("device"));
-    call << QStringLiteral("KORVA") << shown.serverId << QString() << title << body << QStringList() << hints
-         << int(-1);
+    call << QStringLiteral("KORVA") << shown.serverId << QString() << title << withoutMarkup(body)
+         << QStringList() << hints << int(-1);
     shown.waiting = true;
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher* done) {

@@ -84,7 +84,7 @@ private:
 };
 
 QLabel* headerLabel(const QString& text, int pixelSize, int weight, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     QFont font = AppTheme::font(TypeStyle::bodyMedium, weight);
     font.setPixelSize(pixelSize);
     label->setFont(font);

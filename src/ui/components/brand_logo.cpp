@@ -37,7 +37,7 @@ protected:
 
 BrandLogo::BrandLogo(const QString& productName, QWidget* parent)
     : QWidget(parent)
-    , m_name(new QLabel(productName, this)) {
+    , m_name(plainLabel(productName, this)) {
     setObjectName(QStringLiteral("brandLogo"));
     const AppColors& colors = AppTheme::current();
     auto* layout = new QVBoxLayout(this);
@@ -53,7 +53,7 @@ BrandLogo::BrandLogo(const QString& productName, QWidget* parent)
     layout->addWidget(m_name);
     layout->addSpacing(4);
 
-    auto* tagline = new QLabel(tr("MONITORAMENTO 24H"), this);
+    auto* tagline = plainLabel(tr("MONITORAMENTO 24H"), this);
     tagline->setObjectName(QStringLiteral("brandLogoTagline"));
     tagline->setFont(AppTheme::fontOverride(TypeStyle::labelLarge, FontFamily::Inter, 700));
     tagline->setAlignment(Qt::AlignCenter);

@@ -36,8 +36,9 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
     case SubtitleRole:
         return row->subtitle;
     case Qt::ToolTipRole:
-        return row->trailingIsAction || row->trailingTooltip.isEmpty() ? QVariant()
-                                                                       : QVariant(row->trailingTooltip);
+        return row->trailingIsAction || row->trailingTooltip.isEmpty()
+                   ? QVariant()
+                   : QVariant(plainToolTip(row->trailingTooltip));
     case IdRole:
         return row->id;
     case DetailRole:
@@ -184,6 +185,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           Qt::AlignLeft | Qt::AlignVCenter,
                           subtitleMetrics.elidedText(line, Qt::ElideRight, room));
     }
+    paintFocusRing(*painter, option, card, 10);
     painter->restore();
 }
 
@@ -191,7 +193,8 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
                              const QModelIndex& index) {
     if (event && view && index.data(CardListModel::TrailingIsActionRole).toBool() &&
         trailingRect(option.rect).contains(event->pos())) {
-        QToolTip::showText(event->globalPos(), index.data(CardListModel::TrailingTooltipRole).toString(),
+        QToolTip::showText(event->globalPos(),
+                           plainToolTip(index.data(CardListModel::TrailingTooltipRole).toString()),
                            view->viewport());
         return true;
     }
@@ -199,7 +202,7 @@ bool CardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
 }
 
 CardListView::CardListView(QWidget* parent)
-    : QListView(parent) {
+    : OpeningListView(parent) {
     setItemDelegate(new CardDelegate(this));
     prepareListView(this);
     setCursor(Qt::PointingHandCursor);
@@ -217,26 +220,16 @@ std::optional<qint64> CardListView::currentId() const {
     return idOf(current);
 }
 
-void CardListView::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
-        Q_EMIT activated(idOf(currentIndex()));
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
-void CardListView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    const bool wasPressed = index.isValid() && index == currentIndex();
-    QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !index.isValid() || !wasPressed)
-        return;
+void CardListView::rowClicked(const QModelIndex& index, const QMouseEvent& event) {
     if (index.data(CardListModel::TrailingIsActionRole).toBool() &&
-        CardDelegate::trailingRect(visualRect(index)).contains(pos)) {
+        CardDelegate::trailingRect(visualRect(index)).contains(event.position().toPoint())) {
         Q_EMIT actionTriggered(idOf(index));
         return;
     }
+    Q_EMIT activated(idOf(index));
+}
+
+void CardListView::rowEntered(const QModelIndex& index) {
     Q_EMIT activated(idOf(index));
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "components/keyed_list_model.h"
+#include "components/opening_list_view.h"
 
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
-#include <QListView>
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -98,7 +98,7 @@ private:
 // A list of cards over a CardListModel or a proxy of one: click or Enter opens a card, a click on
 // a trailing button triggers it, right-click or the menu key asks for the card's menu. Updates keep
 // the selection and scroll position.
-class CardListView : public QListView {
+class CardListView : public OpeningListView {
     Q_OBJECT
 public:
     explicit CardListView(QWidget* parent = nullptr);
@@ -112,8 +112,8 @@ Q_SIGNALS:
     void contextRequested(qint64 id, const QPoint& globalPos);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void rowClicked(const QModelIndex& index, const QMouseEvent& event) override;
+    void rowEntered(const QModelIndex& index) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -1,4 +1,5 @@
 #include "components/confirm_dialog.h"
+#include "components/ui_helpers.h"
 
 #include "components/dialog_answers.h"
 #include "components/dialog_wait.h"
@@ -23,13 +24,13 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = plainLabel(title, this);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setFont(AppTheme::font(TypeStyle::titleLarge, 600));
     heading->setWordWrap(true);
     layout->addWidget(heading);
 
-    auto* body = new QLabel(text, this);
+    auto* body = plainLabel(text, this);
     body->setObjectName(QStringLiteral("dialogText"));
     body->setFont(AppTheme::font(TypeStyle::bodyMedium));
     body->setWordWrap(true);

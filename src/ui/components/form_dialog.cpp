@@ -1,4 +1,5 @@
 #include "components/form_dialog.h"
+#include "components/ui_helpers.h"
 
 #include "components/dialog_answers.h"
 #include "components/dialog_wait.h"
@@ -29,7 +30,7 @@ FormFrame beginFormFrame(QDialog* dialog, const QString& title) {
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
 
-    auto* heading = new QLabel(title, dialog);
+    auto* heading = plainLabel(title, dialog);
     heading->setObjectName(QStringLiteral("dialogTitle"));
     heading->setFont(AppTheme::font(TypeStyle::titleLarge, 600));
     layout->addWidget(heading);
@@ -89,7 +90,7 @@ QWidget* FormDialog::fieldWidget(const Field& field, QWidget* parent) {
     const QString objectName = QStringLiteral("formField_") + field.key;
     switch (field.kind) {
     case Kind::Heading: {
-        auto* heading = new QLabel(field.label, parent);
+        auto* heading = plainLabel(field.label, parent);
         heading->setFont(AppTheme::font(TypeStyle::bodyMedium, 600));
         return heading;
     }
@@ -97,7 +98,7 @@ QWidget* FormDialog::fieldWidget(const Field& field, QWidget* parent) {
         auto* row = new QWidget(parent);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        auto* label = new QLabel(field.label, row);
+        auto* label = plainLabel(field.label, row);
         label->setFont(AppTheme::font(TypeStyle::bodyLarge));
         auto* toggle = new ToggleSwitch(row);
         toggle->setObjectName(objectName);

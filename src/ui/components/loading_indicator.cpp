@@ -1,4 +1,5 @@
 #include "components/loading_indicator.h"
+#include "components/ui_helpers.h"
 
 #include "components/progress_ring.h"
 #include "shell/theme.h"
@@ -11,7 +12,7 @@ namespace korva {
 LoadingIndicator::LoadingIndicator(const QString& message, QWidget* parent)
     : QWidget(parent)
     , m_ring(new ProgressRing(28, this))
-    , m_message(new QLabel(message, this)) {
+    , m_message(plainLabel(message, this)) {
     setObjectName(QStringLiteral("loadingIndicator"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

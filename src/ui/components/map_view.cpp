@@ -1,4 +1,5 @@
 #include "components/map_view.h"
+#include "components/ui_helpers.h"
 
 #include "components/map/base_map.h"
 #include "components/map/tile_loader.h"
@@ -168,6 +169,10 @@ void MapView::setTileUrlTemplate(const QString& urlTemplate) {
     m_tiles->setUrlTemplate(urlTemplate);
     updateTiles();
     update();
+}
+
+void MapView::setTileUserAgent(const QString& userAgent) {
+    m_tiles->setUserAgent(userAgent);
 }
 
 QString MapView::tileUrlTemplate() const {
@@ -402,7 +407,7 @@ bool MapView::event(QEvent* event) {
         if (const std::optional<QString> id = markerAt(help->pos())) {
             for (const MapMarker& m : std::as_const(m_markers)) {
                 if (m.id == *id && !m.label.isEmpty()) {
-                    QToolTip::showText(help->globalPos(), m.label, this);
+                    QToolTip::showText(help->globalPos(), plainToolTip(m.label), this);
                     return true;
                 }
             }

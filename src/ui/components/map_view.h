@@ -59,6 +59,7 @@ public:
     void setTileUrlTemplate(const QString& urlTemplate);
     QString tileUrlTemplate() const;
     void setTileRetryInterval(std::chrono::milliseconds interval);
+    void setTileUserAgent(const QString& userAgent);
 
     void setMarkers(QList<MapMarker> markers);
     const QList<MapMarker>& markers() const { return m_markers; }

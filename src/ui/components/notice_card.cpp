@@ -26,9 +26,9 @@ NoticeCard::NoticeCard(const QString& iconName, const QColor& background, const 
     , m_background(background)
     , m_accent(accent)
     , m_iconName(iconName)
-    , m_icon(new QLabel(this))
-    , m_title(new QLabel(this))
-    , m_subtitle(new QLabel(this)) {
+    , m_icon(plainLabel(this))
+    , m_title(plainLabel(this))
+    , m_subtitle(plainLabel(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);

@@ -1,5 +1,6 @@
 #include "components/ocorrencia_delegate.h"
 
+#include "components/ui_helpers.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -175,11 +176,7 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         Qt::AlignLeft | Qt::AlignVCenter,
         subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, subtitleRoom));
 
-    if (option.state & QStyle::State_HasFocus && !selected) {
-        painter->setPen(QPen(colors.primary, 1, Qt::DashLine));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(card.adjusted(2, 2, -2, -2), 10, 10);
-    }
+    paintFocusRing(*painter, option, card, 10);
     painter->restore();
 }
 

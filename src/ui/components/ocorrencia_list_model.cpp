@@ -1,4 +1,5 @@
 #include "components/ocorrencia_list_model.h"
+#include "components/ui_helpers.h"
 
 #include "models/timestamp_text.h"
 
@@ -80,8 +81,8 @@ QVariant OcorrenciaListModel::data(const QModelIndex& index, int role) const {
         return row.subtitle;
     case Qt::ToolTipRole:
         // The server's own timestamp as well, for the operator who needs it exactly.
-        return QString(row.title + u'\n' + row.subtitle +
-                       (row.instante.isEmpty() ? QString() : u'\n' + row.instante));
+        return plainToolTip(row.title + u'\n' + row.subtitle +
+                            (row.instante.isEmpty() ? QString() : u'\n' + row.instante));
     case IdRole:
         return row.id;
     case OverSlaRole:

@@ -4,14 +4,13 @@
 
 #include "components/ui_helpers.h"
 
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 namespace korva {
 
 OcorrenciaListView::OcorrenciaListView(OcorrenciaListModel::Style style, QWidget* parent)
-    : QListView(parent)
+    : OpeningListView(parent)
     , m_model(new OcorrenciaListModel(style, this)) {
     setModel(m_model);
     setItemDelegate(new OcorrenciaDelegate(style, this));
@@ -60,30 +59,18 @@ QSize OcorrenciaListView::minimumSizeHint() const {
     return m_fit ? sizeHint() : QListView::minimumSizeHint();
 }
 
-void OcorrenciaListView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        const QModelIndex current = currentIndex();
-        if (current.isValid()) {
-            Q_EMIT ocorrenciaActivated(current.data(OcorrenciaListModel::IdRole).toLongLong());
-            return;
-        }
-    }
-    QListView::keyPressEvent(event);
-}
-
-void OcorrenciaListView::mouseReleaseEvent(QMouseEvent* event) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const bool wasPressed = index.isValid() && index == currentIndex();
-    QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton || !index.isValid() || !wasPressed)
-        return;
+void OcorrenciaListView::rowClicked(const QModelIndex& index, const QMouseEvent& event) {
     const qint64 id = index.data(OcorrenciaListModel::IdRole).toLongLong();
     if (m_model->style() == OcorrenciaListModel::Style::Espera &&
-        OcorrenciaDelegate::menuRect(visualRect(index)).contains(event->position().toPoint())) {
-        Q_EMIT menuRequested(id, event->globalPosition().toPoint());
+        OcorrenciaDelegate::menuRect(visualRect(index)).contains(event.position().toPoint())) {
+        Q_EMIT menuRequested(id, event.globalPosition().toPoint());
         return;
     }
     Q_EMIT ocorrenciaActivated(id);
+}
+
+void OcorrenciaListView::rowEntered(const QModelIndex& index) {
+    Q_EMIT ocorrenciaActivated(index.data(OcorrenciaListModel::IdRole).toLongLong());
 }
 
 } // namespace korva

@@ -2,14 +2,14 @@
 
 #include "components/ocorrencia_list_model.h"
 
-#include <QListView>
+#include "components/opening_list_view.h"
 
 namespace korva {
 
 // A list of occurrence cards over its own OcorrenciaListModel. Updates keep the scroll position
 // and the selected occurrence; a click or Enter opens an occurrence, the hold list's menu button
 // asks for its menu.
-class OcorrenciaListView : public QListView {
+class OcorrenciaListView : public OpeningListView {
     Q_OBJECT
 public:
     explicit OcorrenciaListView(OcorrenciaListModel::Style style, QWidget* parent = nullptr);
@@ -34,8 +34,8 @@ Q_SIGNALS:
     void menuRequested(qint64 id, const QPoint& globalPos);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void rowClicked(const QModelIndex& index, const QMouseEvent& event) override;
+    void rowEntered(const QModelIndex& index) override;
 
 private:
     void fitHeight();

@@ -1,6 +1,7 @@
 #include "components/record_delegate.h"
 
 #include "components/record_list_model.h"
+#include "components/ui_helpers.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -113,6 +114,7 @@ void RecordDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                           m_subtitleMetrics.elidedText(line, Qt::ElideRight, room));
         lineTop += m_subtitleMetrics.height();
     }
+    paintFocusRing(*painter, option, option.rect, 6);
     painter->restore();
 }
 
@@ -121,7 +123,8 @@ bool RecordDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
     if (event && view) {
         for (int i = 0; i < m_actions.size(); ++i) {
             if (actionRect(option.rect, i).contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), m_actions.at(i).tooltip, view->viewport());
+                QToolTip::showText(event->globalPos(), plainToolTip(m_actions.at(i).tooltip),
+                                   view->viewport());
                 return true;
             }
         }

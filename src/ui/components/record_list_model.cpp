@@ -1,4 +1,5 @@
 #include "components/record_list_model.h"
+#include "components/ui_helpers.h"
 
 namespace korva {
 
@@ -14,7 +15,7 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     case SubtitleRole:
         return row->subtitle;
     case Qt::ToolTipRole:
-        return row->markTooltip.isEmpty() ? QVariant() : QVariant(row->markTooltip);
+        return row->markTooltip.isEmpty() ? QVariant() : QVariant(plainToolTip(row->markTooltip));
     case IdRole:
         return row->id;
     case MarkIconRole:

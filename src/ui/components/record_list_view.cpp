@@ -8,12 +8,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <utility>
-
 namespace korva {
 
 RecordListView::RecordListView(QWidget* parent)
-    : QListView(parent)
+    : OpeningListView(parent)
     , m_model(new RecordListModel(this))
     , m_delegate(new RecordDelegate(this)) {
     setModel(m_model);
@@ -54,50 +52,26 @@ std::optional<qint64> RecordListView::currentId() const {
 }
 
 void RecordListView::keyPressEvent(QKeyEvent* event) {
-    const std::optional<qint64> id = currentId();
-    if (id) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            Q_EMIT activated(*id);
-            return;
-        case Qt::Key_Delete:
+    if (event->key() == Qt::Key_Delete) {
+        if (const std::optional<qint64> id = currentId()) {
             Q_EMIT deleteRequested(*id);
             return;
-        default:
-            break;
         }
     }
-    QListView::keyPressEvent(event);
+    OpeningListView::keyPressEvent(event);
 }
 
-void RecordListView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    QListView::mouseReleaseEvent(event);
-    if (std::exchange(m_swallowRelease, false) || event->button() != Qt::LeftButton || !index.isValid())
-        return;
-    if (const std::optional<QString> action = m_delegate->actionAt(visualRect(index), pos))
-        Q_EMIT actionTriggered(index.data(RecordListModel::IdRole).toLongLong(), *action);
-    else if (m_activateOnClick)
-        Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
+void RecordListView::rowClicked(const QModelIndex& index, const QMouseEvent& event) {
+    const qint64 id = index.data(RecordListModel::IdRole).toLongLong();
+    if (const std::optional<QString> action =
+            m_delegate->actionAt(visualRect(index), event.position().toPoint()))
+        Q_EMIT actionTriggered(id, *action);
+    else
+        Q_EMIT activated(id);
 }
 
-void RecordListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    const QPoint pos = event->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        // With single-click opening, the first click of the pair already did what the row does.
-        if (m_activateOnClick) {
-            m_swallowRelease = true;
-            return;
-        }
-        if (!m_delegate->actionAt(visualRect(index), pos)) {
-            Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
-            return;
-        }
-    }
-    QListView::mouseDoubleClickEvent(event);
+void RecordListView::rowEntered(const QModelIndex& index) {
+    Q_EMIT activated(index.data(RecordListModel::IdRole).toLongLong());
 }
 
 void RecordListView::contextMenuEvent(QContextMenuEvent* event) {

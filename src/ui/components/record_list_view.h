@@ -3,15 +3,15 @@
 #include "components/record_delegate.h"
 #include "components/record_list_model.h"
 
-#include <QListView>
+#include "components/opening_list_view.h"
 
 namespace korva {
 
-// A list of records over its own RecordListModel, for mouse and keyboard alike: double-click or
-// Enter opens a row (a single click too, where the list asks for it), a click on a row's button
-// triggers that action, right-click or the menu key asks for the row's menu, Delete asks to delete
-// it. Updates keep the selection and scroll position.
-class RecordListView : public QListView {
+// A list of records over its own RecordListModel, for mouse and keyboard alike, with the rule of
+// every list of the console: a click or Enter opens a row, the arrows move, a click on a row's
+// button triggers that action, right-click or the menu key asks for the row's menu, Delete asks to
+// delete it. Updates keep the selection and scroll position.
+class RecordListView : public OpeningListView {
     Q_OBJECT
 public:
     explicit RecordListView(QWidget* parent = nullptr);
@@ -26,8 +26,6 @@ public:
     QString emptyText() const { return m_emptyText; }
     // Room for that many subtitle lines in every row.
     void setSubtitleLines(int lines);
-    // A single click on a row (off its buttons) opens it, as a tap on a card does.
-    void setActivateOnClick(bool on) { m_activateOnClick = on; }
     std::optional<qint64> currentId() const;
 
 Q_SIGNALS:
@@ -37,9 +35,9 @@ Q_SIGNALS:
     void deleteRequested(qint64 id);
 
 protected:
+    void rowClicked(const QModelIndex& index, const QMouseEvent& event) override;
+    void rowEntered(const QModelIndex& index) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -47,9 +45,6 @@ private:
     RecordListModel* m_model;
     RecordDelegate* m_delegate;
     QString m_emptyText;
-    bool m_activateOnClick = false;
-    // The release that ends a double-click has already opened the row.
-    bool m_swallowRelease = false;
 };
 
 } // namespace korva

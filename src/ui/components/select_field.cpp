@@ -40,7 +40,7 @@ protected:
 
 SelectField::SelectField(const QString& label, QWidget* parent)
     : QWidget(parent)
-    , m_label(new QLabel(label, this))
+    , m_label(plainLabel(label, this))
     , m_combo(new ArrowComboBox(this)) {
     const AppColors& colors = AppTheme::current();
     QVBoxLayout* layout = labelledFieldLayout(this, m_label, m_combo);

@@ -1,9 +1,11 @@
 #include "components/snack_bar.h"
+#include "components/ui_helpers.h"
 
 #include "app_state/app_services.h"
 #include "errors.h"
 #include "platform/clock.h"
 #include "services/async.h"
+#include "services/saved_files.h"
 #include "shell/theme.h"
 
 #include <QEvent>
@@ -26,7 +28,7 @@ SnackBar::SnackBar(Clock& clock, QWidget* window)
     : QWidget(window)
     , m_clock(clock)
     , m_timer(clock.createTimer())
-    , m_text(new QLabel(this)) {
+    , m_text(plainLabel(this)) {
     setObjectName(QStringLiteral("snackBar"));
     m_text->setObjectName(QStringLiteral("snackBarText"));
     m_text->setWordWrap(true);
@@ -166,9 +168,13 @@ void showSavedFile(SnackBar& snackBar, AppServices& services, const QString& tex
     const auto run = [snack](QCoro::Task<> task) {
         detach(withoutResult(reportingFailure(*snack, std::move(task))), "saved file: open");
     };
-    snackBar.showMessage(
-        text, {{QObject::tr("Abrir"), [run, app, path] { run(app->openSavedFile(path)); }},
-               {QObject::tr("Abrir pasta"), [run, app, path] { run(app->showSavedFileFolder(path)); }}});
+    QList<SnackBar::Action> actions;
+    // Only documents and images are opened with the desktop's program; anything else (a program
+    // named as a report, say) is only shown in its folder.
+    if (openableAfterSave(path))
+        actions.append({QObject::tr("Abrir"), [run, app, path] { run(app->openSavedFile(path)); }});
+    actions.append({QObject::tr("Abrir pasta"), [run, app, path] { run(app->showSavedFileFolder(path)); }});
+    snackBar.showMessage(text, actions);
 }
 
 } // namespace korva

@@ -1,4 +1,5 @@
 #include "components/status_pill.h"
+#include "components/ui_helpers.h"
 
 #include "shell/theme.h"
 
@@ -30,11 +31,11 @@ StatusPill::StatusPill(QWidget* parent)
 }
 
 bool StatusPill::display(const View& view, const QString& tooltip) {
-    if (view.tone == m_view.tone && view.text == m_view.text && tooltip == toolTip())
+    if (view.tone == m_view.tone && view.text == m_view.text && plainToolTip(tooltip) == toolTip())
         return false;
     m_view = view;
     setVisible(view.tone != Tone::Hidden);
-    setToolTip(tooltip);
+    setToolTip(plainToolTip(tooltip));
     setAccessibleName(tooltip);
     updateGeometry();
     update();

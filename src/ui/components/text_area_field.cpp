@@ -14,7 +14,7 @@ namespace korva {
 
 TextAreaField::TextAreaField(const QString& label, int lines, QWidget* parent)
     : QWidget(parent)
-    , m_label(new QLabel(label, this))
+    , m_label(plainLabel(label, this))
     , m_edit(new QPlainTextEdit(this)) {
     const AppColors& colors = AppTheme::current();
     QVBoxLayout* layout = labelledFieldLayout(this, m_label, m_edit);

@@ -12,7 +12,7 @@ namespace korva {
 
 TextField::TextField(const QString& label, QWidget* parent)
     : QWidget(parent)
-    , m_label(new QLabel(label, this))
+    , m_label(plainLabel(label, this))
     , m_edit(new QLineEdit(this))
     , m_helper(nullptr) {
     QVBoxLayout* layout = labelledFieldLayout(this, m_label, m_edit);
@@ -29,7 +29,7 @@ void TextField::setHelperText(const QString& text) {
     // Made on first use: a label that was hidden while its text changed can keep a stale size in
     // the layout.
     if (!m_helper) {
-        m_helper = new QLabel(this);
+        m_helper = plainLabel(this);
         m_helper->setFont(AppTheme::font(TypeStyle::bodySmall));
         QPalette palette = m_helper->palette();
         palette.setColor(QPalette::WindowText, AppTheme::current().secondaryText);

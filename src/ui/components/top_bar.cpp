@@ -1,4 +1,5 @@
 #include "components/top_bar.h"
+#include "components/ui_helpers.h"
 
 #include "shell/icons.h"
 #include "shell/theme.h"
@@ -31,7 +32,7 @@ TopBar::TopBar(const QString& title, Leading leading, QWidget* parent)
     : QWidget(parent)
     , m_status(new QHBoxLayout)
     , m_actions(new QHBoxLayout)
-    , m_title(new QLabel(title, this)) {
+    , m_title(plainLabel(title, this)) {
     setObjectName(QStringLiteral("topBar"));
     setFixedHeight(64);
     auto* layout = new QHBoxLayout(this);

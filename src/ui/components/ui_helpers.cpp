@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyleOptionViewItem>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace korva {
@@ -24,10 +26,25 @@ void setLabelColor(QLabel* label, const QColor& color) {
     label->setPalette(palette);
 }
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+QLabel* plainLabel(QWidget* parent) {
+    return plainLabel(QString(), parent);
+}
+
+QString plainToolTip(const QString& text) {
+    // Qt decides from the same test: what it would render as HTML is escaped, the rest stays as is.
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
+}
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = plainLabel(text, parent);
+    label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -109,6 +126,17 @@ QString segmentedControlStyle() {
         .arg(AppTheme::css(colors.primaryText), AppTheme::css(colors.outline), AppTheme::css(hover),
              AppTheme::css(colors.primaryContainer), AppTheme::css(colors.onPrimaryContainer),
              AppTheme::css(colors.accent));
+}
+
+void paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& shape,
+                    qreal radius) {
+    if (!(option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected))
+        return;
+    painter.save();
+    painter.setPen(QPen(AppTheme::current().primary, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(shape.adjusted(2, 2, -2, -2), radius, radius);
+    painter.restore();
 }
 
 void paintEmptyText(QAbstractItemView* view, const QString& text) {

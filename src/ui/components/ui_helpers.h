@@ -15,11 +15,21 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
+class QStyleOptionViewItem;
+
 namespace korva {
 
 // A one-pixel line between sections, in the divider colour of the theme.
 QFrame* makeDivider(QWidget* parent);
 
+// Every label of the console is made here, as plain text: a text from the server or another
+// operator ("<img src=file://...>Padaria") is shown as written, never rendered as HTML (which would
+// load that file, or a network share's, on every console showing it).
+QLabel* plainLabel(const QString& text, QWidget* parent);
+QLabel* plainLabel(QWidget* parent);
+// A tooltip shows rich text whenever it looks like HTML: every tooltip with data goes through
+// here, escaped, its line breaks kept.
+QString plainToolTip(const QString& text);
 // A plain-text label in a font and a colour.
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
 // The label's text colour, through its palette.
@@ -49,6 +59,10 @@ QString segmentedControlStyle();
 QFont chipFont();
 QSize chipSize(const QString& text);
 void paintChip(QPainter& painter, const QRect& rect, const QString& text, const QColor& color);
+
+// The keyboard's place in a list: a dashed ring inside the row (or card) that has the focus and is
+// not selected; the same in every list.
+void paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& shape, qreal radius);
 
 // The "nothing here" text in the middle of an empty list (call after the list painted itself).
 void paintEmptyText(QAbstractItemView* view, const QString& text);

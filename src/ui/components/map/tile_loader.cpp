@@ -107,7 +107,7 @@ void TileLoader::pump() {
 
 void TileLoader::start(const TileKey& key) {
     QNetworkRequest request(QUrl(mercator::tileUrl(m_template, key)));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("KORVA"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     // Tiles rarely change: a cached one is used without asking the server.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setTransferTimeout(int(std::chrono::milliseconds(kTransferTimeout).count()));

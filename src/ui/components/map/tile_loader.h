@@ -34,6 +34,8 @@ public:
     QString urlTemplate() const { return m_template; }
     // How long the offline loader waits before its next probe.
     void setRetryInterval(std::chrono::milliseconds interval);
+    // Who asks: public tile servers want a name, a version and a way to reach the operator.
+    void setUserAgent(const QString& userAgent) { m_userAgent = userAgent; }
 
     // A tile that has arrived, or a null pixmap.
     QPixmap tile(const mercator::TileKey& key) const;
@@ -58,6 +60,7 @@ private:
     void probe();
 
     QString m_template;
+    QString m_userAgent = QStringLiteral("KORVA");
     QList<mercator::TileKey> m_wanted;
     QHash<mercator::TileKey, QPointer<QNetworkReply>> m_inFlight;
     // Failed tiles, and when each may be asked again.

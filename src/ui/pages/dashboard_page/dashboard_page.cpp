@@ -284,7 +284,7 @@ void DashboardPage::renderEventos() {
         const EventoModel& evento = eventos.at(i);
         setText(row.title, formatTimestamp(evento.timestamp.value_or(QString())) + QStringLiteral(" — ") +
                                evento.descricao);
-        row.title->setToolTip(evento.timestamp.value_or(QString()));
+        row.title->setToolTip(plainToolTip(evento.timestamp.value_or(QString())));
         QString subtitle = evento.codigo_conta;
         const QString nome = evento.cliente_nome.value_or(QString()).trimmed();
         if (!nome.isEmpty())

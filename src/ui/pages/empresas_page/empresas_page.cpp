@@ -84,7 +84,7 @@ EmpresasPage::EmpresasPage(UiContext& context, const RouteParams&, QWidget* pare
     auto* infoLayout = new QHBoxLayout(info);
     infoLayout->setContentsMargins(16, 16, 16, 16);
     infoLayout->setSpacing(16);
-    auto* infoIcon = new QLabel(info);
+    auto* infoIcon = plainLabel(info);
     infoIcon->setPixmap(Icons::pixmap(QStringLiteral("info"), colors.onInfoContainer, 24));
     infoLayout->addWidget(infoIcon, 0, Qt::AlignTop);
     auto* infoText = new QVBoxLayout;
@@ -171,7 +171,7 @@ void EmpresasPage::rebuildList() {
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(16);
-        auto* icon = new QLabel(card);
+        auto* icon = plainLabel(card);
         icon->setPixmap(atual ? Icons::pixmap(QStringLiteral("check_circle"), colors.success, 28)
                               : Icons::pixmap(QStringLiteral("domain"), colors.secondaryText, 28));
         row->addWidget(icon);

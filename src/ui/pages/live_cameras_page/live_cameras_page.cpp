@@ -80,7 +80,6 @@ LiveCamerasPage::LiveCamerasPage(UiContext& context, const RouteParams&, QWidget
     m_lista = new RecordListView(column);
     m_lista->setObjectName(QStringLiteral("camerasLista"));
     m_lista->setSubtitleLines(2);
-    m_lista->setActivateOnClick(true);
     m_lista->setActions({{kPlay, QStringLiteral("play_arrow"), StateColors::blue, tr("Abrir stream")}});
     const auto abrir = [this](qint64 id) {
         for (const CameraModel& camera : std::as_const(m_cameras)) {

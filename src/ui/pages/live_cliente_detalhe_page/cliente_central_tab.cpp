@@ -44,7 +44,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto* iconLabel = new QLabel(this);
+        auto* iconLabel = plainLabel(this);
         iconLabel->setObjectName(QStringLiteral("chipIcone"));
         iconLabel->setPixmap(Icons::pixmap(icon, color, 20));
         iconLabel->setFixedSize(20, 20);

@@ -105,7 +105,7 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
 
     m_salvar = new BusyButton(tr("Salvar dados"), QStringLiteral("filled"), canvas);
     m_salvar->setObjectName(QStringLiteral("salvarDados"));
-    connect(m_salvar, &QPushButton::clicked, this, &ClienteDadosTab::salvarPedido);
+    connect(m_salvar, &QPushButton::clicked, this, &ClienteDadosTab::pedirSalvar);
     column->addSpacing(4);
     column->addWidget(m_salvar);
     column->addWidget(makeDivider(canvas));
@@ -122,7 +122,7 @@ ClienteDadosTab::ClienteDadosTab(QWidget* parent)
     // Enter in a one-line field saves, as the form's main action.
     for (QLineEdit* edit : canvas->findChildren<QLineEdit*>()) {
         if (edit->objectName().startsWith(QLatin1String("dados_")))
-            connect(edit, &QLineEdit::returnPressed, this, &ClienteDadosTab::salvarPedido);
+            connect(edit, &QLineEdit::returnPressed, this, &ClienteDadosTab::pedirSalvar);
     }
 }
 
@@ -166,7 +166,13 @@ nlohmann::json ClienteDadosTab::dados() const {
     };
 }
 
+void ClienteDadosTab::pedirSalvar() {
+    if (!m_salvando)
+        Q_EMIT salvarPedido();
+}
+
 void ClienteDadosTab::setSalvando(bool salvando) {
+    m_salvando = salvando;
     m_salvar->setBusy(salvando);
 }
 

@@ -27,7 +27,9 @@ public:
     void preencher(const ClienteModel& cliente);
     // The form as "Salvar dados" sends it: every text trimmed and sent even when empty.
     nlohmann::json dados() const;
+    // While a save runs, neither Enter nor the button asks for another.
     void setSalvando(bool salvando);
+    bool salvando() const { return m_salvando; }
 
 Q_SIGNALS:
     void salvarPedido();
@@ -35,6 +37,7 @@ Q_SIGNALS:
 
 private:
     QLineEdit* campo(const QString& key) const;
+    void pedirSalvar();
 
     QLabel* m_conta;
     FabricanteDropdown* m_fabricante;
@@ -44,6 +47,7 @@ private:
     ToggleSwitch* m_ronda;
     ToggleSwitch* m_suprimir;
     BusyButton* m_salvar;
+    bool m_salvando = false;
 };
 
 } // namespace korva

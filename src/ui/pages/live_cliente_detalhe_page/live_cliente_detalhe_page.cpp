@@ -211,10 +211,13 @@ void LiveClienteDetalhePage::render() {
 }
 
 void LiveClienteDetalhePage::montarCentral() {
-    // The tab depends on the manufacturer and account code: rebuilt only when they change.
+    // The tab depends on the manufacturer and account code: rebuilt only when they change, and
+    // otherwise asked for the panel's status again, as every reload of the screen does.
     if (m_central && m_central->property("fabricante").toString() == m_cliente->fabricante &&
-        m_central->property("conta").toString() == m_cliente->codigo_conta)
+        m_central->property("conta").toString() == m_cliente->codigo_conta) {
+        detach(m_central->load(), "client: panel status");
         return;
+    }
     const int atual = m_abas->currentIndex();
     if (m_central) {
         m_abas->removeTab(m_abas->indexOf(m_central));
@@ -265,7 +268,7 @@ QCoro::Task<> LiveClienteDetalhePage::load() {
 }
 
 QCoro::Task<> LiveClienteDetalhePage::salvarDados() {
-    if (!m_id)
+    if (!m_id || m_dados->salvando())
         co_return;
     const ShownGuard shown(this);
     SnackBar& snack = snackBar();

@@ -1,4 +1,5 @@
 #include "pages/live_clientes_page/live_clientes_page.h"
+#include "components/ui_helpers.h"
 
 #include "app_state/app_services.h"
 #include "components/bottom_sheet.h"
@@ -164,7 +165,7 @@ void LiveClientesPage::mostrarAcoes(qint64 id) {
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 20, 24, 24);
     layout->setSpacing(16);
-    auto* nome = new QLabel(cliente.nome, content);
+    auto* nome = plainLabel(cliente.nome, content);
     QFont nomeFont = AppTheme::font(TypeStyle::titleMedium, 700);
     nomeFont.setPixelSize(18);
     nome->setFont(nomeFont);

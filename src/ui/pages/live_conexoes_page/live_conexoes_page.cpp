@@ -306,7 +306,7 @@ QCoro::Task<> LiveConexoesPage::abrirDetalhe(qint64 chave) {
     layout->setSpacing(10);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(12);
-    auto* icone = new QLabel(content);
+    auto* icone = plainLabel(content);
     icone->setPixmap(Icons::pixmap(visual.icon, visual.color, 32, devicePixelRatioF()));
     heading->addWidget(icone);
     const QString nome = c.cliente_nome && !c.cliente_nome->isEmpty() ? *c.cliente_nome

@@ -1,6 +1,7 @@
 #include "pages/live_config_page/alert_sound_settings_card.h"
 
 #include "app_state/app_services.h"
+#include "components/confirm_dialog.h"
 #include "components/snack_bar.h"
 #include "components/toggle_switch.h"
 #include "components/ui_helpers.h"
@@ -14,6 +15,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -90,7 +92,7 @@ AlertSoundSettingsCard::AlertSoundSettingsCard(AppServices& services, Clock& clo
     m_pastaBox = new QWidget(this);
     auto* pastaLayout = new QVBoxLayout(m_pastaBox);
     pastaLayout->setContentsMargins(0, 0, 0, 0);
-    m_pastaTexto = new QLabel(m_pastaBox);
+    m_pastaTexto = plainLabel(m_pastaBox);
     m_pastaTexto->setObjectName(QStringLiteral("sonsPasta"));
     m_pastaTexto->setTextFormat(Qt::PlainText);
     m_pastaTexto->setWordWrap(true);
@@ -215,10 +217,18 @@ QCoro::Task<> AlertSoundSettingsCard::importar() {
     AppServices& app = m_services;
     SnackBar& snack = m_snackBar;
     std::optional<QString> importado;
-    const bool ok =
-        co_await reportingFailure(snack, [](AppServices& app, std::optional<QString>& out) -> QCoro::Task<> {
-            out = co_await app.pickAlertSoundFile();
-        }(app, importado));
+    // A sound of the same name in the folder is replaced only after a question.
+    const QPointer<QWidget> janela = window();
+    AppServices::ReplaceQuestion substituir = [janela](QString nome) -> QCoro::Task<bool> {
+        co_return co_await ConfirmDialog::ask(
+            janela, tr("Substituir som"),
+            tr("Já existe um som chamado \"%1\" na pasta. Substituí-lo?").arg(nome), tr("Substituir"));
+    };
+    const bool ok = co_await reportingFailure(
+        snack,
+        [](AppServices& app, std::optional<QString>& out, AppServices::ReplaceQuestion ask) -> QCoro::Task<> {
+            out = co_await app.pickAlertSoundFile(std::move(ask));
+        }(app, importado, std::move(substituir)));
     if (!ok || !shown)
         co_return;
     co_await carregar();

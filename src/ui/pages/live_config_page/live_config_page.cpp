@@ -2,6 +2,7 @@
 
 #include "app_state/app_services.h"
 #include "components/busy_button.h"
+#include "components/notice_card.h"
 #include "components/snack_bar.h"
 #include "components/text_field.h"
 #include "components/toggle_switch.h"
@@ -101,7 +102,7 @@ QWidget* linhaSeguranca(QWidget* parent, const QString& icon, const QColor& cor,
     auto* l = new QHBoxLayout(linha);
     l->setContentsMargins(0, 4, 0, 4);
     l->setSpacing(16);
-    auto* iconLabel = new QLabel(linha);
+    auto* iconLabel = plainLabel(linha);
     iconLabel->setPixmap(Icons::pixmap(icon, cor, 24, linha->devicePixelRatioF()));
     l->addWidget(iconLabel, 0, Qt::AlignTop);
     auto* textos = new QVBoxLayout;
@@ -124,6 +125,17 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
     setupFrame(tr("Configurações e Segurança"));
     m_atualizar = addRefreshAction(QStringLiteral("configAtualizar"));
     const AppColors& colors = AppTheme::current();
+    // A section whose load failed shows why and offers to ask again; its fields stay hidden.
+    const auto falhaDeCarga = [this](QWidget* parent, const QString& name, auto retry) {
+        auto* card =
+            new NoticeCard(QStringLiteral("warning"), StateColors::lightRed, StateColors::red, parent);
+        card->setObjectName(name);
+        card->setCompact(true);
+        connect(card->addButton(tr("Tentar novamente"), name + QStringLiteral("Tentar")),
+                &QPushButton::clicked, this, retry);
+        card->hide();
+        return card;
+    };
 
     auto* outer = new QVBoxLayout(body());
     outer->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +163,9 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
     m_servidorCarregando = barra(receptor);
     m_servidorCarregando->setObjectName(QStringLiteral("configServidorCarregando"));
     receptorLayout->addWidget(m_servidorCarregando);
+    m_servidorFalha = falhaDeCarga(receptor, QStringLiteral("configServidorFalha"),
+                                   [this] { detach(_loadServer(), "config: load server again"); });
+    receptorLayout->addWidget(m_servidorFalha);
     m_servidorCampos = new QWidget(m_servidor);
     auto* campos = new QVBoxLayout(m_servidorCampos);
     campos->setContentsMargins(0, 0, 0, 0);
@@ -223,6 +238,10 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
     m_comunicacaoCarregando = barra(m_comunicacao);
     m_comunicacaoCarregando->setObjectName(QStringLiteral("configComunicacaoCarregando"));
     comunicacao->addWidget(m_comunicacaoCarregando);
+    m_comunicacaoFalha = falhaDeCarga(m_comunicacao, QStringLiteral("configComunicacaoFalha"), [this] {
+        detach(_loadComunicacao(), "config: load communication again");
+    });
+    comunicacao->addWidget(m_comunicacaoFalha);
     m_comunicacaoCampos = new QWidget(m_comunicacao);
     auto* com = new QVBoxLayout(m_comunicacaoCampos);
     com->setContentsMargins(0, 0, 0, 0);
@@ -302,8 +321,10 @@ LiveConfigPage::LiveConfigPage(UiContext& context, const RouteParams&, QWidget* 
 LiveConfigPage::~LiveConfigPage() = default;
 
 void LiveConfigPage::refresh() {
-    if (isAdmin() && isShownPage())
-        detach(_loadServer(), "config: reload server");
+    if (!isAdmin() || !isShownPage())
+        return;
+    detach(_loadServer(), "config: reload server");
+    detach(_loadComunicacao(), "config: reload communication");
 }
 
 void LiveConfigPage::themeChanged() {
@@ -350,11 +371,14 @@ void LiveConfigPage::render() {
     m_naoAdmin->setVisible(!admin);
     m_comunicacao->setVisible(admin);
     m_servidorCarregando->setVisible(m_loadingServer);
-    m_servidorCampos->setVisible(!m_loadingServer);
-    m_salvarServidor->setEnabled(!m_loadingServer && !m_salvandoServidor);
+    m_servidorCampos->setVisible(!m_loadingServer && m_servidorCarregado);
+    m_servidorFalha->setVisible(!m_loadingServer && !m_servidorCarregado);
+    // After setBusy, which enables a button that is not busy.
     m_salvarServidor->setBusy(m_salvandoServidor);
+    m_salvarServidor->setEnabled(!m_loadingServer && !m_salvandoServidor && m_servidorCarregado);
     m_comunicacaoCarregando->setVisible(m_loadingComunicacao);
-    m_comunicacaoCampos->setVisible(!m_loadingComunicacao);
+    m_comunicacaoCampos->setVisible(!m_loadingComunicacao && m_comunicacaoCarregada);
+    m_comunicacaoFalha->setVisible(!m_loadingComunicacao && !m_comunicacaoCarregada);
     m_salvarComunicacao->setBusy(m_salvandoComunicacao);
     mostrarSomenteLeitura(m_portasEscuta, m_listenPorts);
     mostrarSomenteLeitura(m_bind, m_bindHost);
@@ -412,17 +436,23 @@ QCoro::Task<> LiveConfigPage::_loadServer() {
     AppServices& app = services();
     m_loadingServer = true;
     render();
-    nlohmann::json config = nlohmann::json::object();
+    nlohmann::json config;
+    std::exception_ptr failure;
     try {
         config = co_await app.fetchServerConfig();
-    } catch (const std::exception&) {
-        // The defaults stand in.
-        config = nlohmann::json::object();
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!shown)
         co_return;
-    _applyServer(config);
+    // Defaults in the fields would be saved over the server's real settings: nothing is shown.
     m_loadingServer = false;
+    m_servidorCarregado = !failure;
+    if (failure)
+        m_servidorFalha->setTitle(tr("Não foi possível carregar a configuração do servidor: ") +
+                                  errorText(failure));
+    else
+        _applyServer(config);
     render();
 }
 
@@ -431,16 +461,22 @@ QCoro::Task<> LiveConfigPage::_loadComunicacao() {
     AppServices& app = services();
     m_loadingComunicacao = true;
     render();
-    nlohmann::json config = nlohmann::json::object();
+    nlohmann::json config;
+    std::exception_ptr failure;
     try {
         config = co_await app.fetchComunicacaoConfig();
-    } catch (const std::exception&) {
-        config = nlohmann::json::object();
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!shown)
         co_return;
-    _applyComunicacao(config);
     m_loadingComunicacao = false;
+    m_comunicacaoCarregada = !failure;
+    if (failure)
+        m_comunicacaoFalha->setTitle(tr("Não foi possível carregar a configuração de comunicação: ") +
+                                     errorText(failure));
+    else
+        _applyComunicacao(config);
     render();
 }
 
@@ -466,7 +502,7 @@ std::optional<int> LiveConfigPage::_checkSeconds(const QString& key, const QStri
 
 QCoro::Task<> LiveConfigPage::_salvarServidor() {
     const ShownGuard shown(this);
-    if (m_salvandoServidor)
+    if (m_salvandoServidor || !m_servidorCarregado)
         co_return;
     // Every field is checked: the message of the last failing one stays.
     const std::optional<int> intelbras = _checkPort(QStringLiteral("intelbras_port"), tr("Porta Intelbras"));
@@ -518,7 +554,7 @@ QCoro::Task<> LiveConfigPage::_salvarServidor() {
 
 QCoro::Task<> LiveConfigPage::_salvarComunicacao() {
     const ShownGuard shown(this);
-    if (m_salvandoComunicacao)
+    if (m_salvandoComunicacao || !m_comunicacaoCarregada)
         co_return;
     bool ok = false;
     int porta = m_campos.value(QStringLiteral("smtp_port"))->text().trimmed().toInt(&ok);

@@ -20,6 +20,7 @@ namespace korva {
 
 class AlertSoundSettingsCard;
 class BusyButton;
+class NoticeCard;
 class TextField;
 class ToggleSwitch;
 
@@ -43,6 +44,9 @@ public:
     bool isAdmin() const;
     bool isLoadingServer() const { return m_loadingServer; }
     bool isLoadingComunicacao() const { return m_loadingComunicacao; }
+    // The last load answered: only then do the fields hold the server's values and can be saved.
+    bool servidorCarregado() const { return m_servidorCarregado; }
+    bool comunicacaoCarregada() const { return m_comunicacaoCarregada; }
     QString statusMessage() const { return m_status; }
     // The text fields by their key in the requests ("intelbras_port", "smtp_host", ...).
     TextField* campo(const QString& key) const { return m_campos.value(key); }
@@ -67,6 +71,8 @@ private:
     bool m_loadingComunicacao = false;
     bool m_salvandoServidor = false;
     bool m_salvandoComunicacao = false;
+    bool m_servidorCarregado = false;
+    bool m_comunicacaoCarregada = false;
     QString m_status;
     QString m_bindHost;
     QString m_apiBindHost;
@@ -81,6 +87,8 @@ private:
     QWidget* m_comunicacao;
     QProgressBar* m_servidorCarregando;
     QWidget* m_servidorCampos;
+    NoticeCard* m_servidorFalha;
+    NoticeCard* m_comunicacaoFalha;
     QProgressBar* m_comunicacaoCarregando;
     QWidget* m_comunicacaoCampos;
     QLabel* m_portasEscuta;

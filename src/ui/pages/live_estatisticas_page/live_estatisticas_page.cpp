@@ -204,8 +204,9 @@ void EstatisticasConteudo::setDados(const EstatisticasModel& estatisticas,
         const QString texto = payload::textForm(payload::member(dia, "dia"));
         m_dias.append(texto);
         m_rotulos.append(rotuloDia(texto));
-        // The axis drops repeated categories: invisible marks keep equal labels apart.
-        QString categoria = m_rotulos.last();
+        // The axis drops repeated categories: invisible marks keep equal labels apart. Qt Charts
+        // draws axis labels as HTML: the server's text is escaped.
+        QString categoria = m_rotulos.last().toHtmlEscaped();
         while (categorias.contains(categoria))
             categoria.append(QChar(0x200B));
         categorias.append(categoria);
@@ -241,8 +242,8 @@ void EstatisticasConteudo::mostrarDica(QBarSet* set, const QString& serie, bool 
         return;
     }
     QToolTip::showText(QCursor::pos(),
-                       m_dias.at(index) + QLatin1Char('\n') + serie + QStringLiteral(": ") +
-                           QString::number(set->at(index)),
+                       plainToolTip(m_dias.at(index) + QLatin1Char('\n') + serie + QStringLiteral(": ") +
+                                    QString::number(set->at(index))),
                        m_chartView);
 }
 

@@ -65,6 +65,7 @@ LiveMapaPage::LiveMapaPage(UiContext& context, const RouteParams&, QWidget* pare
     coluna->setSpacing(0);
     m_mapa = new MapView(m_conteudo);
     m_mapa->setObjectName(QStringLiteral("mapaView"));
+    m_mapa->setTileUserAgent(services().mapTileUserAgent());
     m_mapa->setTileUrlTemplate(services().mapTileUrl());
     connect(m_mapa, &MapView::markerActivated, this, [this](const QString& id) {
         bool ok = false;

@@ -25,7 +25,7 @@ QWidget* linha(QWidget* parent, const QString& icon, const QColor& iconColor, co
     l->setContentsMargins(0, 10, 0, 10);
     l->setSpacing(16);
     if (!icon.isEmpty()) {
-        auto* i = new QLabel(row);
+        auto* i = plainLabel(row);
         i->setPixmap(Icons::pixmap(icon, iconColor, 24, row->devicePixelRatioF()));
         l->addWidget(i, 0, Qt::AlignTop);
     }

@@ -3,6 +3,7 @@
 #include "app_state/app_services.h"
 #include "components/busy_button.h"
 #include "components/confirm_dialog.h"
+#include "components/notice_card.h"
 #include "components/progress_ring.h"
 #include "components/record_list_view.h"
 #include "components/select_field.h"
@@ -17,6 +18,7 @@
 #include "pages/live_ordens_page/ordem_status.h"
 #include "platform/file_dialogs.h"
 #include "services/async.h"
+#include "services/saved_files.h"
 #include "services/transfer.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
@@ -60,10 +62,10 @@ QList<nlohmann::json> objectsOfOrdem(const nlohmann::json& list) {
     return objects;
 }
 
-// The attachment's file name; "anexo" when it has none.
+// The attachment's name as the server gave it, reduced to a plain file name ("anexo" when
+// nothing is left): it is shown, and it is the name the save dialog suggests.
 QString nomeDoAnexo(const nlohmann::json& anexo) {
-    const QString nome = payload::text(anexo, "nome_arquivo");
-    return nome.isEmpty() ? QStringLiteral("anexo") : nome;
+    return safeFileName(payload::text(anexo, "nome_arquivo"));
 }
 
 std::optional<int> idDoAnexo(const nlohmann::json& anexo) {
@@ -233,6 +235,17 @@ LiveOrdemDetalhePage::LiveOrdemDetalhePage(UiContext& context, const RouteParams
         makeLabel(tr("Nenhum anexo."), AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, column);
     m_semAnexos->setObjectName(QStringLiteral("ordemSemAnexos"));
     layout->addWidget(m_semAnexos);
+    // The attachments failed on their own: the form is usable, the list can be asked for again.
+    m_anexosFalha =
+        new NoticeCard(QStringLiteral("warning"), StateColors::lightRed, StateColors::red, column);
+    m_anexosFalha->setObjectName(QStringLiteral("ordemAnexosFalha"));
+    m_anexosFalha->setCompact(true);
+    QPushButton* tentarAnexos =
+        m_anexosFalha->addButton(tr("Tentar novamente"), QStringLiteral("ordemAnexosTentar"));
+    connect(tentarAnexos, &QPushButton::clicked, this,
+            [this] { detach(_carregarAnexos(), "order: load the attachments again"); });
+    m_anexosFalha->hide();
+    layout->addWidget(m_anexosFalha);
     m_listaAnexos = new RecordListView(column);
     m_listaAnexos->setObjectName(QStringLiteral("ordemAnexos"));
     m_listaAnexos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -270,10 +283,7 @@ LiveOrdemDetalhePage::LiveOrdemDetalhePage(UiContext& context, const RouteParams
     connect(m_salvar, &QPushButton::clicked, this, [this] { detach(_salvar(), "order: save"); });
     keepFloating(m_salvar);
     auto* salvar = new QShortcut(QKeySequence::Save, this);
-    connect(salvar, &QShortcut::activated, this, [this] {
-        if (m_ordem && !m_salvando)
-            detach(_salvar(), "order: save");
-    });
+    connect(salvar, &QShortcut::activated, this, [this] { detach(_salvar(), "order: save"); });
 
     if (!m_id)
         m_loading = false; // nothing to load: the screen for an absent order
@@ -327,11 +337,8 @@ QCoro::Task<> LiveOrdemDetalhePage::_load() {
         OrdemServicoModel ordem = co_await app.fetchOrdem(id);
         if (!shown)
             co_return;
+        // The form is filled as soon as the order is here, whatever happens to its attachments.
         m_ordem = std::move(ordem);
-        const nlohmann::json anexos = co_await app.fetchOrdemAnexos(id);
-        if (!shown)
-            co_return;
-        m_anexos = objectsOfOrdem(anexos);
         _preencherCampos();
     } catch (...) {
         failure = std::current_exception();
@@ -340,8 +347,38 @@ QCoro::Task<> LiveOrdemDetalhePage::_load() {
         co_return;
     m_loading = false;
     render();
-    if (failure)
+    if (failure) {
         snack.showError(errorText(failure));
+        co_return;
+    }
+    co_await _carregarAnexos();
+}
+
+QCoro::Task<> LiveOrdemDetalhePage::_carregarAnexos() {
+    const ShownGuard shown(this);
+    if (!m_id || m_carregandoAnexos)
+        co_return;
+    const int id = *m_id;
+    m_carregandoAnexos = true;
+    m_anexosFalha->hide();
+    renderAnexos();
+    std::exception_ptr failure;
+    try {
+        const nlohmann::json anexos = co_await services().fetchOrdemAnexos(id);
+        if (!shown)
+            co_return;
+        m_anexos = objectsOfOrdem(anexos);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!shown)
+        co_return;
+    m_carregandoAnexos = false;
+    if (failure) {
+        m_anexosFalha->setTitle(tr("Não foi possível carregar os anexos: ") + errorText(failure));
+        m_anexosFalha->show();
+    }
+    renderAnexos();
 }
 
 void LiveOrdemDetalhePage::_preencherCampos() {
@@ -354,6 +391,7 @@ void LiveOrdemDetalhePage::_preencherCampos() {
     m_statusKey = o.status;
     m_prioridadeField->select(m_prioridade);
     m_status->select(m_statusKey);
+    m_formPreenchido = true;
 }
 
 void LiveOrdemDetalhePage::render() {
@@ -364,6 +402,8 @@ void LiveOrdemDetalhePage::render() {
     m_atualizar->setVisible(m_id.has_value() && (m_loading || m_ordem));
     m_salvar->setVisible(shown == m_conteudo);
     m_salvar->setBusy(m_salvando);
+    // After setBusy, which enables a button that is not busy.
+    m_salvar->setEnabled(m_formPreenchido && !m_salvando);
     if (shown != m_conteudo)
         return;
     renderCabecalho();
@@ -392,13 +432,16 @@ void LiveOrdemDetalhePage::renderStatusChip() {
 void LiveOrdemDetalhePage::renderAnexos() {
     m_anexosTitulo->setText(tr("Anexos (") + QString::number(m_anexos.size()) + QLatin1Char(')'));
     m_enviar->setEnabled(!m_transfer);
-    m_semAnexos->setVisible(m_anexos.isEmpty());
+    // While loading, or after a failure, "Nenhum anexo." would be a false statement.
+    const bool conhecidos = !m_carregandoAnexos && m_anexosFalha->isHidden();
+    m_semAnexos->setText(m_carregandoAnexos ? tr("Carregando anexos…") : tr("Nenhum anexo."));
+    m_semAnexos->setVisible(m_anexos.isEmpty() && (conhecidos || m_carregandoAnexos));
     m_listaAnexos->setVisible(!m_anexos.isEmpty());
     QList<RecordRow> rows;
     for (const nlohmann::json& anexo : std::as_const(m_anexos)) {
         RecordRow row;
         row.id = idDoAnexo(anexo).value_or(0);
-        row.title = payload::text(anexo, "nome_arquivo");
+        row.title = nomeDoAnexo(anexo);
         row.subtitle = payload::text(anexo, "criado_em");
         row.leadIcon = QStringLiteral("attach_file");
         row.leadColor = AppTheme::current().secondaryText;
@@ -420,7 +463,8 @@ const nlohmann::json* LiveOrdemDetalhePage::anexoOf(qint64 id) const {
 
 QCoro::Task<> LiveOrdemDetalhePage::_salvar() {
     const ShownGuard shown(this);
-    if (!m_id || m_salvando)
+    // A form not filled from the order would overwrite it with blanks and defaults.
+    if (!m_id || m_salvando || !m_ordem || !m_formPreenchido)
         co_return;
     const int id = *m_id;
     AppServices& app = services();
@@ -585,6 +629,7 @@ QCoro::Task<> LiveOrdemDetalhePage::_baixarAnexo(nlohmann::json anexo) {
     }
     try {
         copiarPara(temporario, *destino);
+        markAsDownloaded(*destino);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -25,6 +25,7 @@ class QVBoxLayout;
 namespace korva {
 
 class BusyButton;
+class NoticeCard;
 class RecordListView;
 class SelectField;
 class StatusChip;
@@ -48,6 +49,9 @@ public:
     bool isLoading() const { return m_loading; }
     bool isSaving() const { return m_salvando; }
     bool isTransferring() const { return m_transfer != nullptr; }
+    bool isLoadingAnexos() const { return m_carregandoAnexos; }
+    // The form holds the order's values: only then can it be saved.
+    bool formFilled() const { return m_formPreenchido; }
     // The form as "Salvar" sends it (AppServices trims and sends emptied texts as null).
     nlohmann::json campos() const;
 
@@ -66,6 +70,7 @@ public:
     TextAreaField* area(const QString& key) const;
     QLabel* anexosTitulo() const { return m_anexosTitulo; }
     QLabel* semAnexos() const { return m_semAnexos; }
+    NoticeCard* anexosFalha() const { return m_anexosFalha; }
     BusyButton* salvarButton() const { return m_salvar; }
 
 protected:
@@ -74,6 +79,7 @@ protected:
 
 private:
     QCoro::Task<> _load();
+    QCoro::Task<> _carregarAnexos();
     void _preencherCampos();
     void render();
     void renderCabecalho();
@@ -85,6 +91,8 @@ private:
     std::optional<int> m_id;
     bool m_loading = true;
     bool m_salvando = false;
+    bool m_formPreenchido = false;
+    bool m_carregandoAnexos = false;
     std::optional<OrdemServicoModel> m_ordem;
     QList<nlohmann::json> m_anexos;
     QString m_prioridade = QStringLiteral("media");
@@ -111,6 +119,7 @@ private:
     QLabel* m_progressoTexto;
     QProgressBar* m_progressoBarra;
     QLabel* m_semAnexos;
+    NoticeCard* m_anexosFalha;
     RecordListView* m_listaAnexos;
     BusyButton* m_salvar;
 };

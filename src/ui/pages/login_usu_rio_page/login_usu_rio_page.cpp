@@ -65,12 +65,12 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
     layout->setContentsMargins(32, 32, 32, 28);
     layout->setSpacing(0);
 
-    auto* shield = new QLabel(card);
+    auto* shield = plainLabel(card);
     shield->setPixmap(Icons::pixmap(QStringLiteral("shield"), colors.primary, 48));
     shield->setAlignment(Qt::AlignCenter);
     layout->addWidget(shield);
     layout->addSpacing(12);
-    auto* title = new QLabel(QStringLiteral("KORVA"), card);
+    auto* title = plainLabel(QStringLiteral("KORVA"), card);
     title->setObjectName(QStringLiteral("loginTitle"));
     QFont titleFont = AppTheme::font(TypeStyle::titleLarge, 700);
     titleFont.setPixelSize(22);
@@ -79,7 +79,7 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
     setLabelColor(title, colors.primaryText);
     layout->addWidget(title);
     layout->addSpacing(2);
-    auto* maker = new QLabel(QStringLiteral("Brenhold"), card);
+    auto* maker = plainLabel(QStringLiteral("Brenhold"), card);
     maker->setObjectName(QStringLiteral("loginMaker"));
     maker->setFont(AppTheme::font(TypeStyle::bodyMedium));
     maker->setAlignment(Qt::AlignCenter);
@@ -103,7 +103,7 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
     layout->addWidget(m_senha);
 
     layout->addSpacing(12);
-    m_erro = new QLabel(card);
+    m_erro = plainLabel(card);
     m_erro->setObjectName(QStringLiteral("loginErro"));
     m_erro->setWordWrap(true);
     m_erro->setFont(AppTheme::font(TypeStyle::bodyMedium, 500));
@@ -118,7 +118,7 @@ LoginUsuRioPage::LoginUsuRioPage(UiContext& context, const RouteParams&, QWidget
     layout->addWidget(m_entrar);
     layout->addSpacing(16);
 
-    auto* hint = new QLabel(tr("Empresa e usuário do último acesso são preenchidos automaticamente."), card);
+    auto* hint = plainLabel(tr("Empresa e usuário do último acesso são preenchidos automaticamente."), card);
     hint->setObjectName(QStringLiteral("loginDica"));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);

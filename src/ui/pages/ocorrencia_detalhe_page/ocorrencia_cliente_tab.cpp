@@ -134,7 +134,7 @@ void OcorrenciaClienteTab::addFlags(const nlohmann::json& info) {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
-    auto* icon = new QLabel(card);
+    auto* icon = plainLabel(card);
     icon->setPixmap(Icons::pixmap(QStringLiteral("flag"), kFlagTexto, 24));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
@@ -224,7 +224,7 @@ void OcorrenciaClienteTab::addComunicacao(int index, const nlohmann::json& regis
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(16);
-    auto* icon = new QLabel(row);
+    auto* icon = plainLabel(row);
     icon->setObjectName(QStringLiteral("comunicacaoIcone"));
     icon->setProperty("icone", icone);
     icon->setPixmap(Icons::pixmap(icone, colors.secondaryText, 22));
@@ -247,7 +247,7 @@ void OcorrenciaClienteTab::addComunicacao(int index, const nlohmann::json& regis
     QLabel* sub = makeLabel(partes.join(QStringLiteral(" · ")), AppTheme::font(TypeStyle::bodySmall),
                             colors.secondaryText, row);
     sub->setObjectName(QStringLiteral("comunicacaoDetalhe"));
-    sub->setToolTip(criadoEm);
+    sub->setToolTip(plainToolTip(criadoEm));
     sub->setWordWrap(true);
     texts->addWidget(sub);
     layout->addLayout(texts, 1);

@@ -205,9 +205,10 @@ OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RoutePara
 }
 
 OcorrenciaDetalhePage::~OcorrenciaDetalhePage() {
-    // The router deletes the screen on every navigation: leaving it gives the lock back (unless
-    // a logout already did, while its tokens still worked).
-    if (m_lockHeld && m_id && services().holdsLock(*m_id))
+    // The router deletes the screen on every navigation: leaving it gives the lock back whenever
+    // this console holds it, whatever a refresh still running left in m_lockHeld (a logout gave it
+    // back already, while its tokens still worked).
+    if (m_id && services().holdsLock(*m_id))
         detach(services().liberarOcorrencia(*m_id), "occurrence: release on leaving");
 }
 

@@ -48,7 +48,7 @@ void OcorrenciaEventosTab::setEventos(const QList<nlohmann::json>& eventos) {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(16);
-        auto* icon = new QLabel(row);
+        auto* icon = plainLabel(row);
         icon->setObjectName(QStringLiteral("eventoIcone"));
         icon->setPixmap(isDisparo ? Icons::pixmap(QStringLiteral("warning"), StateColors::red, 24)
                                   : Icons::pixmap(QStringLiteral("info"), StateColors::blue, 24));

@@ -48,10 +48,10 @@ void OcorrenciaHeaderCard::setOcorrencia(const OcorrenciaModel& o) {
     m_status->setText(tr("Status: ") + o.status + tr(" | Nível: ") + o.nivel + tr(" | Tipo: ") + o.tipo);
     m_setores->setText(tr("Setores: ") + o.setores.join(QStringLiteral("; ")));
     m_espera->setText(tr("Espera até: ") + formatTimestamp(o.em_espera_ate.value_or(QString())));
-    m_espera->setToolTip(o.em_espera_ate.value_or(QString()));
+    m_espera->setToolTip(plainToolTip(o.em_espera_ate.value_or(QString())));
     m_espera->setVisible(o.em_espera_ate.has_value());
     m_aberta->setText(tr("Aberta em: ") + formatTimestamp(o.criado_em.value_or(QString())));
-    m_aberta->setToolTip(o.criado_em.value_or(QString()));
+    m_aberta->setToolTip(plainToolTip(o.criado_em.value_or(QString())));
     m_aberta->setVisible(o.criado_em.has_value());
 
     const bool atencao = o.nivel == QLatin1String("atencao");

@@ -126,7 +126,7 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(16);
-        auto* icon = new QLabel(row);
+        auto* icon = plainLabel(row);
         icon->setObjectName(QStringLiteral("historicoIcone"));
         icon->setProperty("icone", _iconeAcao(acao));
         icon->setProperty("cor", _corAcao(acao));
@@ -149,7 +149,7 @@ void OcorrenciaHistoricoTab::setLogs(const QList<nlohmann::json>& logs) {
         if (!criadoEm.isEmpty()) {
             QLabel* quando = makeLabel(formatTimestamp(criadoEm), AppTheme::font(TypeStyle::bodySmall),
                                        colors.outline, row);
-            quando->setToolTip(criadoEm);
+            quando->setToolTip(plainToolTip(criadoEm));
             quando->setObjectName(QStringLiteral("historicoData"));
             texts->addWidget(quando);
         }

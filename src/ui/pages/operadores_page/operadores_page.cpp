@@ -170,7 +170,7 @@ ToggleSwitch* OperadorDialog::addSwitch(QVBoxLayout* column, const QString& key,
     auto* row = new QWidget(column->parentWidget());
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(label, row);
+    auto* text = plainLabel(label, row);
     text->setFont(AppTheme::font(TypeStyle::bodyLarge));
     auto* toggle = new ToggleSwitch(row);
     toggle->setObjectName(QStringLiteral("formField_") + key);

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
 #include "services/async.h"
+#include "services/saved_files.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -51,6 +52,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw KorvaError(QStringLiteral("Não foi possível gravar o arquivo: ") + file.errorString());
+    markAsDownloaded(path);
 }
 
 QString extensionOf(const QString& formato) {

@@ -168,7 +168,7 @@ SignupPage::SignupPage(UiContext& context, const RouteParams&, QWidget* parent)
     m_login = field(tr("Usuário de login"), QStringLiteral("signupLogin"), m_content1, content1);
     m_senha = field(tr("Senha (mín. 6 caracteres)"), QStringLiteral("signupSenha"), m_content1, content1);
     m_senha->setPassword(true);
-    m_erro = new QLabel(m_content1);
+    m_erro = plainLabel(m_content1);
     m_erro->setObjectName(QStringLiteral("signupErro"));
     m_erro->setWordWrap(true);
     m_erro->setFont(AppTheme::font(TypeStyle::bodyMedium, 500));

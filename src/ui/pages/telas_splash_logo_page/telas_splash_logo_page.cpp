@@ -1,4 +1,5 @@
 #include "pages/telas_splash_logo_page/telas_splash_logo_page.h"
+#include "components/ui_helpers.h"
 #include "config/route_paths.h"
 
 #include "app_state/app_services.h"
@@ -47,7 +48,7 @@ protected:
 };
 
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = plainLabel(text, parent);
     l->setFont(font);
     QPalette palette = l->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -93,7 +94,7 @@ TelasSplashLogoPage::TelasSplashLogoPage(UiContext& context, const RouteParams&,
     auto* versionRow = new QHBoxLayout;
     versionRow->setSpacing(4);
     versionRow->addStretch(1);
-    auto* verified = new QLabel(body());
+    auto* verified = plainLabel(body());
     verified->setPixmap(Icons::pixmap(QStringLiteral("verified_user"), colors.success, 14));
     versionRow->addWidget(verified);
     QFont versionFont = AppTheme::font(TypeStyle::bodySmall);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QListView>
+
+namespace korva {
+
+// The rule every list of the console follows, cards and tiles alike: a click on a row opens it
+// (only a click that began on that row; the rest of a double-click opens nothing more), Enter opens
+// the current row, the arrows move. What opening means, and a row's own buttons, are the list's.
+class OpeningListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+
+protected:
+    // A click that began and ended on `index` (its position tells which part of the row).
+    virtual void rowClicked(const QModelIndex& index, const QMouseEvent& event) = 0;
+    // Enter on the current row.
+    virtual void rowEntered(const QModelIndex& index) = 0;
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The release that ends a double-click: its first click already opened the row.
+    bool m_swallowRelease = false;
+};
+
+} // namespace korva
