@@ -28,7 +28,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # One target per core at a time (KORVA_FUZZ_JOBS, 2 by default): each still runs its full time.
 run_one() {
-  local t=$1 scratch=build/fuzz/corpus/$1 log=build/fuzz/findings/$1.log status=0
+  local t=$1
+  shift # what is left are the libFuzzer options
+  local scratch=build/fuzz/corpus/$t log=build/fuzz/findings/$t.log status=0
   mkdir -p "$scratch"
   # -rss_limit_mb: the console under ASan with a live demo back end needs more than the default 2 GB.
   build/fuzz/fuzz/"$t" "$scratch" "fuzz/corpus/$t" -max_total_time="$seconds" -rss_limit_mb=4096 \
