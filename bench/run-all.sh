@@ -15,6 +15,10 @@ for b in "${benches[@]}"; do
   echo "running $b..." >&2
   "$out/$b" >"$out/$b.out" 2>&1
 done
+# A short shift: ten consoles, sixty alarms (a storm of fifty in 10 s), about four minutes.
+cmake --build --preset release --target korva-shift
+echo "running korva-shift..." >&2
+build/release/tools/shift/korva-shift --operators 10 --alarms 60 --seconds 90 --rest 15 >"$out/shift.out" 2>&1 || true
 
 # figure FILE PATTERN WORD: the number after WORD on the first line of FILE matching PATTERN.
 figure() {
@@ -73,4 +77,9 @@ echo "restart with a stored session: $(grep -m1 'dashboard painted' "$out/bench_
 row "storm: GET /eventos for 1,000 messages in 10 s (one per second + 1)" \
   "$(figure "$out/bench_storm.out" 'GET /eventos during the storm' storm)" "" "<=" 11
 echo "memory: $(grep -m1 'growth per cycle' "$out/bench_memory.out" | sed 's/  */ /g')"
+row "shift (10 consoles, 60 alarms): longest wait with an operator offered nothing" \
+  "$(grep -m1 '^longest wait with an operator offered nothing:' "$out/shift.out" | tr -dc '0-9.' | sed 's/\.$//')" s "<" 10
+echo "shift: $(grep -m1 '^time to take:' "$out/shift.out")"
+echo "shift: $(grep -m1 '^collisions:' "$out/shift.out"); $(grep -m1 '^requests per console per minute:' "$out/shift.out")"
+echo "shift: $(grep -m1 '^siren faults:' "$out/shift.out"); $(grep -m1 '^double conclusions:' "$out/shift.out")"
 echo "dead channel noticed: 30-40 s by construction (test_websocket_service deadChannelIsNoticedAndReplaced); budget < 45 s"

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void promptKeyboard();
     void channelAndOtherCompanyNotices();
     void promptOffersAnOccurrenceNobodyElseHolds();
+    void aColleagueFirstLeadsToTheNextFreeOne();
 };
 
 void TestDashboardPage::countersWithAndWithoutDashboard() {
@@ -353,12 +354,81 @@ void TestDashboardPage::promptOffersAnOccurrenceNobodyElseHolds() {
     QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(702));
     page->openPrompt()->reject();
 
-    // All held: the head of the queue.
+    // All held: nothing is offered (taking it would only meet the colleague's lock).
     shell.server().clearPrepared();
     serveOcorrencias(shell,
                      json::array({ocorrenciaJson(703, QStringLiteral("Padaria Sol"), 50, now, emUso)}));
     page->refresh();
-    QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(703));
+    waitIdle(shell);
+    QTest::qWait(50);
+    QVERIFY(!page->openPrompt());
+}
+
+// Two operators see the same prompt: whoever is second is never left on a read-only screen.
+void TestDashboardPage::aColleagueFirstLeadsToTheNextFreeOne() {
+    ShellFixture shell;
+    shell.login(1);
+    const QDateTime now = shell.services.clock.now();
+    const json emUso = {{"operador_travado_id", 999}, {"operador_travado_nome", "Outro Operador"}};
+    const auto lista = [&](const json& primeira) {
+        shell.server().clearPrepared();
+        serveOcorrencias(shell,
+                         json::array({primeira, ocorrenciaJson(712, QStringLiteral("Farmácia Lima"), 40, now),
+                                      ocorrenciaJson(713, QStringLiteral("Padaria Sol"), 30, now)}));
+    };
+    lista(ocorrenciaJson(711, QStringLiteral("Loja Centro"), 50, now));
+    auto* page = openDashboard(shell);
+    QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(711));
+
+    // Taken by a colleague while the prompt is open: the next free one, with a word on the first.
+    lista(ocorrenciaJson(711, QStringLiteral("Loja Centro"), 50, now, emUso));
+    page->refresh();
+    QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(712));
+    QString texto;
+    for (const QLabel* label : page->openPrompt()->findChildren<QLabel*>())
+        texto += label->text();
+    QVERIFY2(texto.contains(
+                 QStringLiteral("#711 já está em atendimento por Outro Operador\n\n#712 — Farmácia Lima")),
+             qPrintable(texto));
+
+    // The list was stale: "Atender" meets a lock. Back to the dashboard, offered the next one.
+    shell.server().respondNext("POST", QStringLiteral("/ocorrencias/712/travar"), 1, 409,
+                               R"({"detail":"Ocorrência em atendimento por Outro Operador."})");
+    shell.server().respondNext(
+        "GET", QStringLiteral("/ocorrencias/712"), 1, 200,
+        QByteArray::fromStdString(
+            ocorrenciaJson(712, QStringLiteral("Farmácia Lima"), 40, now, emUso).dump()));
+    page->openPrompt()->confirmButton()->click();
+    QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
+    page = qobject_cast<DashboardPage*>(shell.page());
+    QVERIFY(page);
+    lista(ocorrenciaJson(711, QStringLiteral("Loja Centro"), 50, now, emUso));
+    QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(713));
+    texto.clear();
+    for (const QLabel* label : page->openPrompt()->findChildren<QLabel*>())
+        texto += label->text();
+    QVERIFY2(texto.contains(QStringLiteral("#712 já está em atendimento por Outro Operador\n\n#713")),
+             qPrintable(texto));
+
+    // Nothing else free: the word alone, on the dashboard.
+    shell.server().clearPrepared();
+    serveOcorrencias(shell, json::array({ocorrenciaJson(711, QStringLiteral("Loja Centro"), 50, now, emUso),
+                                         ocorrenciaJson(713, QStringLiteral("Padaria Sol"), 30, now)}));
+    shell.server().respondNext("POST", QStringLiteral("/ocorrencias/713/travar"), 1, 409,
+                               R"({"detail":"Em uso."})");
+    shell.server().respondNext(
+        "GET", QStringLiteral("/ocorrencias/713"), 1, 200,
+        QByteArray::fromStdString(ocorrenciaJson(713, QStringLiteral("Padaria Sol"), 30, now, emUso).dump()));
+    page->openPrompt()->confirmButton()->click();
+    QTRY_COMPARE(shell.router().location(), QStringLiteral("/ocorrenciaDetalhe?id=713"));
+    serveOcorrencias(shell,
+                     json::array({ocorrenciaJson(711, QStringLiteral("Loja Centro"), 50, now, emUso),
+                                  ocorrenciaJson(713, QStringLiteral("Padaria Sol"), 30, now, emUso)}));
+    QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
+    QTRY_VERIFY(!shell.window->snackBar().history().isEmpty());
+    QCOMPARE(shell.window->snackBar().history().last().text,
+             QStringLiteral("#713 já está em atendimento por Outro Operador"));
+    QVERIFY(!qobject_cast<DashboardPage*>(shell.page())->openPrompt());
 }
 
 QTEST_MAIN(TestDashboardPage)

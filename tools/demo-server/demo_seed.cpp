@@ -56,7 +56,8 @@ QString papel(const SeedOperador& op) {
 
 } // namespace
 
-QList<DemoLogin> DemoSeed::populate(DemoStore& store, const DemoClock& clock, quint64 seed, int escala) {
+QList<DemoLogin> DemoSeed::populate(DemoStore& store, const DemoClock& clock, quint64 seed, int escala,
+                                    int turno) {
     const std::vector<SeedEmpresa> empresas = {
         {"central-sul",
          "Central Sul Monitoramento",
@@ -105,6 +106,18 @@ QList<DemoLogin> DemoSeed::populate(DemoStore& store, const DemoClock& clock, qu
             logins.append(DemoLogin{tenant.slug, tenant.nome, novo.login, novo.senha, papel(o)});
         }
         configurar(tenant, e);
+        // The shift's operators come after the company's own, so those keep their ids.
+        for (int i = 1; &e == &empresas.front() && i <= turno; ++i) {
+            const QString numero = QString::number(i).rightJustified(2, u'0');
+            DemoStore::NovoOperador novo;
+            novo.login = QStringLiteral("turno") + numero;
+            novo.nome = QStringLiteral("Operador de turno ") + numero;
+            novo.senha = QStringLiteral("turno-") + numero;
+            novo.permissoes = Operador::permissoesSem({});
+            store.criarOperador(tenant, novo);
+            logins.append(
+                DemoLogin{tenant.slug, tenant.nome, novo.login, novo.senha, QStringLiteral("operador")});
+        }
     }
 
     // The data comes after every company and operator, so their ids do not depend on its amount.

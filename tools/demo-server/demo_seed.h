@@ -13,8 +13,10 @@ class DemoStore;
 class DemoSeed {
 public:
     // Fills an empty store; returns the logins it created, with their readable demo passwords.
-    // `escala` multiplies the clients (and with them connections and events) of every company.
-    static QList<DemoLogin> populate(DemoStore& store, const DemoClock& clock, quint64 seed, int escala);
+    // `escala` multiplies the clients (and with them connections and events) of every company;
+    // `turno` operators more (not administrators) join the first company.
+    static QList<DemoLogin> populate(DemoStore& store, const DemoClock& clock, quint64 seed, int escala,
+                                     int turno = 0);
 };
 
 } // namespace korva::demo

@@ -123,7 +123,8 @@ struct DemoServer::Impl {
         , relatoriosApi(ctx)
         , simKey(randomKey())
         , sim(*owner, simKey) {
-        logins = DemoSeed::populate(store, clock, opts.seed, qMax(1, opts.scale));
+        logins =
+            DemoSeed::populate(store, clock, opts.seed, qMax(1, opts.scale), qMax(0, opts.shiftOperators));
         auth.registerRoutes(router);
         monitoringApi.registerRoutes(router);
         ocorrenciasApi.registerRoutes(router);

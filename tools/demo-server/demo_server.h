@@ -19,6 +19,7 @@ struct DemoOptions {
     int keepaliveMs = 25000; // interval of the sockets' "keepalive" messages
     int alarmIntervalMs = 0; // a simulated panel report per company this often; 0: none
     int scale = 1;           // multiplies the seeded clients, connections and events
+    int shiftOperators = 0;  // extra operators of the first company ("turno01"...), for a shift simulation
     // Serve https:// and wss:// with this certificate (PEM, the chain after the leaf) and key (PEM);
     // plain http:// when empty.
     QByteArray tlsCertificatePem = {};

@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
     parser.addOption({QStringLiteral("scale"),
                       QStringLiteral("Multiplica clientes, conexões e eventos de demonstração (padrão 1)."),
                       QStringLiteral("n")});
+    parser.addOption(
+        {QStringLiteral("operators"),
+         QStringLiteral("Acrescenta N operadores de turno (turno01…) à primeira empresa (padrão 0)."),
+         QStringLiteral("n")});
     parser.addOption({QStringLiteral("tls-cert"),
                       QStringLiteral("Serve https:// e wss:// com este certificado (PEM; a cadeia depois do "
                                      "certificado do servidor)."),
@@ -75,14 +79,16 @@ int main(int argc, char** argv) {
     qint64 refreshTtl = options.refreshTtlSeconds;
     qint64 alarmInterval = 0;
     qint64 scale = options.scale;
+    qint64 operators = 0;
     if (!readInt(parser, QStringLiteral("port"), 0, 65535, &port) ||
         !readInt(parser, QStringLiteral("seed"), 0, std::numeric_limits<qint64>::max(), &seed) ||
         !readInt(parser, QStringLiteral("access-ttl"), 1, 365LL * 24 * 3600, &accessTtl) ||
         !readInt(parser, QStringLiteral("refresh-ttl"), 1, 365LL * 24 * 3600, &refreshTtl) ||
         !readInt(parser, QStringLiteral("alarm-interval"), 0, 24 * 3600, &alarmInterval) ||
-        !readInt(parser, QStringLiteral("scale"), 1, 1000, &scale)) {
-        err << "Valor inválido em --port, --seed, --access-ttl, --refresh-ttl, --alarm-interval ou "
-               "--scale.\n";
+        !readInt(parser, QStringLiteral("scale"), 1, 1000, &scale) ||
+        !readInt(parser, QStringLiteral("operators"), 0, 99, &operators)) {
+        err << "Valor inválido em --port, --seed, --access-ttl, --refresh-ttl, --alarm-interval, "
+               "--scale ou --operators.\n";
         return 2;
     }
     options.seed = quint64(seed);
@@ -90,6 +96,7 @@ int main(int argc, char** argv) {
     options.refreshTtlSeconds = int(refreshTtl);
     options.alarmIntervalMs = int(alarmInterval * 1000);
     options.scale = int(scale);
+    options.shiftOperators = int(operators);
 
     if (parser.isSet(QStringLiteral("tls-cert")) != parser.isSet(QStringLiteral("tls-key"))) {
         err << "--tls-cert e --tls-key vão juntos.\n";

@@ -10,13 +10,13 @@
 #include "app_state/app_services.h"
 #include "config/credential_store.h"
 #include "demo_server_process.h"
+#include "headless_platform.h"
 #include "operator_robot.h"
 #include "platform/allocator.h"
 #include "process_stats.h"
 #include "services/async.h"
 #include "shell/main_window.h"
 #include "soak_monitor.h"
-#include "soak_platform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,7 +30,7 @@
 #include <memory>
 
 using namespace korva;
-using namespace korva::soak;
+using namespace korva::tools;
 
 namespace {
 
@@ -120,7 +120,10 @@ int main(int argc, char* argv[]) {
     const int duration = minutes > 0 ? minutes * 60 : seconds;
 
     DemoServerProcess server;
-    if (!server.start(parser.value(QStringLiteral("server")), alarmInterval, quint64(seed), 30000)) {
+    if (!server.start(parser.value(QStringLiteral("server")),
+                      {QStringLiteral("--alarm-interval"), QString::number(alarmInterval),
+                       QStringLiteral("--seed"), QString::number(seed)},
+                      30000)) {
         std::fprintf(stderr, "%s\n", qPrintable(server.error()));
         return 2;
     }
@@ -133,7 +136,7 @@ int main(int argc, char* argv[]) {
         alarmInterval, qPrintable(server.admin().login), qPrintable(server.admin().empresa));
     std::fflush(stdout);
 
-    SoakPlatform platform;
+    HeadlessPlatform platform;
     AppHost host;
     host.platform = platform.platform();
     // No keychain service on a build machine; the session stays in memory.

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace korva::soak {
+namespace korva::tools {
 
 namespace {
 // How long the operator looks at an occurrence before concluding it, and at an empty queue.
@@ -85,4 +85,4 @@ QCoro::Task<> OperatorRobot::work(qint64 id) {
     m_window.router().go(routes::dashboard);
 }
 
-} // namespace korva::soak
+} // namespace korva::tools

@@ -12,7 +12,7 @@ class AppServices;
 class MainWindow;
 } // namespace korva
 
-namespace korva::soak {
+namespace korva::tools {
 
 // An operator at the console for as long as the soak runs: signs in on the login screen's behalf,
 // then takes every open occurrence ("Atender" and its lock, through AppServices, with the
@@ -56,4 +56,4 @@ private:
     QString m_fatalError;
 };
 
-} // namespace korva::soak
+} // namespace korva::tools

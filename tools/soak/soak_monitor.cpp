@@ -1,6 +1,6 @@
 #include "soak_monitor.h"
 
-namespace korva::soak {
+namespace korva::tools {
 
 SoakMonitor::SoakMonitor(Limits limits, FILE* out)
     : m_limits(limits)
@@ -51,4 +51,4 @@ QStringList SoakMonitor::verdict() {
     return failures;
 }
 
-} // namespace korva::soak
+} // namespace korva::tools

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <functional>
 
-namespace korva::soak {
+namespace korva::tools {
 
 // The soak's figures over time: one line per report, and the verdict on growth at the end.
 class SoakMonitor {
@@ -45,4 +45,4 @@ private:
     QList<Sample> m_samples;
 };
 
-} // namespace korva::soak
+} // namespace korva::tools

@@ -37,11 +37,12 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
     , m_ws(std::make_unique<WebSocketService>(*m_api, *m_clock))
     , m_fileDialogs(dependencies.fileDialogs)
     , m_fileManager(dependencies.fileManager)
-    , m_dashboardReload(std::make_unique<CoalescedReload>([this] { return loadDashboard(); }))
-    , m_abertasReload(
-          std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("aberta")); }))
-    , m_esperaReload(
-          std::make_unique<CoalescedReload>([this] { return loadOcorrencias(QStringLiteral("espera")); }))
+    , m_dashboardReload(std::make_unique<CoalescedReload>([this] { return loadDashboard(); }, m_clock,
+                                                          dependencies.burstReloadGap))
+    , m_abertasReload(std::make_unique<CoalescedReload>(
+          [this] { return loadOcorrencias(QStringLiteral("aberta")); }, m_clock, dependencies.burstReloadGap))
+    , m_esperaReload(std::make_unique<CoalescedReload>(
+          [this] { return loadOcorrencias(QStringLiteral("espera")); }, m_clock, dependencies.burstReloadGap))
     , m_eventosReload(std::make_unique<CoalescedReload>([this] { return loadEventos(kEventosRecentes); },
                                                         m_clock, dependencies.burstReloadGap))
     , m_conexoesReload(std::make_unique<CoalescedReload>([this] { return loadConexoes(); }, m_clock,
@@ -176,15 +177,22 @@ void AppServices::markUpdated() {
     m_ultimaAtualizacao = m_clock->now();
 }
 
+bool AppServices::heldByColleague(const OcorrenciaModel& ocorrencia) const {
+    return ocorrencia.operador_travado_id && (!m_me || *ocorrencia.operador_travado_id != m_me->id);
+}
+
 std::optional<OcorrenciaModel> AppServices::ocorrenciaParaAtender() const {
-    if (m_ocorrencias.isEmpty())
-        return m_alertaAtual;
-    const std::optional<qint64> meuId = m_me ? std::optional<qint64>(m_me->id) : std::nullopt;
     for (const OcorrenciaModel& ocorrencia : m_ocorrencias) {
-        if (!ocorrencia.operador_travado_id || ocorrencia.operador_travado_id == meuId)
+        if (!heldByColleague(ocorrencia))
             return ocorrencia;
     }
-    return m_ocorrencias.first();
+    // An alert the list does not show yet is nobody's.
+    const bool listada =
+        m_alertaAtual && std::any_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
+                                     [this](const OcorrenciaModel& o) { return o.id == m_alertaAtual->id; });
+    if (m_alertaAtual && !listada)
+        return m_alertaAtual;
+    return std::nullopt;
 }
 
 void AppServices::clearCompanyState() {

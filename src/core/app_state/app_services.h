@@ -49,8 +49,9 @@ public:
         AlertService* alerts = nullptr; // the process-wide AlertService when unset
         std::shared_ptr<FileDialogs> fileDialogs = {};
         std::shared_ptr<FileManager> fileManager = {};
-        // The least time between two reloads of the events and of the connections, which messages
-        // may ask for many times a second (a storm of panel reports, thousands of keepalives).
+        // The least time between two reloads of a shared list that messages reload (the dashboard,
+        // both occurrence lists, the events, the connections), which they may ask for many times a
+        // second: a storm of alarms, of panel reports, of lock changes, thousands of keepalives.
         std::chrono::milliseconds burstReloadGap{1000};
     };
 
@@ -96,9 +97,12 @@ public:
 
     // When the shared state last came in from the server (a list loaded or a message received).
     const std::optional<QDateTime>& ultimaAtualizacao() const { return m_ultimaAtualizacao; }
-    // The occurrence to offer the operator: the first open one that nobody else holds, the head of
-    // the queue when all are held, else the latest alert.
+    // The occurrence to offer the operator: the first open one that nobody else holds, else the
+    // latest alert when the list does not show it yet. None when colleagues hold every one: taking
+    // it would only meet their lock.
     std::optional<OcorrenciaModel> ocorrenciaParaAtender() const;
+    // Locked by another operator (of this company or not).
+    bool heldByColleague(const OcorrenciaModel& ocorrencia) const;
     // The occurrence last offered in the "Ocorrência pendente" prompt: asked once while it stays
     // pending, however often the dashboard is built again; forgotten once it leaves the open list
     // (held, concluded), so it is offered again when it comes back, and with the company's data.

@@ -133,10 +133,18 @@ QCoro::Task<OcorrenciaModel> AppServices::fetchOcorrencia(int id) {
 
 QCoro::Task<OcorrenciaModel> AppServices::travarOcorrencia(int id, bool forcar) {
     const nlohmann::json body = {{"forcar", forcar}};
-    const ApiResponse response = co_await m_api->post(path("/ocorrencias/%1/travar", id), body);
+    std::optional<ApiResponse> response;
+    try {
+        response = co_await m_api->post(path("/ocorrencias/%1/travar", id), body);
+    } catch (const ApiException& error) {
+        // Held elsewhere while the list said free: the list is stale, and the prompt reads it.
+        if (error.statusCode() == 409)
+            detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload after a lock conflict");
+        throw;
+    }
     // Held from here on, even when the answer cannot be read: logout and close give it back.
     m_locksHeld.insert(id);
-    co_return recordOf<OcorrenciaModel>(response);
+    co_return recordOf<OcorrenciaModel>(*response);
 }
 
 QCoro::Task<> AppServices::liberarOcorrencia(int id) {

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace korva {
 
 namespace {
@@ -42,10 +44,18 @@ void setText(QLabel* label, const QString& text) {
 QString nomeOuContaDashboard(const OcorrenciaModel& o) {
     return o.cliente_nome ? *o.cliente_nome : o.codigo_conta;
 }
+
+QString jaEmAtendimento(qint64 id, const std::optional<QString>& por) {
+    return QStringLiteral("#%1 já está em atendimento por %2")
+        .arg(id)
+        .arg(por.value_or(DashboardPage::tr("outro operador")));
+}
 } // namespace
 
-DashboardPage::DashboardPage(UiContext& context, const RouteParams&, QWidget* parent)
+DashboardPage::DashboardPage(UiContext& context, const RouteParams& params, QWidget* parent)
     : Page(context, parent) {
+    if (const std::optional<int> ocupada = params.intParam(QString::fromLatin1(kOcupadaId)))
+        m_ocupada = jaEmAtendimento(*ocupada, params.textParam(QString::fromLatin1(kOcupadaPor)));
     setObjectName(QStringLiteral("DashboardPage"));
     const AppColors& colors = AppTheme::current();
     setupFrame(tr("KORVA — Dashboard"));
@@ -207,8 +217,19 @@ QCoro::Task<> DashboardPage::_load() {
     QPointer<DashboardPage> self(this);
     ++m_loadsRunning;
     co_await services().reloadCompanyState();
-    if (self)
-        --self->m_loadsRunning;
+    if (!self)
+        co_return;
+    --m_loadsRunning;
+    // Back from an occurrence a colleague had taken: once the fresh lists are drawn.
+    sayOcupadaUnlessOffered();
+}
+
+void DashboardPage::sayOcupadaUnlessOffered() {
+    // After the prompt check that this turn's redraw scheduled.
+    QTimer::singleShot(0, this, [this] {
+        if (m_ocupada && !m_openPrompt && isShownPage())
+            snackBar().showMessage(*std::exchange(m_ocupada, std::nullopt));
+    });
 }
 
 void DashboardPage::onNotification(const WsNotification& notification) {
@@ -312,10 +333,14 @@ void DashboardPage::checkPrompt(qint64 seenId) {
 
 void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
     const qint64 id = ocorrencia.id;
-    auto* dialog = new ConfirmDialog(this, tr("Ocorrência pendente"),
-                                     QStringLiteral("#") + QString::number(id) + QStringLiteral(" — ") +
-                                         nomeOuContaDashboard(ocorrencia) + u'\n' + ocorrencia.tipo,
-                                     tr("Atender"), ConfirmDialog::Tone::Normal);
+    // The one a colleague took first comes before the one offered instead.
+    const QString antes =
+        m_ocupada ? *std::exchange(m_ocupada, std::nullopt) + QStringLiteral("\n\n") : QString();
+    auto* dialog =
+        new ConfirmDialog(this, tr("Ocorrência pendente"),
+                          antes + QStringLiteral("#") + QString::number(id) + QStringLiteral(" — ") +
+                              nomeOuContaDashboard(ocorrencia) + u'\n' + ocorrencia.tipo,
+                          tr("Atender"), ConfirmDialog::Tone::Normal);
     dialog->setObjectName(QStringLiteral("ocorrenciaPendenteDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->cancelButton()->setText(tr("Depois"));
@@ -333,7 +358,8 @@ void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
         if (result != QDialog::Accepted || !isShownPage())
             return;
         services().atenderOcorrenciaAlarm(id, QStringLiteral("aviso Ocorrência pendente"));
-        router().go(routes::ocorrenciaDetalhe(id));
+        // A lock that meets a colleague's brings the operator back here, to the next one.
+        router().go(routes::ocorrenciaDetalhe(id), {{QString::fromLatin1(kDoAviso), true}});
     });
     dialog->open();
     dialog->confirmButton()->setFocus();
@@ -345,15 +371,22 @@ void DashboardPage::_closeResolvedDialog() {
     const qint64 id = *m_openPromptId;
     const AppServices& app = services();
     for (const OcorrenciaModel& ocorrencia : app.ocorrencias()) {
-        if (ocorrencia.id == id)
+        if (ocorrencia.id != id)
+            continue;
+        // Taken by a colleague meanwhile: the next free one is offered instead, with a word on it.
+        if (!app.heldByColleague(ocorrencia))
             return;
+        m_ocupada = jaEmAtendimento(id, ocorrencia.operador_travado_nome);
+        break;
     }
-    if (app.alertaAtual() && app.alertaAtual()->id == id)
+    if (!m_ocupada && app.alertaAtual() && app.alertaAtual()->id == id)
         return;
     QPointer<ConfirmDialog> prompt = m_openPrompt;
     m_openPromptId.reset();
     m_openPrompt.clear();
     prompt->reject();
+    if (m_ocupada)
+        sayOcupadaUnlessOffered();
 }
 
 } // namespace korva

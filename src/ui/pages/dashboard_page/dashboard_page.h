@@ -34,6 +34,12 @@ public:
 
     void refresh() override;
 
+    // Navigation extras. The occurrence screen opened from the prompt gets kDoAviso; when a colleague
+    // holds it, it comes back here with kOcupadaId and kOcupadaPor (the colleague's name).
+    static constexpr const char* kDoAviso = "do_aviso";
+    static constexpr const char* kOcupadaId = "ocupada_id";
+    static constexpr const char* kOcupadaPor = "ocupada_por";
+
     // The occurrence whose prompt is open, and the last one prompted (tests, diagnostics).
     std::optional<qint64> openPromptId() const { return m_openPromptId; }
     std::optional<qint64> lastPromptedId() const;
@@ -50,6 +56,8 @@ private:
     // Goes to `route` when the operator may open `moduleKey`, otherwise says why not.
     void _irPara(const QString& route, const QString& moduleKey);
     void _closeResolvedDialog();
+    // Shows the colleague's occurrence line on its own when no prompt took it.
+    void sayOcupadaUnlessOffered();
     void onNotification(const WsNotification& notification);
     void render();
     void renderEventos();
@@ -63,6 +71,8 @@ private:
     QPointer<ConfirmDialog> m_openPrompt;
     std::optional<qint64> m_scheduledCheck;
     int m_loadsRunning = 0;
+    // "#id já está em atendimento por X": shown atop the next prompt, or alone when none follows.
+    std::optional<QString> m_ocupada;
 
     NoticeCard* m_offline;
     NoticeCard* m_outraEmpresa;

@@ -1,5 +1,6 @@
 #include "pages/ocorrencia_detalhe_page/ocorrencia_detalhe_page.h"
 #include "config/route_paths.h"
+#include "pages/dashboard_page/dashboard_page.h"
 
 #include "app_state/app_services.h"
 #include "components/notice_card.h"
@@ -66,7 +67,8 @@ QCoro::Task<> resolverEEsquecerAlerta(AppServices* app, int id, QString descrica
 
 OcorrenciaDetalhePage::OcorrenciaDetalhePage(UiContext& context, const RouteParams& params, QWidget* parent)
     : Page(context, parent)
-    , m_id(params.intParam(QStringLiteral("id"))) {
+    , m_id(params.intParam(QStringLiteral("id")))
+    , m_doAviso(params.getParam(QString::fromLatin1(DashboardPage::kDoAviso)).toBool()) {
     setObjectName(QStringLiteral("OcorrenciaDetalhePage"));
     const AppColors& colors = AppTheme::current();
     TopBar* bar = setupFrame(tr("Ocorrência #") + (m_id ? QString::number(*m_id) : QString()));
@@ -379,6 +381,16 @@ QCoro::Task<> OcorrenciaDetalhePage::_carregar(int id, quint64 geracao) {
             if (!current())
                 co_return;
             m_ocorrencia = atual;
+            if (m_doAviso) {
+                // Taken from the prompt, but a colleague was first: back to the next one.
+                QVariantMap extra;
+                extra.insert(QString::fromLatin1(DashboardPage::kOcupadaId), id);
+                if (atual.operador_travado_nome)
+                    extra.insert(QString::fromLatin1(DashboardPage::kOcupadaPor),
+                                 *atual.operador_travado_nome);
+                router().go(routes::dashboard, extra);
+                co_return;
+            }
         } else if (falha) {
             // Without the lock nobody may act on it from here: two operators could dispatch at once.
             m_lockError = errorText(falha);

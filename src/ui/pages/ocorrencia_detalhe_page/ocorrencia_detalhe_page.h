@@ -84,6 +84,8 @@ private:
     void render();
 
     std::optional<int> m_id;
+    // Opened with "Atender" on the dashboard's prompt.
+    bool m_doAviso = false;
     bool m_loading = true;
     std::optional<OcorrenciaModel> m_ocorrencia;
     bool m_lockHeld = false;

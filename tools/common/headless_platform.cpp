@@ -1,42 +1,42 @@
-#include "soak_platform.h"
+#include "headless_platform.h"
 
 #include "platform/clock.h"
 #include "platform/no_haptics.h"
 #include "platform/qt_system_beep.h"
 
-namespace korva::soak {
+namespace korva::tools {
 
-SoakAudioPlayer::~SoakAudioPlayer() {
+HeadlessAudioPlayer::~HeadlessAudioPlayer() {
     setLooping(false);
 }
 
-QCoro::Task<bool> SoakAudioPlayer::play(Source, bool loop) {
+QCoro::Task<bool> HeadlessAudioPlayer::play(Source, bool loop) {
     if (loop)
         ++m_audio->sirenStarts;
     setLooping(loop);
     co_return true;
 }
 
-QCoro::Task<> SoakAudioPlayer::stop() {
+QCoro::Task<> HeadlessAudioPlayer::stop() {
     setLooping(false);
     co_return;
 }
 
-void SoakAudioPlayer::release() {
+void HeadlessAudioPlayer::release() {
     setLooping(false);
 }
 
-void SoakAudioPlayer::setLooping(bool looping) {
+void HeadlessAudioPlayer::setLooping(bool looping) {
     if (looping != m_looping)
         m_audio->loopsSounding += looping ? 1 : -1;
     m_looping = looping;
 }
 
-std::unique_ptr<AudioPlayer> SoakAudio::create() {
-    return std::make_unique<SoakAudioPlayer>(shared_from_this());
+std::unique_ptr<AudioPlayer> HeadlessAudio::create() {
+    return std::make_unique<HeadlessAudioPlayer>(shared_from_this());
 }
 
-Platform SoakPlatform::platform() const {
+Platform HeadlessPlatform::platform() const {
     Platform platform;
     // The system clock is process-wide and never deleted.
     platform.clock = std::shared_ptr<Clock>(&Clock::system(), [](Clock*) {});
@@ -47,4 +47,4 @@ Platform SoakPlatform::platform() const {
     return platform;
 }
 
-} // namespace korva::soak
+} // namespace korva::tools

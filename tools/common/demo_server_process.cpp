@@ -3,7 +3,7 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
-namespace korva::soak {
+namespace korva::tools {
 
 DemoServerProcess::DemoServerProcess(QObject* parent)
     : QObject(parent) {
@@ -15,19 +15,16 @@ DemoServerProcess::~DemoServerProcess() {
     stop();
 }
 
-bool DemoServerProcess::start(const QString& program, int alarmIntervalSeconds, quint64 seed,
-                              int startLimitMs) {
-    m_process.start(program,
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--alarm-interval"),
-                     QString::number(alarmIntervalSeconds), QStringLiteral("--seed"), QString::number(seed)});
+bool DemoServerProcess::start(const QString& program, const QStringList& options, int startLimitMs) {
+    m_process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + options);
     if (!m_process.waitForStarted(startLimitMs)) {
         m_error = QStringLiteral("could not start %1: %2").arg(program, m_process.errorString());
         return false;
     }
     QDeadlineTimer deadline(startLimitMs);
-    while ((m_baseUrl.isEmpty() || m_admin.login.isEmpty()) && running() && !deadline.hasExpired())
+    while (!m_loginsEnded && running() && !deadline.hasExpired())
         m_process.waitForReadyRead(100); // reads through readOutput()
-    if (m_baseUrl.isEmpty() || m_admin.login.isEmpty()) {
+    if (m_baseUrl.isEmpty() || m_admin.login.isEmpty() || !m_loginsEnded) {
         m_error = running() ? QStringLiteral("the demo back end printed no address and logins in time")
                             : QStringLiteral("the demo back end ended at start");
         return false;
@@ -55,7 +52,7 @@ void DemoServerProcess::readOutput() {
 }
 
 void DemoServerProcess::readLine(const QString& line) {
-    if (!m_admin.login.isEmpty()) {
+    if (m_loginsEnded) {
         // "GET /dashboard → 200": one per answer.
         m_requests += line.contains(u'→');
         return;
@@ -64,17 +61,31 @@ void DemoServerProcess::readLine(const QString& line) {
         m_baseUrl = line.mid(10).trimmed();
         return;
     }
+    static const QLatin1String simKeyLabel("X-Sim-Key: ");
+    if (const qsizetype at = line.indexOf(simKeyLabel); at >= 0) {
+        m_simKey = line.mid(at + simKeyLabel.size()).trimmed().toLatin1();
+        return;
+    }
     if (line.startsWith(QLatin1String("Empresas e logins"))) {
         m_inLogins = true;
         return;
     }
     if (!m_inLogins)
         return;
+    // The table ends with an empty line.
+    if (line.trimmed().isEmpty()) {
+        m_loginsEnded = !m_logins.isEmpty();
+        return;
+    }
     // "  central-sul         admin       <senha>            administrador"
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     const QStringList parts = line.trimmed().split(spaces);
-    if (parts.size() >= 4 && parts.mid(3).join(u' ') == QLatin1String("administrador"))
-        m_admin = Login{parts[0], parts[1], parts[2]};
+    if (parts.size() < 4 || parts[0] == QLatin1String("empresa"))
+        return;
+    const Login login{parts[0], parts[1], parts[2]};
+    m_logins.append(login);
+    if (m_admin.login.isEmpty() && parts.mid(3).join(u' ') == QLatin1String("administrador"))
+        m_admin = login;
 }
 
-} // namespace korva::soak
+} // namespace korva::tools

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-namespace korva::soak {
+namespace korva::tools {
 
 // What this process holds right now, read from /proc (Linux only).
 struct ProcessStats {
@@ -20,4 +20,4 @@ void countQObjects();
 ProcessStats readStats();
 ProcessStats readStats(qint64 pid);
 
-} // namespace korva::soak
+} // namespace korva::tools

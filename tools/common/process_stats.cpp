@@ -9,7 +9,7 @@
 // Qt's table of hooks for debugging tools: exported by QtCore, declared only in a private header.
 extern Q_DECL_IMPORT quintptr qtHookData[];
 
-namespace korva::soak {
+namespace korva::tools {
 
 namespace {
 
@@ -77,4 +77,4 @@ ProcessStats readStats(qint64 pid) {
     return readProc(QStringLiteral("/proc/") + QString::number(pid));
 }
 
-} // namespace korva::soak
+} // namespace korva::tools

@@ -6,18 +6,18 @@
 
 #include <memory>
 
-namespace korva::soak {
+namespace korva::tools {
 
-class SoakAudio;
+class HeadlessAudio;
 
-// A sound output without a device (a soak runs on machines without one): it plays at once and
+// A sound output without a device (simulations run on machines without one): it plays at once and
 // keeps only what a report needs, so hours of sirens cost no memory.
-class SoakAudioPlayer : public AudioPlayer {
+class HeadlessAudioPlayer : public AudioPlayer {
     Q_OBJECT
 public:
-    explicit SoakAudioPlayer(std::shared_ptr<SoakAudio> audio)
+    explicit HeadlessAudioPlayer(std::shared_ptr<HeadlessAudio> audio)
         : m_audio(std::move(audio)) {}
-    ~SoakAudioPlayer() override;
+    ~HeadlessAudioPlayer() override;
 
     void setVolume(float) override {}
     QCoro::Task<bool> play(Source source, bool loop) override;
@@ -26,11 +26,11 @@ public:
 
 private:
     void setLooping(bool looping);
-    std::shared_ptr<SoakAudio> m_audio;
+    std::shared_ptr<HeadlessAudio> m_audio;
     bool m_looping = false;
 };
 
-class SoakAudio : public AudioPlayerFactory, public std::enable_shared_from_this<SoakAudio> {
+class HeadlessAudio : public AudioPlayerFactory, public std::enable_shared_from_this<HeadlessAudio> {
     Q_OBJECT
 public:
     std::unique_ptr<AudioPlayer> create() override;
@@ -41,8 +41,8 @@ public:
     int loopsSounding = 0;
 };
 
-// Counts what would be shown; the desktop's notification service is not part of a soak.
-class SoakNotifier : public Notifier {
+// Counts what would be shown; the desktop's notification service is not part of a simulation.
+class HeadlessNotifier : public Notifier {
 public:
     bool initialize() override { return true; }
     void show(int, const QString&, const QString&) override { ++shown; }
@@ -54,11 +54,11 @@ public:
 };
 
 // The real clock, beep and haptics of the desktop host; the audio and notifier above.
-struct SoakPlatform {
-    std::shared_ptr<SoakAudio> audio = std::make_shared<SoakAudio>();
-    std::shared_ptr<SoakNotifier> notifier = std::make_shared<SoakNotifier>();
+struct HeadlessPlatform {
+    std::shared_ptr<HeadlessAudio> audio = std::make_shared<HeadlessAudio>();
+    std::shared_ptr<HeadlessNotifier> notifier = std::make_shared<HeadlessNotifier>();
 
     Platform platform() const;
 };
 
-} // namespace korva::soak
+} // namespace korva::tools
