@@ -392,17 +392,20 @@ void TestDashboardPage::aColleagueFirstLeadsToTheNextFreeOne() {
              qPrintable(texto));
 
     // The list was stale: "Atender" meets a lock. Back to the dashboard, offered the next one.
+    shell.server().clearPrepared();
+    serveOcorrencias(shell, json::array({ocorrenciaJson(711, QStringLiteral("Loja Centro"), 50, now, emUso),
+                                         ocorrenciaJson(712, QStringLiteral("Farmácia Lima"), 40, now, emUso),
+                                         ocorrenciaJson(713, QStringLiteral("Padaria Sol"), 30, now)}));
     shell.server().respondNext("POST", QStringLiteral("/ocorrencias/712/travar"), 1, 409,
                                R"({"detail":"Ocorrência em atendimento por Outro Operador."})");
     shell.server().respondNext(
-        "GET", QStringLiteral("/ocorrencias/712"), 1, 200,
+        "GET", QStringLiteral("/ocorrencias/712"), 2, 200,
         QByteArray::fromStdString(
             ocorrenciaJson(712, QStringLiteral("Farmácia Lima"), 40, now, emUso).dump()));
     page->openPrompt()->confirmButton()->click();
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
     page = qobject_cast<DashboardPage*>(shell.page());
     QVERIFY(page);
-    lista(ocorrenciaJson(711, QStringLiteral("Loja Centro"), 50, now, emUso));
     QTRY_COMPARE(page->openPromptId(), std::optional<qint64>(713));
     texto.clear();
     for (const QLabel* label : page->openPrompt()->findChildren<QLabel*>())
@@ -417,7 +420,7 @@ void TestDashboardPage::aColleagueFirstLeadsToTheNextFreeOne() {
     shell.server().respondNext("POST", QStringLiteral("/ocorrencias/713/travar"), 1, 409,
                                R"({"detail":"Em uso."})");
     shell.server().respondNext(
-        "GET", QStringLiteral("/ocorrencias/713"), 1, 200,
+        "GET", QStringLiteral("/ocorrencias/713"), 2, 200,
         QByteArray::fromStdString(ocorrenciaJson(713, QStringLiteral("Padaria Sol"), 30, now, emUso).dump()));
     page->openPrompt()->confirmButton()->click();
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/ocorrenciaDetalhe?id=713"));
