@@ -151,7 +151,12 @@ private Q_SLOTS:
         const QString liberar = QStringLiteral("/ocorrencias/%1/liberar").arg(id);
         QCOMPARE(shell.server().requestCount(liberar, "POST"), 0);
 
+        // Its answer comes late; meanwhile the session's signal reaches the console a second time.
+        shell.server().delayNext("POST", liberar, 1, 500);
         shell.window->closeWithoutAsking();
+        shell.window->closeWithoutAsking();
+        QVERIFY(shell.window->isVisible());
+        QVERIFY(!shell.window->isEnabled());
         QTRY_VERIFY(!shell.window->isVisible());
         QCOMPARE(shell.server().requestCount(liberar, "POST"), 1);
         QVERIFY(!shell.app().hasHeldLocks());

@@ -129,13 +129,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closed once the locks are back (or 2 s passed): nobody else finds them taken by a console
     // that is gone.
     event->ignore();
-    m_locksReleased = true;
+    if (m_releasingLocks)
+        return;
+    m_releasingLocks = true;
     setEnabled(false);
     detach(
         [](QPointer<MainWindow> window, AppServices* app) -> QCoro::Task<> {
             co_await app->releaseHeldLocks(std::chrono::seconds(2));
-            if (window)
-                window->close();
+            if (!window)
+                co_return;
+            window->m_locksReleased = true;
+            window->close();
         }(QPointer<MainWindow>(this), &services),
         "window close: releasing locks");
 }

@@ -52,6 +52,9 @@ private:
     QWidget* m_host;
     QVBoxLayout* m_hostLayout;
     std::unique_ptr<UiContext> m_context;
+    // The held locks are being given back (the window closes when that ends): a second close
+    // (the session's SIGTERM reaching both korva processes) must not cut that short.
+    bool m_releasingLocks = false;
     bool m_locksReleased = false;
     // Closing needs no question any more (answered "Fechar", the session ends, the application quits).
     bool m_closeApproved = false;
