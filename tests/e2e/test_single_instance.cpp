@@ -88,28 +88,30 @@ private Q_SLOTS:
     }
 
     // Starts at the same moment (a double click, autostart and the operator) agree on one, also
-    // over a stale socket.
+    // over a stale socket. A few rounds: a lost race does not show every time.
     void racingStartsAgreeOnOne() {
-        qputenv("XDG_SESSION_ID", "s-race");
-        QProcess& killed = start();
-        QVERIFY(waitForLine(killed, "primary"));
-        ::kill(pid_t(killed.processId()), SIGKILL);
-        QVERIFY(killed.waitForFinished(5000));
+        for (int round = 0; round < 3; ++round) {
+            qputenv("XDG_SESSION_ID", "s-race-" + QByteArray::number(round));
+            QProcess& killed = start();
+            QVERIFY(waitForLine(killed, "primary"));
+            ::kill(pid_t(killed.processId()), SIGKILL);
+            QVERIFY(killed.waitForFinished(5000));
 
-        QList<QProcess*> racing;
-        for (int i = 0; i < 4; ++i)
-            racing.append(&start());
-        const auto said = [&](const QByteArray& line) {
-            return int(std::count_if(racing.cbegin(), racing.cend(),
-                                     [&](QProcess* p) { return linesOf(*p).contains(line); }));
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(said("primary") + said("secondary"), 4, 20000);
-        QCOMPARE(said("primary"), 1);
-        for (QProcess* p : std::as_const(racing)) {
-            if (linesOf(*p).contains("secondary")) {
-                QTRY_COMPARE(p->state(), QProcess::NotRunning);
-                QCOMPARE(p->exitStatus(), QProcess::NormalExit);
-                QCOMPARE(p->exitCode(), 0);
+            QList<QProcess*> racing;
+            for (int i = 0; i < 4; ++i)
+                racing.append(&start());
+            const auto said = [&](const QByteArray& line) {
+                return int(std::count_if(racing.cbegin(), racing.cend(),
+                                         [&](QProcess* p) { return linesOf(*p).contains(line); }));
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(said("primary") + said("secondary"), 4, 20000);
+            QCOMPARE(said("primary"), 1);
+            for (QProcess* p : std::as_const(racing)) {
+                if (linesOf(*p).contains("secondary")) {
+                    QTRY_COMPARE(p->state(), QProcess::NotRunning);
+                    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+                    QCOMPARE(p->exitCode(), 0);
+                }
             }
         }
     }
