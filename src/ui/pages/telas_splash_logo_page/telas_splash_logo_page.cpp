@@ -92,7 +92,8 @@ TelasSplashLogoPage::TelasSplashLogoPage(UiContext& context, const RouteParams&,
         reiniciado->setWordWrap(true);
         reiniciado->setAlignment(Qt::AlignHCenter);
         layout->addSpacing(8);
-        layout->addWidget(reiniciado, 0, Qt::AlignHCenter);
+        // The whole width, centred text: a wrapped label squeezed to its first line's width loses the rest.
+        layout->addWidget(reiniciado);
     }
     layout->addSpacing(24);
     layout->addWidget(new Dots(body()), 0, Qt::AlignHCenter);
