@@ -117,8 +117,9 @@ int runConsole(int argc, char* argv[]) {
     if (!instance.claim())
         return 0;
     QPointer<QWidget> mainWindow;
-    QObject::connect(&instance, &korva::SingleInstance::activationRequested, &app,
-                     [&mainWindow] { korva::SingleInstance::bringToFront(mainWindow); });
+    QObject::connect(
+        &instance, &korva::SingleInstance::activationRequested, &app,
+        [&mainWindow](const QByteArray& token) { korva::SingleInstance::bringToFront(mainWindow, token); });
     // The session ends, Ctrl+C, the supervisor passes on a stop: closed without a question, held
     // locks back first, status 0.
     korva::QuitSignals quitSignals;

@@ -1,6 +1,7 @@
 // A stand-in for the console in test_single_instance: claims the instance as korva does and says
 // what happened on stdout ("primary" / "secondary", then "activated restored" for every later
-// start). Its window starts minimised, as an operator may have left the console.
+// start, and "token T" when that start passed the desktop's activation token T). Its window starts minimised,
+// as an operator may have left the console.
 #include "services/single_instance.h"
 
 #include <QApplication>
@@ -24,10 +25,13 @@ int main(int argc, char* argv[]) {
     }
     QWidget window;
     window.showMinimized();
-    QObject::connect(&instance, &korva::SingleInstance::activationRequested, &app, [&window] {
-        korva::SingleInstance::bringToFront(&window);
-        say(window.isMinimized() || !window.isVisible() ? "activated minimised" : "activated restored");
-    });
+    QObject::connect(
+        &instance, &korva::SingleInstance::activationRequested, &app, [&window](const QByteArray& token) {
+            korva::SingleInstance::bringToFront(&window, token);
+            say(window.isMinimized() || !window.isVisible() ? "activated minimised" : "activated restored");
+            if (!token.isEmpty())
+                say(("token " + token).constData());
+        });
     say("primary");
     return QApplication::exec();
 }

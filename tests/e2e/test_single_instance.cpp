@@ -55,13 +55,27 @@ private Q_SLOTS:
         QVERIFY(waitForLine(first, "primary"));
         QVERIFY(QFile::exists(korva::SingleInstance::defaultName()));
 
+        // Started by a Wayland desktop, it hands its activation token on; a malformed one is not.
+        qputenv("XDG_ACTIVATION_TOKEN", "kwin-4711_TIME0");
         QProcess& second = start();
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(linesOf(second), QByteArrayList{"secondary"});
         QVERIFY(waitForLine(first, "activated restored"));
+        QVERIFY(waitForLine(first, "token kwin-4711_TIME0"));
         QCOMPARE(first.state(), QProcess::Running);
+
+        qputenv("XDG_ACTIVATION_TOKEN", "two words");
+        QProcess& third = start();
+        QVERIFY(third.waitForFinished(10000));
+        QCOMPARE(third.exitCode(), 0);
+        QTRY_COMPARE(linesOf(first).count("activated restored"), 2);
+        const QByteArrayList lines = linesOf(first);
+        QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                               [](const QByteArray& l) { return l.startsWith("token"); }),
+                 1);
+        qunsetenv("XDG_ACTIVATION_TOKEN");
 
         qputenv("XDG_SESSION_ID", "s-other-desktop");
         QProcess& elsewhere = start();

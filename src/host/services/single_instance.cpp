@@ -3,12 +3,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include <algorithm>
 
 #ifdef Q_OS_WIN
 #include "win32/session.h"
@@ -21,12 +24,20 @@ namespace korva {
 namespace {
 Q_LOGGING_CATEGORY(lcInstance, "korva.instance")
 
-constexpr char kActivate[] = "activate\n";
+// "activate", then a space and the desktop's activation token when this start got one.
+constexpr char kActivate[] = "activate";
 constexpr char kAnswer[] = "ok\n";
+constexpr qsizetype kMaxToken = 255;
 // Long enough for a console busy painting; a start never waits more than a few seconds in all.
 constexpr int kConnectMs = 1000;
 constexpr int kAnswerMs = 2000;
 constexpr int kLockMs = 5000;
+
+// A Wayland activation token is printable ASCII; anything else is not passed on.
+bool plausibleToken(const QByteArray& token) {
+    return !token.isEmpty() && token.size() <= kMaxToken &&
+           std::all_of(token.cbegin(), token.cend(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
 
 // Beside the socket on Unix; Windows' pipe names have no folder, the lock goes to the temp folder.
 QString lockPathFor(const QString& name) {
@@ -93,7 +104,13 @@ bool SingleInstance::activateRunning() const {
 #ifdef Q_OS_WIN
     win32::allowAnyForeground();
 #endif
-    socket.write(kActivate);
+    // The desktop gave this start the right to take the front (Wayland's xdg-activation); the
+    // running console needs it to be allowed to.
+    QByteArray request = kActivate;
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (plausibleToken(token))
+        request += ' ' + token;
+    socket.write(request + '\n');
     socket.waitForBytesWritten(kConnectMs);
     // The answer says the request was read. A console too busy to answer in time is still running:
     // this start ends anyway.
@@ -102,9 +119,13 @@ bool SingleInstance::activateRunning() const {
     return true;
 }
 
-void SingleInstance::bringToFront(QWidget* window) {
+void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationToken) {
     if (!window)
         return;
+    // Qt's Wayland window takes the token from there when it asks to be activated.
+    if (plausibleToken(activationToken) &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
     window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     window->show();
     window->raise();
@@ -115,17 +136,22 @@ void SingleInstance::onConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            constexpr qint64 maxLine = qint64(sizeof(kActivate)) + kMaxToken + 1;
             if (!socket->canReadLine()) {
                 // Whatever this is, it is not our request.
-                if (socket->bytesAvailable() > qint64(sizeof(kActivate)))
+                if (socket->bytesAvailable() > maxLine)
                     socket->abort();
                 return;
             }
-            const QByteArray line = socket->readLine(sizeof(kActivate) + 1);
-            if (line == kActivate) {
-                socket->write(kAnswer);
-                socket->flush();
-                Q_EMIT activationRequested();
+            const QByteArray line = socket->readLine(maxLine + 1);
+            if (line.endsWith('\n')) {
+                const QByteArrayList words = line.chopped(1).split(' ');
+                if (words.first() == kActivate && words.size() <= 2) {
+                    const QByteArray token = words.size() == 2 ? words.at(1) : QByteArray();
+                    socket->write(kAnswer);
+                    socket->flush();
+                    Q_EMIT activationRequested(plausibleToken(token) ? token : QByteArray());
+                }
             }
             socket->disconnectFromServer();
         });

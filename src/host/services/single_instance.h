@@ -32,12 +32,14 @@ public:
     const QString& name() const { return m_name; }
 
     // What activationRequested() does to the console's window: shown as the operator left it, only
-    // no longer minimised, raised and activated. Nothing when there is no window (yet).
-    static void bringToFront(QWidget* window);
+    // no longer minimised, raised and activated (with the later start's activation token on
+    // Wayland). Nothing when there is no window (yet).
+    static void bringToFront(QWidget* window, const QByteArray& activationToken = {});
 
 Q_SIGNALS:
-    // Another start asked for this console's window.
-    void activationRequested();
+    // Another start asked for this console's window; `activationToken` is the desktop's permission
+    // it was started with (XDG_ACTIVATION_TOKEN), if any.
+    void activationRequested(const QByteArray& activationToken);
 
 private:
     // Connects to a running instance and hands it the request; false when nobody answered.
