@@ -61,6 +61,12 @@ int main(int argc, char* argv[]) {
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    // Its own desktop session's single-instance socket: a console running on this desktop must not
+    // be the one that answers.
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // The console itself, as its supervising parent starts it (korva's own start as that parent
+    // comes before it and is not measured).
+    env.insert(QStringLiteral("KORVA_SUPERVISED"), QStringLiteral("1"));
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("KORVA_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));

@@ -16,6 +16,7 @@ packages=(
   fonts-inter
   g++-mingw-w64-x86-64
   curl openssl
+  dpkg-dev desktop-file-utils appstream  # the Linux package: dpkg-shlibdeps, its checks (scripts/check-package.sh)
   clang libclang-rt-14-dev  # libFuzzer targets (fuzz/)
 )
 

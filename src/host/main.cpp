@@ -1,19 +1,27 @@
-// korva: the console's executable. Owns the process, the main window's placement and the event
-// loop; everything else is the application module (korva_ui).
+// korva: the console's executable. Started by the operator (or the desktop) it is the supervising
+// parent (supervisor/supervisor.h), which runs it again as the console: that one owns the process,
+// the main window's placement and the event loop; everything else is the application module
+// (korva_ui).
 #include "app.h"
 #include "config/keychain_credential_store.h"
 #include "platform/allocator.h"
 #include "platform/host_platform.h"
+#include "platform/run_key_autostart.h"
+#include "platform/xdg_autostart.h"
 #include "services/desktop_url_launcher.h"
 #include "services/process_file_manager.h"
 #include "services/qt_clipboard.h"
 #include "services/qt_file_dialogs.h"
+#include "services/quit_signals.h"
+#include "services/single_instance.h"
+#include "supervisor/supervisor.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -59,14 +67,30 @@ public:
         return false;
     }
 };
+
+int runConsole(int argc, char* argv[]);
 } // namespace
 
 int main(int argc, char* argv[]) {
     korva::tuneAllocator();
 #ifdef Q_OS_WIN
     korva::win32::attachConsole();
+#endif
+    if (!korva::Supervisor::isConsoleProcess())
+        return korva::runSupervisor(argc, argv);
+    return runConsole(argc, argv);
+}
+
+namespace {
+int runConsole(int argc, char* argv[]) {
+#ifdef Q_OS_WIN
     const korva::win32::ComApartment com;
 #endif
+    // Read once; nothing the console starts inherits them.
+    const std::optional<QDateTime> restartedAfterCrash = korva::Supervisor::restartedAfterCrash();
+    qunsetenv(korva::Supervisor::kSupervisedVariable);
+    qunsetenv(korva::Supervisor::kCrashTimeVariable);
+
     QApplication app(argc, argv);
     FirstFrameProbe firstFrame;
     if (qEnvironmentVariableIntValue("KORVA_EXIT_AFTER_FIRST_FRAME") == 1)
@@ -88,6 +112,19 @@ int main(int argc, char* argv[]) {
     app.installNativeEventFilter(&titleBarFilter);
 #endif
 
+    // A console already runs in this desktop session: it comes to the front, this start ends.
+    korva::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+    QPointer<QWidget> mainWindow;
+    QObject::connect(
+        &instance, &korva::SingleInstance::activationRequested, &app,
+        [&mainWindow](const QByteArray& token) { korva::SingleInstance::bringToFront(mainWindow, token); });
+    // The session ends, Ctrl+C, the supervisor passes on a stop: closed without a question, held
+    // locks back first, status 0.
+    korva::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &korva::QuitSignals::received, &app, [] { korva::quitWithoutAsking(); });
+
     korva::AppHost host;
     host.platform = korva::createHostPlatform();
     host.credentials = std::make_shared<korva::KeychainCredentialStore>();
@@ -95,7 +132,14 @@ int main(int argc, char* argv[]) {
     host.fileManager = std::make_shared<korva::ProcessFileManager>();
     host.urlLauncher = std::make_shared<korva::DesktopUrlLauncher>();
     host.clipboard = std::make_shared<korva::QtClipboard>();
-    host.showWindow = [](QWidget& window) {
+#ifdef Q_OS_WIN
+    host.autostart = std::make_shared<korva::RunKeyAutostart>();
+#else
+    host.autostart = std::make_shared<korva::XdgAutostart>();
+#endif
+    host.restartedAfterCrash = restartedAfterCrash;
+    host.showWindow = [&mainWindow](QWidget& window) {
+        mainWindow = &window;
         window.setWindowTitle(QStringLiteral("KORVA"));
         // The icon is the module's resource, registered by now.
         const QIcon icon(QStringLiteral(":/icons/korva.png"));
@@ -116,3 +160,4 @@ int main(int argc, char* argv[]) {
     korva::run(host, args);
     return QApplication::exec();
 }
+} // namespace

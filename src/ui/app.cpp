@@ -5,6 +5,7 @@
 #include "config/settings_store.h"
 #include "platform/clock.h"
 #include "platform/file_dialogs.h"
+#include "services/alarm_journal.h"
 #include "services/alert_service.h"
 #include "services/async.h"
 #include "services/background_monitor_service.h"
@@ -37,6 +38,8 @@ QCoro::Task<> startUp(AppHost* host) {
     }
 
     AlertService::install(host->platform);
+    if (host->restartedAfterCrash)
+        AlertService::I().journal().consoleRestarted(*host->restartedAfterCrash);
     AppServices::Dependencies dependencies;
     dependencies.settings = settings;
     dependencies.credentials = host->credentials;
@@ -47,8 +50,10 @@ QCoro::Task<> startUp(AppHost* host) {
     AppServices* services = co_await AppServices::init(std::move(dependencies));
 
     // The window lives until it is closed; closing it ends the event loop and the process.
-    auto* window = new MainWindow(*services, *host->platform.clock, host->urlLauncher, host->clipboard);
+    auto* window =
+        new MainWindow(*services, *host->platform.clock, host->urlLauncher, host->clipboard, host->autostart);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->context().restartedAfterCrash = host->restartedAfterCrash;
     window->router().start();
     window->ensurePolished();
     if (host->showWindow)
@@ -73,6 +78,18 @@ void run(AppHost& host, const QStringList& args) {
     AppHost* hostPtr = &host;
     // Start once the event loop runs, so every wait of the start-up has a loop to resume on.
     QTimer::singleShot(0, qApp, [hostPtr] { detach(runStartUp(hostPtr), "start-up"); });
+}
+
+void quitWithoutAsking() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<MainWindow*>(widget)) {
+            // Closed once the locks are back; the event loop ends with it (also when it was hidden).
+            QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);
+            window->closeWithoutAsking();
+            return;
+        }
+    }
+    QCoreApplication::quit();
 }
 
 } // namespace korva

@@ -2,15 +2,18 @@
 
 #include "platform/platform.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
 namespace korva {
 
+class Autostart;
 class Clipboard;
 class CredentialStore;
 class FileDialogs;
@@ -26,6 +29,9 @@ struct AppHost {
     std::shared_ptr<FileManager> fileManager;
     std::shared_ptr<UrlLauncher> urlLauncher;
     std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Autostart> autostart;
+    // This run is the console started again after a crash at that time (splash and alarm journal).
+    std::optional<QDateTime> restartedAfterCrash;
     // Called once with the main window when its first frame is ready; the host places, decorates
     // and shows it.
     std::function<void(QWidget& window)> showWindow;
@@ -36,5 +42,9 @@ struct AppHost {
 // the main window to `host.showWindow`. The arguments are accepted and ignored. When start-up
 // fails the event loop ends with status 1. `host` must outlive the event loop.
 void run(AppHost& host, const QStringList& args);
+
+// Ends the run as when the desktop session ends: the main window closes without asking, held locks
+// go back first (bounded), then the event loop ends. Safe at any time (also during start-up).
+void quitWithoutAsking();
 
 } // namespace korva

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "errors.h"
 #include "fake_clock.h"
 #include "platform/audio_player.h"
+#include "platform/autostart.h"
 #include "platform/haptics.h"
 #include "platform/notifier.h"
 #include "platform/platform.h"
@@ -149,6 +151,24 @@ public:
         }
         return std::nullopt;
     }
+};
+
+// The system's autostart setting as a flag; `failure`, when set, is why every change fails.
+class FakeAutostart : public Autostart {
+public:
+    bool isEnabled() const override {
+        ++reads;
+        return enabled;
+    }
+    void setEnabled(bool on) override {
+        if (!failure.isEmpty())
+            throw KorvaError(failure);
+        enabled = on;
+    }
+
+    bool enabled = false;
+    QString failure;
+    mutable int reads = 0;
 };
 
 // Every platform service as a fake, with a FakeClock.

@@ -26,7 +26,7 @@ ShellFixture::ShellFixture(demo::DemoOptions demoOptions, std::shared_ptr<AudioP
     // The session operations point the client at the built-in default: here, this demo back end.
     qputenv("KORVA_BASE_URL", services.demo.server.baseUrl().toUtf8());
     DialogAnswers::reset();
-    window = std::make_unique<MainWindow>(app(), services.clock, urlLauncher);
+    window = std::make_unique<MainWindow>(app(), services.clock, urlLauncher, nullptr, autostart);
     window->resize(1024, 720);
     window->show();
 }

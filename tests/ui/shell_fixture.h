@@ -34,6 +34,7 @@ struct ShellFixture {
 
     ServicesFixture services;
     std::shared_ptr<FakeUrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
+    std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
     std::unique_ptr<MainWindow> window;
 
     AppServices& app() { return *services.services; }

@@ -2,6 +2,7 @@
 #include "app_state/app_services.h"
 #include "components/snack_bar.h"
 #include "config/settings_store.h"
+#include "pages/telas_splash_logo_page/telas_splash_logo_page.h"
 #include "run_task.h"
 #include "services/api_client.h"
 #include "services/websocket_service.h"
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void splash_data();
     void splash();
     void splashWaitsForAServerOutOfReach();
+    void splashAfterACrash();
     void expiredSessionGoesToTheLogin();
     void loginPrefillsTheLastSession();
     void loginErrorsInRed_data();
@@ -99,6 +101,22 @@ void TestAccountScreens::splash() {
     QTRY_COMPARE(shell.router().location(), endsOn);
     QCOMPARE(shell.app().isLoggedIn(), tokens == QLatin1String("valid"));
     QCOMPARE(shell.app().me().has_value(), tokens == QLatin1String("valid"));
+}
+
+// The console started again by its supervisor after a crash says so while the session is resumed.
+void TestAccountScreens::splashAfterACrash() {
+    ShellFixture shell;
+    shell.services.signIn(1);
+    shell.go(QStringLiteral("/"));
+    QVERIFY(!shell.page()->findChild<QLabel*>(QStringLiteral("splashReiniciado")));
+
+    shell.window->context().restartedAfterCrash = QDateTime(QDate(2026, 3, 2), QTime(14, 7, 31));
+    shell.go(QStringLiteral("/"));
+    auto* notice = shell.page()->findChild<QLabel*>(QStringLiteral("splashReiniciado"));
+    QVERIFY(notice);
+    QCOMPARE(notice->text(), QStringLiteral("O console foi reiniciado após uma falha às 14:07"));
+    shell.services.clock.advance(TelasSplashLogoPage::delay);
+    QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
 }
 
 // A restart while the server is away keeps the session: the splash says so, tries again with a

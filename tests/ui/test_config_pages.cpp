@@ -276,6 +276,39 @@ private Q_SLOTS:
         QVERIFY(!page->notificacoes()->isChecked());
     }
 
+    // "Iniciar com o computador" shows the system's setting, read again whenever the screen is
+    // shown; a change the system refuses is said, and the switch goes back to the truth.
+    void autostartSwitchFollowsTheSystem() {
+        ShellFixture shell;
+        shell.login(2);
+        FakeAutostart& autostart = *shell.autostart;
+        auto* page = static_cast<LiveNotificacoesPage*>(shell.go(routes::liveNotificacoes));
+        QVERIFY(page->inicioAutomatico());
+        QVERIFY(!page->inicioAutomatico()->isChecked());
+
+        page->inicioAutomatico()->click();
+        QVERIFY(autostart.enabled);
+        QVERIFY(page->inicioAutomatico()->isChecked());
+
+        // Removed by hand meanwhile: off when the screen is shown again.
+        autostart.enabled = false;
+        shell.window->hide();
+        shell.window->show();
+        QVERIFY(!page->inicioAutomatico()->isChecked());
+        autostart.enabled = true;
+        page = static_cast<LiveNotificacoesPage*>(shell.go(routes::liveNotificacoes));
+        QVERIFY(page->inicioAutomatico()->isChecked());
+
+        autostart.failure = QStringLiteral("não foi possível apagar korva.desktop (Permissão negada)");
+        page->inicioAutomatico()->click();
+        QVERIFY(autostart.enabled);
+        QVERIFY(page->inicioAutomatico()->isChecked());
+        QCOMPARE(shell.window->snackBar().current()->text,
+                 QStringLiteral("Não foi possível alterar o início automático: não foi possível apagar "
+                                "korva.desktop (Permissão negada)"));
+        QCOMPARE(shell.window->snackBar().current()->kind, SnackBar::Kind::Error);
+    }
+
     // An empty folder: the note, and "Testar som" plays the built-in siren. A file dropped in the
     // folder: "Atualizar lista" lists it, choosing it moves the mark and "Som em uso" at once.
     void soundCardChoosesAmongTheFolderFiles() {

@@ -2,6 +2,7 @@
 #include "app_state/app_services.h"
 #include "components/app_drawer.h"
 #include "components/busy_button.h"
+#include "components/dialog_answers.h"
 #include "components/notice_card.h"
 #include "components/snack_bar.h"
 #include "components/top_bar.h"
@@ -661,6 +662,8 @@ void TestOcorrenciaDetalhePage::releaseOnLeaving() {
         shell.go(QStringLiteral("/liveEspera"));
     } else {
         shell.window->show();
+        // Signed in, closing asks first: "Fechar".
+        DialogAnswers::setNextConfirm(true);
         shell.window->close();
         QTRY_VERIFY(!shell.window->isVisible());
     }

@@ -106,10 +106,12 @@ template <class T> T* find(QWidget& root, const QString& name) {
 
 struct Session {
     test::ServicesFixture fixture;
+    // Shows the "Iniciar com o computador" switch.
+    std::shared_ptr<test::FakeAutostart> autostart = std::make_shared<test::FakeAutostart>();
     MainWindow window;
 
     Session()
-        : window(*fixture.services, fixture.clock) {
+        : window(*fixture.services, fixture.clock, nullptr, nullptr, autostart) {
         // login() points the client at the built-in default: here, this demo back end.
         qputenv("KORVA_BASE_URL", fixture.demo.server.baseUrl().toUtf8());
         window.resize(1280, 800);
@@ -613,6 +615,21 @@ void renderTheme(bool dark) {
         waitUntil(
             [&] { return find<QPushButton>(*splash, QStringLiteral("splashIrParaLogin"))->isVisible(); });
         save(s.window, QStringLiteral("29-splash-servidor-indisponivel"));
+    }
+    {
+        // The console came back after a crash: the splash says when it failed.
+        Session s;
+        s.window.context().restartedAfterCrash = QDateTime(QDate(2026, 3, 2), QTime(14, 7));
+        s.go(QStringLiteral("/"));
+        save(s.window, QStringLiteral("71-splash-reiniciado"));
+
+        ConfirmDialog fechar(&s.window, QStringLiteral("Fechar o console"), MainWindow::closeQuestion(2),
+                             QStringLiteral("Fechar"), ConfirmDialog::Tone::Destructive,
+                             QStringLiteral("Minimizar"));
+        fechar.adjustSize();
+        fechar.show();
+        save(fechar, QStringLiteral("72-dialogo-fechar-console"));
+        fechar.hide();
     }
 }
 

@@ -86,6 +86,9 @@ public:
     const std::optional<OcorrenciaModel>& alertaAtual() const { return m_alertaAtual; }
     bool alertaAtivo() const { return m_alertaAtivo; }
     bool alarmeAtendido() const { return m_alarmeAtendido; }
+    // The open occurrences, and the alert, that the operator's acknowledgement does not cover: what
+    // sounds (or would, with the sound on) until "Atender".
+    int ocorrenciasAguardandoAtendimento() const;
     bool fcmServidorConfigurado() const { return m_fcmServidorConfigurado; }
     bool fcmDispositivoRegistrado() const { return m_fcmDispositivoRegistrado; }
     const std::optional<QString>& alertSoundsDirectory() const { return m_alertSoundsDirectory; }

@@ -170,6 +170,17 @@ bool AppServices::atendimentoCobreTudo() const {
                        [this](const OcorrenciaModel& o) { return m_atendidas.contains(o.id); });
 }
 
+int AppServices::ocorrenciasAguardandoAtendimento() const {
+    const auto aguarda = [this](const OcorrenciaModel& o) { return !m_atendidas.contains(o.id); };
+    int count = int(std::count_if(m_ocorrencias.cbegin(), m_ocorrencias.cend(), aguarda));
+    // The alert before the list that will hold it has come in.
+    if (m_alertaAtual && aguarda(*m_alertaAtual) &&
+        std::none_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
+                     [this](const OcorrenciaModel& o) { return o.id == m_alertaAtual->id; }))
+        ++count;
+    return count;
+}
+
 void AppServices::forgetOfferedWhenGone() {
     if (!m_ocorrenciaOferecida)
         return;

@@ -180,6 +180,10 @@ void AlarmJournal::channelRestored() {
     record(QStringLiteral("canal_restabelecido"), {});
 }
 
+void AlarmJournal::consoleRestarted(const QDateTime& crashedAt) {
+    record(QStringLiteral("console_reiniciado"), {{QStringLiteral("falha_em"), journalTimestamp(crashedAt)}});
+}
+
 void AlarmJournal::record(const QString& fact, const Fields& fields) {
     QDateTime time = m_now();
     if (!time.isValid())

@@ -67,6 +67,8 @@ public:
     void soundRestored();
     void channelLost(const QString& reason);
     void channelRestored();
+    // This run is a console started again after the previous one failed at `crashedAt`.
+    void consoleRestarted(const QDateTime& crashedAt);
 
     void record(const QString& fact, const Fields& fields);
 

@@ -13,7 +13,7 @@
 namespace korva {
 
 ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QString& text,
-                             const QString& confirmLabel, Tone tone)
+                             const QString& confirmLabel, Tone tone, const QString& cancelLabel)
     : QDialog(parent) {
     setObjectName(QStringLiteral("confirmDialog"));
     setWindowTitle(title);
@@ -42,7 +42,7 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    m_cancel = new QPushButton(tr("Cancelar"), this);
+    m_cancel = new QPushButton(cancelLabel, this);
     m_cancel->setObjectName(QStringLiteral("dialogCancel"));
     m_cancel->setProperty("variant", QStringLiteral("text"));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -59,11 +59,11 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& title, const QStrin
 }
 
 QCoro::Task<bool> ConfirmDialog::ask(QWidget* parent, QString title, QString text, QString confirmLabel,
-                                     Tone tone) {
+                                     Tone tone, QString cancelLabel) {
     DialogAnswers::record(title);
     if (const std::optional<bool> prepared = DialogAnswers::takeConfirm())
         co_return *prepared;
-    auto* dialog = new ConfirmDialog(parent, title, text, confirmLabel, tone);
+    auto* dialog = new ConfirmDialog(parent, title, text, confirmLabel, tone, cancelLabel);
     const int result = co_await showAndWait(dialog);
     co_return result == QDialog::Accepted;
 }

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "app_state/app_services.h"
+#include "components/confirm_dialog.h"
 #include "components/snack_bar.h"
 #include "services/async.h"
 #include "shell/page.h"
@@ -9,14 +10,19 @@
 #include "shell/theme.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QShortcut>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 #include <QVBoxLayout>
 
 namespace korva {
 
 MainWindow::MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlLauncher> urlLauncher,
-                       std::shared_ptr<Clipboard> clipboard, QWidget* parent)
+                       std::shared_ptr<Clipboard> clipboard, std::shared_ptr<Autostart> autostart,
+                       QWidget* parent)
     : QWidget(parent)
     , m_router(new Router(services, appRoutes(), this))
     , m_snackBar(nullptr)
@@ -32,7 +38,7 @@ MainWindow::MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlL
     m_hostLayout->setSpacing(0);
     m_snackBar = new SnackBar(clock, this);
     m_context.reset(new UiContext{services, *m_router, clock, *m_snackBar, *this, std::move(urlLauncher),
-                                  std::move(clipboard)});
+                                  std::move(clipboard), std::move(autostart), std::nullopt});
     m_router->setContext(m_context.get());
     connect(m_router, &Router::pageChanged, this, &MainWindow::showPage);
 
@@ -46,6 +52,17 @@ MainWindow::MainWindow(AppServices& services, Clock& clock, std::shared_ptr<UrlL
         if (Page* page = currentPage())
             page->refresh();
     });
+    // Ctrl+Q on every system (QKeySequence::Quit has none on Windows): the close button.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::WindowShortcut);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+
+    // The desktop session ends: nobody is there to answer a question.
+#if QT_CONFIG(sessionmanager)
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { closeWithoutAsking(); });
+#endif
+    connect(qGuiApp, &QCoreApplication::aboutToQuit, this, [this] { m_closeApproved = true; });
 }
 
 MainWindow::~MainWindow() {
@@ -63,8 +80,48 @@ void MainWindow::changeEvent(QEvent* event) {
         page->themeChanged();
 }
 
+QString MainWindow::closeQuestion(int waiting) {
+    if (waiting <= 0)
+        return tr("Fechar o console? Novas ocorrências deixarão de tocar neste computador.");
+    if (waiting == 1)
+        return tr("Fechar o console? 1 ocorrência aguarda atendimento. Novas ocorrências deixarão de tocar "
+                  "neste computador.");
+    return tr("Fechar o console? %1 ocorrências aguardam atendimento. Novas ocorrências deixarão de tocar "
+              "neste computador.")
+        .arg(waiting);
+}
+
+void MainWindow::closeWithoutAsking() {
+    m_closeApproved = true;
+    close();
+}
+
+QCoro::Task<> MainWindow::askToClose() {
+    const QPointer<MainWindow> self(this);
+    m_askingToClose = true;
+    const QString text = closeQuestion(m_context->services.ocorrenciasAguardandoAtendimento());
+    const bool fechar = co_await ConfirmDialog::ask(this, tr("Fechar o console"), text, tr("Fechar"),
+                                                    ConfirmDialog::Tone::Destructive, tr("Minimizar"));
+    if (!self)
+        co_return;
+    m_askingToClose = false;
+    // From the event loop: an answer ready at once (the tests' prepared one) would otherwise close
+    // inside the close event that asked, where Qt ignores a second close.
+    if (fechar)
+        QMetaObject::invokeMethod(this, &MainWindow::closeWithoutAsking, Qt::QueuedConnection);
+    else
+        showMinimized();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     AppServices& services = m_context->services;
+    if (!m_closeApproved && services.isLoggedIn()) {
+        // Closing ends the alarms on this computer: asked first, minimising being the safe answer.
+        event->ignore();
+        if (!m_askingToClose)
+            detach(askToClose(), "window close: question");
+        return;
+    }
     if (m_locksReleased || !services.hasHeldLocks()) {
         QWidget::closeEvent(event);
         return;
@@ -72,13 +129,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Closed once the locks are back (or 2 s passed): nobody else finds them taken by a console
     // that is gone.
     event->ignore();
-    m_locksReleased = true;
+    if (m_releasingLocks)
+        return;
+    m_releasingLocks = true;
     setEnabled(false);
     detach(
         [](QPointer<MainWindow> window, AppServices* app) -> QCoro::Task<> {
             co_await app->releaseHeldLocks(std::chrono::seconds(2));
-            if (window)
-                window->close();
+            if (!window)
+                co_return;
+            window->m_locksReleased = true;
+            window->close();
         }(QPointer<MainWindow>(this), &services),
         "window close: releasing locks");
 }

@@ -4,6 +4,8 @@
 #include "components/snack_bar.h"
 #include "components/toggle_switch.h"
 #include "components/ui_helpers.h"
+#include "errors.h"
+#include "platform/autostart.h"
 #include "services/async.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
@@ -98,6 +100,20 @@ LiveNotificacoesPage::LiveNotificacoesPage(UiContext& context, const RouteParams
         layout->addWidget(nota);
     }
 
+    if (context.autostart) {
+        layout->addWidget(makeDivider(column));
+        m_inicioAutomatico = new ToggleSwitch;
+        m_inicioAutomatico->setObjectName(QStringLiteral("inicioAutomatico"));
+        m_inicioAutomatico->setAccessibleName(tr("Iniciar com o computador"));
+        layout->addWidget(linha(column, QString(), QColor(), tr("Iniciar com o computador"),
+                                tr("Abre o console ao entrar neste computador, para que nenhuma ocorrência "
+                                   "deixe de tocar."),
+                                m_inicioAutomatico));
+        connect(m_inicioAutomatico, &ToggleSwitch::toggled, this,
+                &LiveNotificacoesPage::alterarInicioAutomatico);
+        lerInicioAutomatico();
+    }
+
     layout->addWidget(makeDivider(column));
     layout->addWidget(linha(column, QStringLiteral("cloud_off"), StateColors::grey, tr("Push Firebase (FCM)"),
                             tr("Firebase não configurado neste build (google-services.json ausente).")));
@@ -117,6 +133,32 @@ LiveNotificacoesPage::LiveNotificacoesPage(UiContext& context, const RouteParams
 }
 
 LiveNotificacoesPage::~LiveNotificacoesPage() = default;
+
+void LiveNotificacoesPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    // The entry may have been changed outside the console (removed by hand, disabled by the desktop).
+    lerInicioAutomatico();
+}
+
+void LiveNotificacoesPage::lerInicioAutomatico() {
+    if (!m_inicioAutomatico)
+        return;
+    const QSignalBlocker quiet(m_inicioAutomatico);
+    m_inicioAutomatico->setChecked(context().autostart->isEnabled());
+}
+
+void LiveNotificacoesPage::alterarInicioAutomatico(bool on) {
+    try {
+        context().autostart->setEnabled(on);
+    } catch (const KorvaError& error) {
+        snackBar().showError(tr("Não foi possível alterar o início automático: %1").arg(error.message()));
+    } catch (const std::exception& error) {
+        snackBar().showError(
+            tr("Não foi possível alterar o início automático: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+    // What the system has now, whether or not the change went through.
+    lerInicioAutomatico();
+}
 
 void LiveNotificacoesPage::render() {
     const QSignalBlocker a(m_notificacoes);

@@ -82,6 +82,19 @@ TelasSplashLogoPage::TelasSplashLogoPage(UiContext& context, const RouteParams&,
     layout->addWidget(m_irParaLogin, 0, Qt::AlignHCenter);
     connect(m_irParaLogin, &QPushButton::clicked, this,
             [this] { detach(_irParaLogin(), "splash: to the login"); });
+    if (const std::optional<QDateTime>& falha = context.restartedAfterCrash) {
+        // The operator learns why the console came back by itself (the session is resumed as usual).
+        QLabel* reiniciado =
+            label(tr("O console foi reiniciado após uma falha às %1")
+                      .arg(falha->toLocalTime().toString(QStringLiteral("HH:mm"))),
+                  AppTheme::font(TypeStyle::bodyMedium, 600), StateColors::deepOrange, body());
+        reiniciado->setObjectName(QStringLiteral("splashReiniciado"));
+        reiniciado->setWordWrap(true);
+        reiniciado->setAlignment(Qt::AlignHCenter);
+        layout->addSpacing(8);
+        // The whole width, centred text: a wrapped label squeezed to its first line's width loses the rest.
+        layout->addWidget(reiniciado);
+    }
     layout->addSpacing(24);
     layout->addWidget(new Dots(body()), 0, Qt::AlignHCenter);
     layout->addStretch(1);

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Checks the Debian package's rules on a build tree that already exists (nothing is built):
+# CPack makes the .deb from what is built there, then its file list, its dependencies, the menu
+# entry (desktop-file-validate), the AppStream metadata (appstreamcli) and the packaged korva,
+# extracted into a temporary root, answering --version.
+#   scripts/check-package.sh [BUILD_DIR]     (default build/asan, the test command's tree)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/asan}
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+[ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build tree"
+[ -x "$build/src/host/korva" ] || fail "$build/src/host/korva is not built"
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh)"
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+debs=("$tmp"/out/korva_*_amd64.deb)
+[ -f "${debs[0]}" ] || fail "no korva_<version>_amd64.deb was made"
+deb=${debs[0]}
+
+id=br.com.korva.console
+dpkg-deb --contents "$deb" | awk '{print $6}' >"$tmp/contents"
+expected=(./usr/bin/korva
+          "./usr/share/applications/$id.desktop"
+          "./usr/share/metainfo/$id.metainfo.xml"
+          "./usr/share/icons/hicolor/scalable/apps/$id.svg")
+for size in 16 24 32 48 64 128 256; do
+  expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for f in "${expected[@]}"; do
+  grep -qxF "$f" "$tmp/contents" || fail "the package has no $f"
+done
+if grep -q 'demo' "$tmp/contents"; then fail "the demo back end is in the package"; fi
+depends=$(dpkg-deb --field "$deb" Depends)
+grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends was not computed: $depends"
+
+dpkg -x "$deb" "$tmp/root"
+desktop-file-validate "$tmp/root/usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$id.metainfo.xml" >/dev/null
+version=$(sed -n 's/^project(korva VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# No desktop is needed for it, nor wanted.
+answer=$(ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=none "$tmp/root/usr/bin/korva" --version)
+[ "$answer" = "korva $version" ] || fail "the packaged korva --version said: $answer"
+echo "package check passed: $(basename "$deb") ($(du -h "$deb" | cut -f1)), Depends: $depends"

@@ -1,0 +1,181 @@
+#include "supervisor/supervisor.h"
+
+#include "config/app_config.h"
+#include "services/quit_signals.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#endif
+
+namespace korva {
+
+namespace {
+Q_LOGGING_CATEGORY(lcSupervisor, "korva.supervisor")
+
+void printHelp() {
+    const QString help = QCoreApplication::translate(
+        "Supervisor",
+        "Uso: korva [--version] [--help]\n"
+        "Console de operação da central de monitoramento KORVA.\n"
+        "\n"
+        "  --version   mostra a versão e sai\n"
+        "  --help      mostra esta ajuda e sai\n"
+        "\n"
+        "O console é reiniciado sozinho após uma falha (até 3 vezes em 10 minutos).\n"
+        "Ambiente: KORVA_BASE_URL (endereço do servidor), KORVA_CA_BUNDLE (autoridades da empresa).\n");
+    std::fputs(help.toLocal8Bit().constData(), stdout);
+}
+
+// The last message when the console keeps failing. A desktop that is gone (the session ended)
+// has no screen for it: Qt then falls back to offscreen and nothing is shown; the message is in
+// the log either way.
+void showGiveUp(int argc, char* argv[], const QString& message) {
+#ifdef Q_OS_LINUX
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        platforms =
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? QByteArray("xcb") : QByteArray("wayland;xcb");
+    if (!platforms.contains("offscreen"))
+        qputenv("QT_QPA_PLATFORM", platforms + ";offscreen");
+#endif
+    QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        QGuiApplication::platformName() == QLatin1String("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("KORVA"), message, QMessageBox::Ok);
+    box.exec();
+}
+} // namespace
+
+Supervisor::Supervisor(QString program, QStringList arguments, RestartPolicy policy, QObject* parent)
+    : QObject(parent)
+    , m_program(std::move(program))
+    , m_arguments(std::move(arguments))
+    , m_policy(policy) {
+    m_uptime.start();
+}
+
+Supervisor::~Supervisor() = default;
+
+bool Supervisor::isConsoleProcess() {
+    return qEnvironmentVariable(kSupervisedVariable) == QLatin1String("1");
+}
+
+std::optional<QDateTime> Supervisor::restartedAfterCrash() {
+    const QDateTime time = QDateTime::fromString(qEnvironmentVariable(kCrashTimeVariable), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+void Supervisor::start() {
+    launch(std::nullopt);
+}
+
+void Supervisor::launch(std::optional<QDateTime> crashedAt) {
+    m_console = std::make_unique<QProcess>();
+    m_console->setProgram(m_program);
+    m_console->setArguments(m_arguments);
+    m_console->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_console->setInputChannelMode(QProcess::ForwardedInputChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kSupervisedVariable), QStringLiteral("1"));
+    if (crashedAt)
+        environment.insert(QString::fromLatin1(kCrashTimeVariable), crashedAt->toString(Qt::ISODateWithMs));
+    else
+        environment.remove(QString::fromLatin1(kCrashTimeVariable));
+    m_console->setProcessEnvironment(environment);
+    QProcess* console = m_console.get();
+    connect(console, &QProcess::started, this,
+            [console] { qCInfo(lcSupervisor).nospace() << "console pid " << console->processId(); });
+    connect(console, &QProcess::errorOccurred, this, [this, console](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qCCritical(lcSupervisor).noquote() << "cannot start the console:" << console->errorString();
+        m_exitStatus = 127;
+        Q_EMIT finished();
+    });
+    connect(console, &QProcess::finished, this, &Supervisor::onConsoleFinished);
+    console->start();
+}
+
+void Supervisor::onConsoleFinished(int exitCode, QProcess::ExitStatus status) {
+#ifdef Q_OS_WIN
+    m_exitStatus = exitCode;
+#else
+    // As a shell reports it: QProcess gives the signal's number for a crash.
+    m_exitStatus = status == QProcess::CrashExit ? 128 + exitCode : exitCode;
+#endif
+    const bool crashed = status == QProcess::CrashExit || exitCode != 0;
+    if (!crashed || m_stopping) {
+        qCInfo(lcSupervisor) << "console ended with status" << m_exitStatus;
+        Q_EMIT finished();
+        return;
+    }
+    const QDateTime crashedAt = QDateTime::currentDateTime();
+    qCWarning(lcSupervisor) << "console failed with status" << m_exitStatus;
+    if (m_policy.onCrash(m_uptime.elapsed()) == RestartPolicy::Decision::GiveUp) {
+        m_giveUpMessage = m_policy.giveUpMessage();
+        qCCritical(lcSupervisor).noquote() << m_giveUpMessage;
+        Q_EMIT finished();
+        return;
+    }
+    qCWarning(lcSupervisor) << "restarting the console in" << kRestartDelay.count() << "ms";
+    QTimer::singleShot(kRestartDelay, this, [this, crashedAt] {
+        if (m_stopping)
+            Q_EMIT finished();
+        else
+            launch(crashedAt);
+    });
+}
+
+void Supervisor::stop(int signal) {
+    m_stopping = true;
+#ifndef Q_OS_WIN
+    if (m_console && m_console->state() != QProcess::NotRunning)
+        ::kill(pid_t(m_console->processId()), signal);
+#else
+    Q_UNUSED(signal);
+#endif
+}
+
+int runSupervisor(int argc, char* argv[]) {
+    int status = 0;
+    QString giveUp;
+    {
+        QCoreApplication app(argc, argv);
+        QStringList arguments = QCoreApplication::arguments();
+        if (!arguments.isEmpty())
+            arguments.removeFirst();
+        if (arguments.contains(QLatin1String("--version"))) {
+            std::printf("korva %s\n", qPrintable(AppConfig::version()));
+            return 0;
+        }
+        if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+            printHelp();
+            return 0;
+        }
+        Supervisor supervisor(QCoreApplication::applicationFilePath(), arguments,
+                              RestartPolicy::fromEnvironment());
+        QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &QuitSignals::received, &supervisor, &Supervisor::stop);
+        QObject::connect(&supervisor, &Supervisor::finished, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        supervisor.start();
+        QCoreApplication::exec();
+        status = supervisor.exitStatus();
+        giveUp = supervisor.giveUpMessage();
+    }
+    if (!giveUp.isEmpty())
+        showGiveUp(argc, argv, giveUp);
+    return status;
+}
+
+} // namespace korva

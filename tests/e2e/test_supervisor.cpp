@@ -1,0 +1,191 @@
+// korva as a desktop runs it: the supervising parent and the console it starts, real processes
+// (offscreen) against the in-process demo back end, the session kept in a private keychain as the
+// operator's would be. A crashed console comes back signed in, three times within the window; the
+// fourth crash is the end; a deliberate end (the session's SIGTERM) is never restarted; a second
+// start hands over to the running console and ends with status 0.
+#include "config/keychain_credential_store.h"
+#include "config/settings_store.h"
+#include "demo_fixture.h"
+#include "keyring_session.h"
+#include "run_task.h"
+#include "services/api_client.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace korva;
+using namespace korva::test;
+
+namespace {
+// The console's start under the sanitizers, the splash's 2 s and the session's restore.
+constexpr int kStartMs = 60000;
+
+// The consoles the supervisor reported starting ("korva.supervisor: console pid N"), in order.
+QList<qint64> consolePids(QProcess& supervisor) {
+    QByteArray seen = supervisor.property("seen").toByteArray() + supervisor.readAllStandardError();
+    supervisor.setProperty("seen", seen);
+    QList<qint64> pids;
+    static const QRegularExpression line(QStringLiteral("console pid (\\d+)"));
+    for (auto it = line.globalMatch(QString::fromUtf8(seen)); it.hasNext();)
+        pids.append(it.next().captured(1).toLongLong());
+    return pids;
+}
+
+QString outputOf(QProcess& supervisor) {
+    consolePids(supervisor);
+    return QString::fromUtf8(supervisor.property("seen").toByteArray());
+}
+} // namespace
+
+class TestSupervisor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        if (!KeyringSession::available())
+            QSKIP("dbus-daemon or gnome-keyring-daemon is not installed (scripts/install-deps.sh)");
+        QVERIFY(m_home.isValid());
+        // The console's own folders, as it finds them without test mode.
+        const QString runtime = m_home.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        qputenv("XDG_SESSION_ID", "test-supervisor");
+        QString error;
+        QVERIFY2(m_keyring.start(&error), qPrintable(error));
+
+        m_demo = std::make_unique<DemoFixture>();
+        qputenv("KORVA_BASE_URL", m_demo->server.baseUrl().toUtf8());
+        // Signed in once, as the operator did on an earlier run: tokens in the keychain, their
+        // server in the settings file the console reads.
+        SettingsStore settings(m_home.filePath(QStringLiteral("config/KORVA/korva.ini")));
+        KeychainCredentialStore keychain;
+        std::unique_ptr<ApiClient> client =
+            runTask(ApiClient::create(processNetwork().get(), &settings, &keychain));
+        client->setBaseUrl(m_demo->server.baseUrl());
+        m_demo->signIn(*client, 1);
+        QVERIFY(!keychain.usingMemoryFallback());
+        settings.sync();
+    }
+    void cleanupTestCase() {
+        m_demo.reset();
+        m_keyring.stop();
+    }
+    void cleanup() {
+        for (auto& process : m_processes) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+        m_processes.clear();
+    }
+
+    void versionAndHelpNeedNoDesktop() {
+        QProcess korva;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        korva.setProcessEnvironment(environment);
+        korva.start(QStringLiteral(KORVA_EXECUTABLE), {QStringLiteral("--version")});
+        QVERIFY(korva.waitForFinished(30000));
+        QCOMPARE(korva.exitCode(), 0);
+        QCOMPARE(korva.readAllStandardOutput(), QByteArray("korva " KORVA_VERSION "\n"));
+        korva.start(QStringLiteral(KORVA_EXECUTABLE), {QStringLiteral("--help")});
+        QVERIFY(korva.waitForFinished(30000));
+        QCOMPARE(korva.exitCode(), 0);
+        QVERIFY(korva.readAllStandardOutput().startsWith("Uso: korva"));
+    }
+
+    // The desktop session ends (SIGTERM to korva): the console closes in order, status 0, and is
+    // not started again.
+    void deliberateEndIsNotRestarted() {
+        QProcess& korva = start();
+        QVERIFY(waitSignedIn(korva, 1));
+        ::kill(pid_t(korva.processId()), SIGTERM);
+        QVERIFY(korva.waitForFinished(30000));
+        QCOMPARE(korva.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(korva.exitCode(), 0);
+        QCOMPARE(consolePids(korva).size(), 1);
+        QTRY_COMPARE(m_demo->server.wsClientCount(), 0);
+    }
+
+    void crashesAreRestartedUntilTheLimit() {
+        QProcess& korva = start({{QStringLiteral("KORVA_RESTART_LIMIT_WINDOW_S"), QStringLiteral("60")}});
+        QVERIFY(waitSignedIn(korva, 1));
+        const qint64 first = consolePids(korva).last();
+
+        // Another start while it runs: handed over, status 0, the same console goes on.
+        QProcess& second = start();
+        QVERIFY(second.waitForFinished(kStartMs));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(consolePids(second).size(), 1);
+        QCOMPARE(consolePids(korva), QList<qint64>{first});
+
+        const QList<int> crashes = {SIGKILL, SIGSEGV, SIGKILL};
+        for (int i = 0; i < crashes.size(); ++i) {
+            ::kill(pid_t(consolePids(korva).last()), crashes.at(i));
+            QVERIFY2(waitSignedIn(korva, i + 2), qPrintable(outputOf(korva)));
+            QVERIFY(!consolePids(korva).mid(0, i + 1).contains(consolePids(korva).last()));
+        }
+        // Each restart is in the alarm journal.
+        QFile journal(m_home.filePath(QStringLiteral("data/KORVA/KORVA/registro-alarmes/alarmes.log")));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        QCOMPARE(journal.readAll().count(" console_reiniciado falha_em="), 3);
+
+        // The fourth crash within the window: no more consoles; korva ends with the crash's status.
+        ::kill(pid_t(consolePids(korva).last()), SIGKILL);
+        QVERIFY(korva.waitForFinished(kStartMs));
+        QCOMPARE(korva.exitCode(), 128 + SIGKILL);
+        QCOMPARE(consolePids(korva).size(), 4);
+        QVERIFY2(outputOf(korva).contains(QStringLiteral(
+                     "O console parou de funcionar 4 vezes em 1 minuto e não será reiniciado de novo.")),
+                 qPrintable(outputOf(korva)));
+    }
+
+private:
+    QProcess& start(const QList<QPair<QString, QString>>& extra = {}) {
+        auto korva = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The console's leaks at exit are not this test's business (the sanitizer build would end a
+        // clean exit with status 23, a crash to the supervisor).
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        for (const auto& [name, value] : extra)
+            environment.insert(name, value);
+        korva->setProcessEnvironment(environment);
+        korva->setProcessChannelMode(QProcess::SeparateChannels);
+        korva->start(QStringLiteral(KORVA_EXECUTABLE), {});
+        QProcess& started = *korva;
+        m_processes.push_back(std::move(korva));
+        return started;
+    }
+
+    // The supervisor has started its `count`th console and that one resumed the stored session
+    // (it asked who is signed in, and its real-time channel is the one open).
+    bool waitSignedIn(QProcess& korva, int count) {
+        const int meBefore = m_meBefore;
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                return consolePids(korva).size() == count && m_demo->server.wsClientCount() == 1 &&
+                       m_demo->server.requestCount(QStringLiteral("/auth/me")) > meBefore;
+            },
+            kStartMs);
+        m_meBefore = m_demo->server.requestCount(QStringLiteral("/auth/me"));
+        return ok;
+    }
+
+    QTemporaryDir m_home;
+    KeyringSession m_keyring;
+    std::unique_ptr<DemoFixture> m_demo;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    int m_meBefore = 0;
+};
+
+QTEST_GUILESS_MAIN(TestSupervisor)
+#include "test_supervisor.moc"
