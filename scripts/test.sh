@@ -26,6 +26,9 @@ cmake --build --preset asan
 
 stage "suite (asan)"
 ctest --preset asan
+
+stage "package check (asan tree)"
+scripts/check-package.sh build/asan
 [ "${KORVA_QUICK:-0}" = 1 ] && exit 0
 
 # Every fuzz target (the console's rules and decoders, the real-time path, the demo back end's

@@ -255,6 +255,32 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
     }
 
+    // A colleague's lock is known as soon as its message arrives, before the reload answers.
+    void lockMessageMarksTheHolderAtOnce() {
+        ServicesFixture f;
+        f.signIn();
+        answerReloads(f, R"([{"id":7},{"id":8}])");
+        receive(f, "ocorrencia", {{"ocorrencia_id", 8}});
+        QTRY_COMPARE(f.services->ocorrencias().size(), 2);
+        QCOMPARE(f.services->ocorrenciaParaAtender()->id, 7);
+        // Checked before the event loop runs again: the reload has not answered yet.
+        f.services->onWsNotification(WsNotification{QStringLiteral("ocorrencia_trava"),
+                                                    {{"ocorrencia_id", 7},
+                                                     {"operador_travado_id", 999},
+                                                     {"operador_travado_nome", "Outro Operador"}}});
+        QCOMPARE(f.services->ocorrencias().first().operador_travado_nome,
+                 std::optional<QString>(QStringLiteral("Outro Operador")));
+        QCOMPARE(f.services->ocorrenciaParaAtender()->id, 8);
+
+        // Given back; a malformed holder changes nothing.
+        f.services->onWsNotification(WsNotification{
+            QStringLiteral("ocorrencia_trava"), {{"ocorrencia_id", "7"}, {"operador_travado_id", nullptr}}});
+        QCOMPARE(f.services->ocorrenciaParaAtender()->id, 7);
+        f.services->onWsNotification(WsNotification{QStringLiteral("ocorrencia_trava"),
+                                                    {{"ocorrencia_id", 7}, {"operador_travado_id", "x"}}});
+        QCOMPARE(f.services->ocorrenciaParaAtender()->id, 7);
+    }
+
     void criticalEventWithEveryPreferenceOffOnlyReloads() {
         ServicesFixture f;
         f.signIn();

@@ -23,6 +23,7 @@
 #include "shell/ui_assets.h"
 #include "shift_ledger.h"
 #include "shift_robot.h"
+#include "tool_process.h"
 #include "wire_counter.h"
 
 #include <QApplication>
@@ -119,25 +120,6 @@ private:
     QNetworkAccessManager m_network;
 };
 
-void privateUserFolders(const QTemporaryDir& home) {
-    const QString root = home.path();
-    qputenv("HOME", root.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/.cache")).toUtf8());
-    const QString runtime = root + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-}
-
-// The offscreen platform says this for every dialog shown; a line per prompt would bury the report.
-QtMessageHandler g_messages = nullptr;
-void withoutDialogNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!message.contains(u"propagateSizeHints"))
-        g_messages(type, context, message);
-}
-
 class Shift {
 public:
     Shift(Options options, tools::DemoServerProcess& server)
@@ -160,7 +142,8 @@ private:
     // A short run keeps at least half of its alarms for the steady part.
     int stormSize() const { return std::min(m_options.stormAlarms, std::max(1, m_options.alarms / 2)); }
     void sample();
-    qsizetype freeOperators() const;
+    // At the dashboard with nothing offered.
+    int operatorsWithoutPrompt() const;
     // Nobody has an occurrence in hand (the away ones included).
     bool allOperatorsFree() const;
     int report();
@@ -240,9 +223,9 @@ QCoro::Task<> Shift::startConsoles() {
     }
 }
 
-qsizetype Shift::freeOperators() const {
-    return std::count_if(m_consoles.cbegin(), m_consoles.cend(),
-                         [](const auto& c) { return c->robot->free(); });
+int Shift::operatorsWithoutPrompt() const {
+    return int(std::count_if(m_consoles.cbegin(), m_consoles.cend(),
+                             [](const auto& c) { return c->robot->waitingForPrompt(); }));
 }
 
 bool Shift::allOperatorsFree() const {
@@ -254,9 +237,7 @@ void Shift::sample() {
     QList<bool> looping;
     for (const auto& console : m_consoles)
         looping << (console->platform.audio->loopsSounding > 0);
-    const auto withoutPrompt = std::count_if(m_consoles.cbegin(), m_consoles.cend(),
-                                             [](const auto& c) { return c->robot->waitingForPrompt(); });
-    m_ledger.sample(looping, int(withoutPrompt), now());
+    m_ledger.sample(looping, operatorsWithoutPrompt(), now());
 }
 
 QCoro::Task<> Shift::openAlarms() {
@@ -373,7 +354,8 @@ QCoro::Task<int> Shift::run() {
             break;
         co_await pause(500);
     }
-    if (freeOperators() > 0)
+    // Work nobody took while someone sat with nothing offered (answering a prompt is not idle).
+    if (operatorsWithoutPrompt() > 0)
         m_leftOpenWithOperatorsFree = int(m_ledger.openUnlocked().size());
     m_rssPerConsoleMb = (tools::readStats().rssMb - m_rssBeforeMb) / double(m_options.operators);
 
@@ -507,9 +489,9 @@ bool positive(const QCommandLineParser& parser, const QString& name, int* out) {
 
 int main(int argc, char* argv[]) {
     tuneAllocator();
-    g_messages = qInstallMessageHandler(withoutDialogNoise);
+    tools::hideOffscreenDialogWarnings();
     QTemporaryDir home;
-    privateUserFolders(home);
+    tools::usePrivateUserFolders(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -17,6 +17,7 @@
 #include "services/async.h"
 #include "shell/main_window.h"
 #include "soak_monitor.h"
+#include "tool_process.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -42,27 +43,6 @@ constexpr double kRssGrowthMb = 16;
 // The network manager keeps up to six connections per server, opened as the load needs them.
 constexpr int kFdGrowth = 6;
 
-// Settings, sounds folder and keychain fallbacks of this run go to a folder of its own.
-void privateUserFolders(const QTemporaryDir& home) {
-    const QString root = home.path();
-    qputenv("HOME", root.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/.cache")).toUtf8());
-    const QString runtime = root + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-}
-
-// The offscreen platform says this for every dialog shown (the dashboard's prompt); a line per
-// occurrence would bury the reports.
-QtMessageHandler g_messages = nullptr;
-void withoutDialogNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!message.contains(u"propagateSizeHints"))
-        g_messages(type, context, message);
-}
-
 bool positive(const QCommandLineParser& parser, const QString& name, int* out) {
     if (!parser.isSet(name))
         return true;
@@ -76,9 +56,9 @@ bool positive(const QCommandLineParser& parser, const QString& name, int* out) {
 int main(int argc, char* argv[]) {
     countQObjects();
     tuneAllocator(); // as the console's main does
-    g_messages = qInstallMessageHandler(withoutDialogNoise);
+    tools::hideOffscreenDialogWarnings();
     QTemporaryDir home;
-    privateUserFolders(home);
+    tools::usePrivateUserFolders(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -368,6 +368,9 @@ private:
     QCoro::Task<> _startOcorrenciaSirene();
     QCoro::Task<> _refreshAfterWsReconnect();
     void startOcorrenciaReloads();
+    // A lock change message ({ocorrencia_id, operador_travado_id, operador_travado_nome}) applied to
+    // the open list; a message without a readable id or holder changes nothing.
+    void aplicarTrava(const nlohmann::json& data);
     // Every open occurrence and the alert are covered by the operator's acknowledgement.
     bool atendimentoCobreTudo() const;
     // The offered occurrence is neither listed nor the alert any more: it is forgotten.

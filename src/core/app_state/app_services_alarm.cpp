@@ -84,6 +84,9 @@ void AppServices::onWsNotification(const WsNotification& notification) {
     } else if (kind == QLatin1String("ativacao")) {
         detach(m_alerts->alertaCritico(haptic, notif, sound), "activation alert");
     } else if (kind == QLatin1String("ocorrencia_trava")) {
+        // The new holder at once, so that no prompt offers a colleague's occurrence meanwhile; the
+        // reload still brings the whole list.
+        aplicarTrava(data);
         detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
     } else if (kind == QLatin1String("ocorrencia_status")) {
         detach(handleOcorrenciaStatus(data), "occurrence status");
@@ -93,6 +96,21 @@ void AppServices::onWsNotification(const WsNotification& notification) {
     }
     Q_EMIT changed();
     Q_EMIT notificationReceived(notification);
+}
+
+void AppServices::aplicarTrava(const nlohmann::json& data) {
+    const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
+    const nlohmann::json& holder = payload::member(data, "operador_travado_id");
+    if (!id || !(holder.is_null() || holder.is_number_integer()))
+        return;
+    for (OcorrenciaModel& ocorrencia : m_ocorrencias) {
+        if (ocorrencia.id != *id)
+            continue;
+        ocorrencia.operador_travado_id =
+            holder.is_null() ? std::nullopt : std::optional<qint64>(holder.get<qint64>());
+        ocorrencia.operador_travado_nome =
+            holder.is_null() ? std::nullopt : payload::optionalText(data, "operador_travado_nome");
+    }
 }
 
 QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data) {
