@@ -1,5 +1,6 @@
 #include "tool_process.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -30,6 +31,14 @@ void withoutDialogWarnings(QtMsgType type, const QMessageLogContext& context, co
 
 void hideOffscreenDialogWarnings() {
     g_toolMessages = qInstallMessageHandler(withoutDialogWarnings);
+}
+
+bool positiveOption(const QCommandLineParser& parser, const QString& name, int* out) {
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    *out = parser.value(name).toInt(&ok);
+    return ok && *out > 0;
 }
 
 } // namespace korva::tools

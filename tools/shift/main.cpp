@@ -477,14 +477,6 @@ int Shift::report() {
     return ok ? 0 : 1;
 }
 
-bool positive(const QCommandLineParser& parser, const QString& name, int* out) {
-    if (!parser.isSet(name))
-        return true;
-    bool ok = false;
-    *out = parser.value(name).toInt(&ok);
-    return ok && *out > 0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -521,13 +513,13 @@ int main(int argc, char* argv[]) {
     Options options;
     int minutes = 0;
     int seed = 1;
-    if (!positive(parser, QStringLiteral("operators"), &options.operators) ||
-        !positive(parser, QStringLiteral("alarms"), &options.alarms) ||
-        !positive(parser, QStringLiteral("minutes"), &minutes) ||
-        !positive(parser, QStringLiteral("seconds"), &options.seconds) ||
-        !positive(parser, QStringLiteral("rest"), &options.restSeconds) ||
-        !positive(parser, QStringLiteral("drain"), &options.drainLimitSeconds) ||
-        !positive(parser, QStringLiteral("seed"), &seed) || options.operators > 99) {
+    if (!tools::positiveOption(parser, QStringLiteral("operators"), &options.operators) ||
+        !tools::positiveOption(parser, QStringLiteral("alarms"), &options.alarms) ||
+        !tools::positiveOption(parser, QStringLiteral("minutes"), &minutes) ||
+        !tools::positiveOption(parser, QStringLiteral("seconds"), &options.seconds) ||
+        !tools::positiveOption(parser, QStringLiteral("rest"), &options.restSeconds) ||
+        !tools::positiveOption(parser, QStringLiteral("drain"), &options.drainLimitSeconds) ||
+        !tools::positiveOption(parser, QStringLiteral("seed"), &seed) || options.operators > 99) {
         std::fprintf(
             stderr,
             "Invalid --operators (1..99), --alarms, --minutes, --seconds, --rest, --drain or --seed.\n");

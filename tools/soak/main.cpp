@@ -43,14 +43,6 @@ constexpr double kRssGrowthMb = 16;
 // The network manager keeps up to six connections per server, opened as the load needs them.
 constexpr int kFdGrowth = 6;
 
-bool positive(const QCommandLineParser& parser, const QString& name, int* out) {
-    if (!parser.isSet(name))
-        return true;
-    bool ok = false;
-    *out = parser.value(name).toInt(&ok);
-    return ok && *out > 0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -89,11 +81,11 @@ int main(int argc, char* argv[]) {
     int reportEvery = 60;
     int alarmInterval = 2;
     int seed = 1;
-    if (!positive(parser, QStringLiteral("minutes"), &minutes) ||
-        !positive(parser, QStringLiteral("seconds"), &seconds) ||
-        !positive(parser, QStringLiteral("report-every"), &reportEvery) ||
-        !positive(parser, QStringLiteral("alarm-interval"), &alarmInterval) ||
-        !positive(parser, QStringLiteral("seed"), &seed)) {
+    if (!tools::positiveOption(parser, QStringLiteral("minutes"), &minutes) ||
+        !tools::positiveOption(parser, QStringLiteral("seconds"), &seconds) ||
+        !tools::positiveOption(parser, QStringLiteral("report-every"), &reportEvery) ||
+        !tools::positiveOption(parser, QStringLiteral("alarm-interval"), &alarmInterval) ||
+        !tools::positiveOption(parser, QStringLiteral("seed"), &seed)) {
         std::fprintf(stderr, "Invalid --minutes, --seconds, --report-every, --alarm-interval or --seed.\n");
         return 2;
     }
