@@ -10,6 +10,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # QtMultimedia decodes chosen sound files (mp3, ogg, flac, ...)
   pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio    # the tests' private sound server (pulseaudio -n, parec)
   dbus-daemon dbus-bin gnome-keyring                     # the tests' private keychain (D-Bus session + gnome-keyring)
+  dunst xvfb                                             # the tests' real notification server (on a virtual display)
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libvulkan-dev
   qt6-translations-l10n qt6-qpa-plugins
   qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev libsimdjson-dev
