@@ -81,5 +81,9 @@ row "shift (10 consoles, 60 alarms): longest wait with an operator offered nothi
   "$(grep -m1 '^longest wait with an operator offered nothing:' "$out/shift.out" | tr -dc '0-9.' | sed 's/\.$//')" s "<" 10
 echo "shift: $(grep -m1 '^time to take:' "$out/shift.out")"
 echo "shift: $(grep -m1 '^collisions:' "$out/shift.out"); $(grep -m1 '^requests per console per minute:' "$out/shift.out")"
-echo "shift: $(grep -m1 '^siren faults:' "$out/shift.out"); $(grep -m1 '^double conclusions:' "$out/shift.out")"
+for fault in "looping with nothing unacknowledged" "silent while something is unacknowledged" \
+             "looping while every open occurrence is held"; do
+  row "shift: siren $fault" "$(figure "$out/shift.out" "^siren $fault" "${fault##* }")" "" "<=" 0
+done
+echo "shift: $(grep -m1 '^double conclusions:' "$out/shift.out")"
 echo "dead channel noticed: 30-40 s by construction (test_websocket_service deadChannelIsNoticedAndReplaced); budget < 45 s"

@@ -4,8 +4,9 @@
 // (each its own AppServices, network access, in-memory session and offscreen main window, driven by
 // an operator robot through the screens' own prompt, lock, conclusion and hold), and M alarms opened
 // over the run: a quiet start, a storm (50 in 10 s), then a steady rate. Reports how fast alarms are
-// taken, collisions, the sirens against what each operator acknowledged, requests per console and
-// memory; exits 1 when an alarm was concluded twice or a siren did not match. Linux only (/proc).
+// taken, collisions, the sirens against what each operator acknowledged and who holds what, requests
+// per console and memory; exits 1 when an alarm was concluded twice or a siren did not match. Linux
+// only (/proc).
 #include "app_state/app_services.h"
 #include "config/credential_store.h"
 #include "config/route_paths.h"
@@ -40,6 +41,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 
 using namespace korva;
@@ -142,6 +144,10 @@ private:
     // A short run keeps at least half of its alarms for the steady part.
     int stormSize() const { return std::min(m_options.stormAlarms, std::max(1, m_options.alarms / 2)); }
     void sample();
+    // A message as one of the consoles received it (every console hears each one).
+    void heard(const WsNotification& message);
+    // The console whose operator has this id.
+    std::optional<int> consoleOf(qint64 operadorId) const;
     // At the dashboard with nothing offered.
     int operatorsWithoutPrompt() const;
     // Nobody has an occurrence in hand (the away ones included).
@@ -188,7 +194,7 @@ QCoro::Task<> Shift::startConsoles() {
             if (action == u"travar")
                 m_ledger.lockAnswered(i, id, status, now());
             else if (ok && action == u"liberar")
-                m_ledger.released(i, id);
+                m_ledger.released(i, id, now());
             else if (ok && action == u"espera")
                 m_ledger.held(i, id, now());
             else if (ok && action == u"resolver")
@@ -205,12 +211,7 @@ QCoro::Task<> Shift::startConsoles() {
         dependencies.alerts = console->alerts.get();
         console->services = co_await AppServices::create(std::move(dependencies));
         QObject::connect(console->services.get(), &AppServices::notificationReceived,
-                         [this](const WsNotification& message) {
-                             const auto id = message.payload.find("ocorrencia_id");
-                             if (message.kind == u"ocorrencia" && id != message.payload.end() &&
-                                 id->is_number_integer())
-                                 m_ledger.announced(id->get<qint64>(), now());
-                         });
+                         [this](const WsNotification& message) { heard(message); });
         console->window = std::make_unique<MainWindow>(*console->services, Clock::system());
         console->window->resize(1280, 800);
         console->window->router().start();
@@ -220,6 +221,36 @@ QCoro::Task<> Shift::startConsoles() {
                                          m_clock, Behaviour{}, m_options.seed * 1000 + quint64(i));
         detach(console->robot->run(), "shift operator");
         m_consoles.push_back(std::move(console));
+    }
+}
+
+std::optional<int> Shift::consoleOf(qint64 operadorId) const {
+    for (int i = 0; i < int(m_consoles.size()); ++i) {
+        const auto& me = m_consoles[size_t(i)]->services->me();
+        if (me && me->id == operadorId)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void Shift::heard(const WsNotification& message) {
+    const nlohmann::json& payload = message.payload;
+    const auto id = payload.find("ocorrencia_id");
+    if (id == payload.end() || !id->is_number_integer())
+        return;
+    if (message.kind == u"ocorrencia") {
+        m_ledger.announced(id->get<qint64>(), now());
+    } else if (message.kind == u"ocorrencia_trava") {
+        // No holder key says nothing; null is free (released, or the lock expired).
+        const auto holder = payload.find("operador_travado_id");
+        if (holder == payload.end())
+            return;
+        std::optional<int> console;
+        if (holder->is_number_integer())
+            console = consoleOf(holder->get<qint64>()).value_or(ShiftLedger::kOutsider);
+        else if (!holder->is_null())
+            return;
+        m_ledger.lockAnnounced(id->get<qint64>(), console, now());
     }
 }
 
@@ -419,7 +450,8 @@ int Shift::report() {
     const qint64 stormTo = std::min(now(), m_stormFrom + kStormWindowSeconds * 1000);
     const QMap<QString, double> storm = ratePerConsole(m_stormFrom, stormTo);
     const double collisionsPer100 = s.opened ? 100.0 * s.collisions / s.opened : 0;
-    const int sirenFaults = s.sirenLoopingForNothing + s.sirenSilentWhileUnacknowledged;
+    const int sirenFaults =
+        s.sirenLoopingForNothing + s.sirenSilentWhileUnacknowledged + s.sirenLoopingWhileAllHeld;
 
     std::printf("\n%-52s %10s\n", "", "value");
     const auto row = [](const char* label, const QString& value) {
@@ -442,6 +474,7 @@ int Shift::report() {
     row("double conclusions", number(s.doubleConclusions));
     row("siren looping with nothing unacknowledged", number(s.sirenLoopingForNothing));
     row("siren silent while something is unacknowledged", number(s.sirenSilentWhileUnacknowledged));
+    row("siren looping while every open occurrence is held", number(s.sirenLoopingWhileAllHeld));
     row("RSS per console (MB)", number(m_rssPerConsoleMb, 1));
 
     std::printf("\nrequests per console per minute, by endpoint  %10s %10s\n", "rest", "storm");

@@ -25,6 +25,13 @@ void ShiftLedger::announced(qint64 id, Ms when) {
         return;
     o.open = true;
     o.announcedAt = when;
+    o.freeSince = when;
+}
+
+void ShiftLedger::setHolder(Occurrence& o, std::optional<int> holder, Ms when) {
+    if (o.open && o.lockedBy && !holder)
+        o.freeSince = when;
+    o.lockedBy = holder;
 }
 
 void ShiftLedger::lockAnswered(int console, qint64 id, int status, Ms when) {
@@ -35,15 +42,15 @@ void ShiftLedger::lockAnswered(int console, qint64 id, int status, Ms when) {
     }
     if (status < 200 || status >= 300)
         return;
-    o.lockedBy = console;
+    setHolder(o, console, when);
     if (!o.firstLockAt)
         o.firstLockAt = when;
 }
 
-void ShiftLedger::released(int console, qint64 id) {
+void ShiftLedger::released(int console, qint64 id, Ms when) {
     Occurrence& o = at(id);
     if (o.lockedBy == console)
-        o.lockedBy.reset();
+        setHolder(o, std::nullopt, when);
 }
 
 void ShiftLedger::concluded(int console, qint64 id, Ms) {
@@ -57,6 +64,14 @@ void ShiftLedger::concluded(int console, qint64 id, Ms) {
 void ShiftLedger::held(int, qint64 id, Ms) {
     at(id).everHeld = true;
     close(id);
+}
+
+void ShiftLedger::lockAnnounced(qint64 id, std::optional<int> holder, Ms when) {
+    Occurrence& o = at(id);
+    // A lock heard after the conclusion or hold is an old message from a slower channel.
+    if (holder && !o.open)
+        return;
+    setHolder(o, holder, when);
 }
 
 void ShiftLedger::close(qint64 id) {
@@ -102,20 +117,37 @@ QList<qint64> ShiftLedger::openIds() const {
     return ids;
 }
 
-// Whether an open occurrence was announced after `since` (the last "Atender", or never) and at
-// least `olderThan` before `when`.
-bool ShiftLedger::unacknowledged(const Console& console, Ms since, Ms when, Ms olderThan) const {
+bool ShiftLedger::unacknowledged(const Console& console, Ms since, Ms when, Ms olderThan,
+                                 bool freeOnly) const {
     for (const Occurrence& o : m_occurrences) {
-        if (o.open && (!console.lastAck || o.announcedAt > since) && when - o.announcedAt >= olderThan)
+        if (o.open && !(freeOnly && o.lockedBy) && (!console.lastAck || o.freeSince > since) &&
+            when - o.freeSince >= olderThan)
             return true;
     }
     return false;
 }
 
+bool ShiftLedger::allOpenHeld() const {
+    bool any = false;
+    for (const Occurrence& o : m_occurrences) {
+        if (o.open && !o.lockedBy)
+            return false;
+        any |= o.open;
+    }
+    return any;
+}
+
 QString ShiftLedger::openIdsText() const {
     QStringList ids;
-    for (const qint64 id : openIds())
-        ids << QStringLiteral("#%1").arg(id);
+    for (const qint64 id : openIds()) {
+        const std::optional<int> holder = m_occurrences.value(id).lockedBy;
+        if (!holder)
+            ids << QStringLiteral("#%1").arg(id);
+        else if (*holder == kOutsider)
+            ids << QStringLiteral("#%1 (held)").arg(id);
+        else
+            ids << QStringLiteral("#%1 (console %2)").arg(id).arg(*holder + 1);
+    }
     return ids.isEmpty() ? QStringLiteral("none open") : QStringLiteral("open: ") + ids.join(u' ');
 }
 
@@ -134,24 +166,43 @@ void ShiftLedger::sample(const QList<bool>& sirenLooping, int operatorsWithoutPr
             continue;
         const bool looping = sirenLooping.at(i);
         const Ms lastAck = c.lastAck.value_or(0);
-        // Silent: something announced after the last "Atender" has had time to reach the console.
-        // Looping: nothing was announced after (or shortly before) it.
-        int kind = 0;
-        if (!looping && unacknowledged(c, lastAck, when, kGraceMs))
-            kind = 2;
-        else if (looping && !unacknowledged(c, lastAck - kSlackMs, when, 0))
-            kind = 1;
+        // Silent: something nobody holds, announced (or let go) after the last "Atender", has had
+        // time to reach the console. Looping for nothing: nothing was announced or let go after
+        // (or shortly before) it. Looping while all is held: a colleague's lock counts as taken on
+        // every console.
+        FaultKind kind = FaultKind::None;
+        if (!looping && unacknowledged(c, lastAck, when, kGraceMs, true))
+            kind = FaultKind::SilentWhileUnacknowledged;
+        else if (looping && !unacknowledged(c, lastAck - kSlackMs, when, 0, false))
+            kind = FaultKind::LoopingForNothing;
+        else if (looping && allOpenHeld())
+            kind = FaultKind::LoopingWhileAllHeld;
         if (kind != c.faultKind) {
             c.faultKind = kind;
             c.faultSince = when;
             c.faultCounted = false;
-        } else if (kind != 0 && !c.faultCounted && when - c.faultSince >= kGraceMs) {
+        } else if (kind != FaultKind::None && !c.faultCounted && when - c.faultSince >= kGraceMs) {
             c.faultCounted = true;
-            ++(kind == 1 ? m_sirenLoopingForNothing : m_sirenSilent);
+            QString what;
+            switch (kind) {
+            case FaultKind::LoopingForNothing:
+                ++m_sirenLoopingForNothing;
+                what = QStringLiteral("looping with nothing unacknowledged");
+                break;
+            case FaultKind::SilentWhileUnacknowledged:
+                ++m_sirenSilent;
+                what = QStringLiteral("silent while an occurrence is unacknowledged");
+                break;
+            case FaultKind::LoopingWhileAllHeld:
+                ++m_sirenLoopingWhileAllHeld;
+                what = QStringLiteral("looping while every open occurrence is held");
+                break;
+            case FaultKind::None:
+                break;
+            }
             m_faults << QStringLiteral("console %1: siren %2 since %3 s (last \"Atender\" at %4 s; %5)")
                             .arg(i + 1)
-                            .arg(kind == 1 ? QStringLiteral("looping with nothing unacknowledged")
-                                           : QStringLiteral("silent while an occurrence is unacknowledged"))
+                            .arg(what)
                             .arg(double(c.faultSince) / 1000.0, 0, 'f', 1)
                             .arg(c.lastAck ? QString::number(double(*c.lastAck) / 1000.0, 'f', 1)
                                            : QStringLiteral("never"))
@@ -181,6 +232,7 @@ ShiftLedger::Summary ShiftLedger::summary() const {
     s.landedReadOnly = m_landedReadOnly;
     s.sirenLoopingForNothing = m_sirenLoopingForNothing;
     s.sirenSilentWhileUnacknowledged = m_sirenSilent;
+    s.sirenLoopingWhileAllHeld = m_sirenLoopingWhileAllHeld;
     s.faults = m_faults;
     return s;
 }

@@ -13,10 +13,10 @@ namespace korva::shift {
 // Milliseconds since the run began.
 using Ms = qint64;
 
-// What happened to every occurrence during a shift, from what crossed the wire (lock, conclusion
-// and hold answers, the "ocorrencia" announcements) and what the operators did (their "Atender"),
-// and the invariants checked against it. Times are given by the caller, so the rules can be
-// tested without waiting.
+// What happened to every occurrence during a shift, from what crossed the wire (lock, release,
+// conclusion and hold answers, the "ocorrencia" and "ocorrencia_trava" announcements) and what the
+// operators did (their "Atender"), and the invariants checked against it. Times are given by the caller, so
+// the rules can be tested without waiting.
 class ShiftLedger {
 public:
     // How long the consoles may take to follow a change before a siren that does not match it is
@@ -24,6 +24,8 @@ public:
     // list the operator saw (it may still sound then, or not).
     static constexpr Ms kGraceMs = 3000;
     static constexpr Ms kSlackMs = 2000;
+    // A lock held by an operator at no console of the run.
+    static constexpr int kOutsider = -1;
 
     explicit ShiftLedger(int consoles);
 
@@ -33,9 +35,11 @@ public:
     void announced(qint64 id, Ms at);
     // Answers as the consoles received them.
     void lockAnswered(int console, qint64 id, int status, Ms at);
-    void released(int console, qint64 id);
+    void released(int console, qint64 id, Ms at);
     void concluded(int console, qint64 id, Ms at);
     void held(int console, qint64 id, Ms at);
+    // The back end announced who holds it now: a console, kOutsider, or nobody (released, expired).
+    void lockAnnounced(qint64 id, std::optional<int> holder, Ms at);
     // The operator pressed "Atender" (his console covers what it listed by then).
     void acknowledged(int console, Ms at);
     // The operator's screen was a read-only one after "Atender".
@@ -66,17 +70,20 @@ public:
         int doubleConclusions = 0;
         int sirenLoopingForNothing = 0;
         int sirenSilentWhileUnacknowledged = 0;
+        int sirenLoopingWhileAllHeld = 0;
         QStringList faults; // one line per invariant broken, with the console and the ids
     };
     Summary summary() const;
 
 private:
+    enum class FaultKind { None, LoopingForNothing, SilentWhileUnacknowledged, LoopingWhileAllHeld };
     struct Occurrence {
         bool ofRun = false;
         Ms sentAt = 0;
         Ms announcedAt = 0;
+        Ms freeSince = 0; // announced, or last let go by its holder while open
         bool open = false;
-        std::optional<int> lockedBy;
+        std::optional<int> lockedBy; // a console, or kOutsider
         std::optional<Ms> firstLockAt;
         int conclusions = 0;
         bool everHeld = false;
@@ -84,13 +91,18 @@ private:
     struct Console {
         std::optional<Ms> readyAt;
         std::optional<Ms> lastAck;
-        int faultKind = 0; // 0 none, 1 looping for nothing, 2 silent while unacknowledged
+        FaultKind faultKind = FaultKind::None;
         Ms faultSince = 0;
         bool faultCounted = false;
     };
     Occurrence& at(qint64 id) { return m_occurrences[id]; }
     void close(qint64 id);
-    bool unacknowledged(const Console& console, Ms since, Ms at, Ms olderThan) const;
+    void setHolder(Occurrence& o, std::optional<int> holder, Ms at);
+    // Whether an open occurrence became free after `since` (the last "Atender", or never) and at
+    // least `olderThan` before `at`; held ones count too unless `freeOnly`.
+    bool unacknowledged(const Console& console, Ms since, Ms at, Ms olderThan, bool freeOnly) const;
+    // At least one occurrence is open and someone holds every open one.
+    bool allOpenHeld() const;
     QString openIdsText() const;
 
     QHash<qint64, Occurrence> m_occurrences;
@@ -101,6 +113,7 @@ private:
     int m_landedReadOnly = 0;
     int m_sirenLoopingForNothing = 0;
     int m_sirenSilent = 0;
+    int m_sirenLoopingWhileAllHeld = 0;
     QStringList m_faults;
 };
 
