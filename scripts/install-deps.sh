@@ -9,6 +9,7 @@ packages=(
   qt6-websockets-dev qt6-httpserver-dev qt6-multimedia-dev qt6-svg-dev qt6-charts-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good  # QtMultimedia decodes chosen sound files (mp3, ogg, flac, ...)
   pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio    # the tests' private sound server (pulseaudio -n, parec)
+  libpulse-dev                                           # the default output's mute and volume, read from the sound server
   dbus-daemon dbus-bin gnome-keyring                     # the tests' private keychain (D-Bus session + gnome-keyring)
   dunst xvfb                                             # the tests' real notification server (on a virtual display)
   libqt6opengl6-dev libxkbcommon-dev libgl-dev libvulkan-dev

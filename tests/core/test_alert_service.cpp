@@ -2,6 +2,7 @@
 #include "fake_platform.h"
 #include "models/evento_critico.h"
 #include "run_task.h"
+#include "services/alarm_journal.h"
 #include "services/alert_service.h"
 #include "test_env.h"
 
@@ -25,6 +26,17 @@ QStringList playsOf(const FakePlatform& fake) {
     for (const auto& play : fake.audio->plays)
         plays.append(play.source + (play.loop ? QStringLiteral(":loop") : QStringLiteral(":once")));
     return plays;
+}
+
+// The fact names in the alarm journal, in order.
+QStringList journalFacts(const AlertService& alerts) {
+    QFile file(alerts.journal().currentFile());
+    QStringList facts;
+    if (!file.open(QIODevice::ReadOnly))
+        return facts;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        facts.append(line.section(u' ', 1, 1));
+    return facts;
 }
 
 struct Alerts {
@@ -217,6 +229,129 @@ private Q_SLOTS:
         t.fake.audio->setOutputProblem(problem);
         QVERIFY(!t.alerts.beeping());
         QCOMPARE(t.fake.notifier->log.size(), entries);
+    }
+
+    // A muted or turned-down output swallows the siren just like a missing one: told in its own
+    // words, with the same beep and notification while the siren is wanted, one journal line when
+    // it starts and one when it is fixed. A state the server did not give is never trusted.
+    void outputLevelProblemsAreTold_data() {
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<QString>("outputProblem");
+        QTest::addColumn<int>("issue");
+        QTest::addColumn<QString>("problem");
+        const int none = int(AlertService::SoundIssue::None);
+        const QString muted = QStringLiteral("A saída de som está no mudo.");
+        const QString low = QStringLiteral("O volume da saída de som está abaixo de 20 %.");
+        const QString noDevice = QStringLiteral("Nenhuma saída de som encontrada.");
+        QTest::newRow("muted") << true << true << 1.0 << QString() << int(AlertService::SoundIssue::Muted)
+                               << muted;
+        QTest::newRow("muted at 0 is muted")
+            << true << true << 0.0 << QString() << int(AlertService::SoundIssue::Muted) << muted;
+        QTest::newRow("5 %") << true << false << 0.05 << QString() << int(AlertService::SoundIssue::LowVolume)
+                             << low;
+        QTest::newRow("just below 20 %")
+            << true << false << 0.199 << QString() << int(AlertService::SoundIssue::LowVolume) << low;
+        QTest::newRow("20 % is enough") << true << false << 0.2 << QString() << none << QString();
+        QTest::newRow("unknown is not trusted") << false << true << 0.0 << QString() << none << QString();
+        QTest::newRow("no device comes first")
+            << true << true << 0.0 << noDevice << int(AlertService::SoundIssue::NoOutput) << noDevice;
+    }
+
+    void outputLevelProblemsAreTold() {
+        QFETCH(bool, known);
+        QFETCH(bool, muted);
+        QFETCH(double, volume);
+        QFETCH(QString, outputProblem);
+        QFETCH(int, issue);
+        QFETCH(QString, problem);
+        Alerts t;
+        test::runTask(t.alerts.init());
+        test::runTask(t.alerts.startOcorrenciaLoop(std::nullopt));
+        const qsizetype journalFrom = journalFacts(t.alerts).size();
+        QSignalSpy told(&t.alerts, &AlertService::soundProblemChanged);
+
+        t.fake.audio->setOutputProblem(outputProblem);
+        t.fake.outputLevel->set({known, muted, volume});
+        QCOMPARE(int(t.alerts.soundIssue()), issue);
+        QCOMPARE(t.alerts.soundProblem(), problem);
+        const bool failing = !problem.isEmpty();
+        QCOMPARE(told.isEmpty(), !failing);
+        QCOMPARE(t.alerts.beeping(), failing);
+        QCOMPARE(t.fake.notifier->shown(AlertService::somFalhouNotificationId).has_value(), failing);
+        if (failing)
+            QCOMPARE(t.fake.notifier->shown(AlertService::somFalhouNotificationId)->body, problem);
+
+        // Fixed: the beep and the notification go, the journal says so once.
+        t.fake.outputLevel->set({true, false, 1.0});
+        t.fake.audio->setOutputProblem(QString());
+        QCOMPARE(t.alerts.soundIssue(), AlertService::SoundIssue::None);
+        QVERIFY(!t.alerts.beeping());
+        const QStringList facts = journalFacts(t.alerts).mid(journalFrom);
+        const QStringList expected =
+            failing ? QStringList{QStringLiteral("som_falhou"), QStringLiteral("som_restabelecido")}
+                    : QStringList{};
+        QCOMPARE(facts, expected);
+        QVERIFY(t.fake.audio->sirenLooping());
+    }
+
+    // One journal line per kind of problem, however its wording or the volume moves meanwhile.
+    void sameProblemIsJournaledOnce() {
+        Alerts t;
+        const qsizetype journalFrom = journalFacts(t.alerts).size();
+        t.fake.outputLevel->set({true, false, 0.1});
+        t.fake.outputLevel->set({true, false, 0.05});
+        t.fake.outputLevel->set({true, true, 0.05});
+        t.fake.audio->setOutputProblem(QStringLiteral("A saída de som parou de reproduzir."));
+        t.fake.audio->setOutputProblem(QStringLiteral("A saída de som não pôde ser aberta."));
+        QCOMPARE(t.alerts.soundProblem(), QStringLiteral("A saída de som não pôde ser aberta."));
+        t.fake.outputLevel->set({true, false, 1.0});
+        t.fake.audio->setOutputProblem(QString());
+        QCOMPARE(journalFacts(t.alerts).mid(journalFrom),
+                 (QStringList{QStringLiteral("som_falhou"), QStringLiteral("som_falhou"),
+                              QStringLiteral("som_falhou"), QStringLiteral("som_restabelecido")}));
+    }
+
+    // A chosen file that still has to be decoded never holds the alarm up: the built-in siren
+    // sounds first and the file takes over once decoded (or the siren stays when it cannot be).
+    void undecodedFileTakesOverFromTheSiren_data() {
+        QTest::addColumn<bool>("decodable");
+        QTest::newRow("decodes") << true;
+        QTest::newRow("cannot be decoded") << false;
+    }
+
+    void undecodedFileTakesOverFromTheSiren() {
+        QFETCH(bool, decodable);
+        Alerts t;
+        const QString file = t.makeFile(QStringLiteral("sirene.mp3"));
+        t.fake.audio->undecoded.insert(file);
+        if (!decodable) {
+            t.fake.audio->undecodable.insert("RIFF", QStringLiteral("O arquivo não contém som."));
+            t.fake.audio->unplayable.insert(file);
+        }
+        QStringList seen;
+        t.fake.audio->onPlay = [&](const test::FakeAudio::Play& play) {
+            // Nothing was decoded before the siren started.
+            seen.append(play.source + (t.fake.audio->undecoded.contains(file) ? u'?' : u'!'));
+        };
+
+        test::runTask(t.alerts.startOcorrenciaLoop(file));
+        QStringList expected{QStringLiteral("builtin?")};
+        if (decodable)
+            expected.append(file + u'!');
+        QCOMPARE(seen, expected);
+        QVERIFY(t.fake.audio->sirenLooping());
+        QCOMPARE(t.fake.audio->sounding().size(), 1);
+        QCOMPARE(t.fake.audio->sounding().first()->source().filePath, decodable ? file : QString());
+        QVERIFY(!t.alerts.beeping());
+
+        // Known now: the next alarm has nothing to decode and ends on the same sound.
+        test::runTask(t.alerts.stopOcorrenciaLoop());
+        seen.clear();
+        test::runTask(t.alerts.startOcorrenciaLoop(file));
+        QCOMPARE(seen.first(), file + u'!');
+        QCOMPARE(seen.last(), decodable ? file + u'!' : QStringLiteral("builtin!"));
     }
 
     // "Testar som": heard only when the output says it consumed the sound.

@@ -3,7 +3,9 @@
 // 10 ms windows. Every other test plays into the fake player.
 #include "app_state/app_services.h"
 #include "errors.h"
+#include "fake_platform.h"
 #include "platform/audio_output.h"
+#include "platform/pulse_output_level.h"
 #include "pulse_server.h"
 #include "run_task.h"
 #include "services/alarm_journal.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace korva;
@@ -210,6 +213,114 @@ private Q_SLOTS:
         const QStringList heard = journalLines().mid(journalFrom).filter(QStringLiteral(" sirene_audivel "));
         QVERIFY2(heard.last().contains(QStringLiteral("sirene padrão")), qPrintable(heard.last()));
         f.services->atenderOcorrenciaAlarm(id, QStringLiteral("teste"));
+        QVERIFY(m_pulse.waitSilent(m_pulse.now(), 300, 3000));
+    }
+
+    // The sound server's mute and volume of the default sink, as the operator's desktop sets them.
+    void mutedOrTurnedDownOutputIsTold() {
+        test::FakePlatform fake;
+        Platform platform = fake.platform();
+        platform.audio = m_output;
+        auto level = std::make_shared<PulseOutputLevel>();
+        platform.outputLevel = level;
+        AlertService alerts(platform);
+        QTRY_VERIFY_WITH_TIMEOUT(level->state().known, kFollowLimitMs);
+        QCOMPARE(alerts.soundIssue(), AlertService::SoundIssue::None);
+        const qsizetype journalFrom = journalLines().size();
+
+        const struct {
+            QStringList command;
+            AlertService::SoundIssue issue;
+        } steps[] = {
+            {{QStringLiteral("set-sink-mute"), m_sink, QStringLiteral("1")}, AlertService::SoundIssue::Muted},
+            {{QStringLiteral("set-sink-mute"), m_sink, QStringLiteral("0")}, AlertService::SoundIssue::None},
+            {{QStringLiteral("set-sink-volume"), m_sink, QStringLiteral("5%")},
+             AlertService::SoundIssue::LowVolume},
+            {{QStringLiteral("set-sink-volume"), m_sink, QStringLiteral("100%")},
+             AlertService::SoundIssue::None},
+        };
+        for (const auto& step : steps) {
+            QElapsedTimer since;
+            since.start();
+            QVERIFY2(m_pulse.pactl(step.command), qPrintable(m_pulse.lastError()));
+            QTRY_VERIFY_WITH_TIMEOUT(alerts.soundIssue() == step.issue, kFollowLimitMs);
+            qInfo().noquote() << step.command.join(u' ') << "told in" << since.elapsed() << "ms";
+        }
+        QCOMPARE(factsSince(journalFrom),
+                 (QStringList{QStringLiteral("som_falhou"), QStringLiteral("som_restabelecido"),
+                              QStringLiteral("som_falhou"), QStringLiteral("som_restabelecido")}));
+    }
+
+    // The server's stream memory may bring the console's own stream back at 0: the siren plays to
+    // nobody, and that is told like a turned-down device.
+    void ownStreamTurnedDownIsTold() {
+        test::FakePlatform fake;
+        Platform platform = fake.platform();
+        platform.audio = m_output;
+        auto level = std::make_shared<PulseOutputLevel>();
+        platform.outputLevel = level;
+        AlertService alerts(platform);
+        QTRY_VERIFY_WITH_TIMEOUT(level->state().known, kFollowLimitMs);
+        const qint64 sent = m_pulse.now();
+        test::runTask(alerts.startOcorrenciaLoop(std::nullopt));
+        QVERIFY(m_pulse.waitAudible(sent, 3000));
+
+        QString streams;
+        QVERIFY(m_pulse.pactl(
+            {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")}, &streams));
+        const QString stream = streams.section(u'\t', 0, 0).trimmed();
+        QVERIFY2(!stream.isEmpty(), qPrintable(streams));
+        const int beeps = fake.beep->count;
+        QVERIFY(m_pulse.pactl({QStringLiteral("set-sink-input-volume"), stream, QStringLiteral("0")}));
+        QTRY_VERIFY_WITH_TIMEOUT(alerts.soundIssue() == AlertService::SoundIssue::LowVolume, kFollowLimitMs);
+        QVERIFY(fake.beep->count > beeps);
+        QVERIFY(fake.notifier->shown(AlertService::somFalhouNotificationId).has_value());
+
+        QVERIFY(m_pulse.pactl({QStringLiteral("set-sink-input-volume"), stream, QStringLiteral("100%")}));
+        QTRY_VERIFY_WITH_TIMEOUT(alerts.soundIssue() == AlertService::SoundIssue::None, kFollowLimitMs);
+        test::runTask(alerts.stopOcorrenciaLoop());
+        QVERIFY(m_pulse.waitSilent(m_pulse.now(), 300, 3000));
+    }
+
+    // A device that stops taking samples mid-siren (suspended) is one failure for as long as it
+    // lasts, never "working" again just because a reopened sink accepted its first buffer.
+    void suspendedOutputIsOneFailureUntilResumed() {
+        test::FakePlatform fake;
+        Platform platform = fake.platform();
+        platform.audio = m_output;
+        AlertService alerts(platform);
+        const qsizetype startedAt = journalLines().size();
+        const qint64 sent = m_pulse.now();
+        test::runTask(alerts.startOcorrenciaLoop(std::nullopt));
+        QVERIFY(m_pulse.waitAudible(sent, 3000));
+        QTRY_VERIFY(factsSince(startedAt).contains(QStringLiteral("sirene_audivel")));
+        QVERIFY(alerts.soundProblem().isEmpty());
+        const qsizetype journalFrom = journalLines().size();
+
+        QVERIFY2(m_pulse.pactl({QStringLiteral("suspend-sink"), m_sink, QStringLiteral("1")}),
+                 qPrintable(m_pulse.lastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts.soundProblem().isEmpty(), kFollowLimitMs + 1000);
+        qInfo().noquote() << "suspended:" << alerts.soundProblem();
+        bool cleared = false;
+        QObject::connect(&alerts, &AlertService::soundProblemChanged, &alerts,
+                         [&] { cleared = cleared || alerts.soundProblem().isEmpty(); });
+        // Longer than two rounds of reopening (every 2 s) on the suspended device.
+        QTest::qWait(5500);
+        QVERIFY(!cleared);
+        QCOMPARE(factsSince(journalFrom), QStringList{QStringLiteral("som_falhou")});
+        QVERIFY(alerts.beeping());
+
+        QVERIFY2(m_pulse.pactl({QStringLiteral("suspend-sink"), m_sink, QStringLiteral("0")}),
+                 qPrintable(m_pulse.lastError()));
+        // The monitor was suspended with its sink: its recording starts over.
+        QVERIFY2(m_pulse.record(m_sink), qPrintable(m_pulse.lastError()));
+        const qint64 resumed = m_pulse.now();
+        QVERIFY(m_pulse.waitAudible(resumed, 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(alerts.soundProblem().isEmpty(), 5000);
+        QCOMPARE(factsSince(journalFrom),
+                 (QStringList{QStringLiteral("som_falhou"), QStringLiteral("som_restabelecido")}));
+        QVERIFY(!alerts.beeping());
+        test::runTask(alerts.stopOcorrenciaLoop());
         QVERIFY(m_pulse.waitSilent(m_pulse.now(), 300, 3000));
     }
 

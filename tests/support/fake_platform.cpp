@@ -60,6 +60,7 @@ std::unique_ptr<AudioPlayer> FakeAudio::create() {
 }
 
 QCoro::Task<QString> FakeAudio::prepare(QString filePath) {
+    undecoded.remove(filePath);
     // By content: an import decodes its copy, under a name of its own.
     QFile file(filePath);
     co_return file.open(QIODevice::ReadOnly) ? undecodable.value(file.readAll()) : QString();

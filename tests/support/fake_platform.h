@@ -6,6 +6,7 @@
 #include "platform/autostart.h"
 #include "platform/haptics.h"
 #include "platform/notifier.h"
+#include "platform/output_level.h"
 #include "platform/platform.h"
 #include "platform/system_beep.h"
 
@@ -75,6 +76,7 @@ public:
 
     std::unique_ptr<AudioPlayer> create() override;
     QCoro::Task<QString> prepare(QString filePath) override;
+    bool isDecoded(const QString& filePath) const override { return !undecoded.contains(filePath); }
     QString outputProblem() const override { return m_outputProblem; }
     // What the output says is wrong (empty: sound works); tells the listeners when it changes.
     void setOutputProblem(const QString& problem);
@@ -82,6 +84,7 @@ public:
     // --- behaviour ---
     QSet<QString> unplayable;                // sources (paths, or "builtin") whose play() returns false
     QHash<QByteArray, QString> undecodable;  // file contents whose prepare() gives this reason
+    QSet<QString> undecoded;                 // paths that need a prepare() (which takes them out)
     bool silentOutput = false;               // plays start but never report audible()
     bool holdPlays = false;                  // play() waits until releaseHeld()
     bool hangStops = false;                  // stop() waits until releaseHeld()
@@ -171,6 +174,22 @@ public:
     mutable int reads = 0;
 };
 
+// The output's mute and volume as a test sets them; unknown until it does.
+class FakeOutputLevel : public OutputLevel {
+    Q_OBJECT
+public:
+    State state() const override { return m_state; }
+    void set(State state) {
+        if (state == m_state)
+            return;
+        m_state = state;
+        Q_EMIT changed();
+    }
+
+private:
+    State m_state;
+};
+
 // Every platform service as a fake, with a FakeClock.
 struct FakePlatform {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -179,7 +198,9 @@ struct FakePlatform {
     std::shared_ptr<FakeHaptics> haptics = std::make_shared<FakeHaptics>();
     std::shared_ptr<FakeNotifier> notifier = std::make_shared<FakeNotifier>();
 
-    Platform platform() const { return Platform{clock, audio, beep, haptics, notifier}; }
+    std::shared_ptr<FakeOutputLevel> outputLevel = std::make_shared<FakeOutputLevel>();
+
+    Platform platform() const { return Platform{clock, audio, beep, haptics, notifier, outputLevel}; }
 };
 
 } // namespace korva::test

@@ -54,6 +54,10 @@ public:
     // Unloads a sink loaded by start() or loadSink(). A recording of it ends first.
     bool unloadSink(const QString& name);
 
+    // Runs pactl against this server (set-sink-mute, set-sink-volume, suspend-sink, ...); with
+    // `output`, its standard output.
+    bool pactl(const QStringList& args, QString* output = nullptr);
+
     // Records the monitor of `sink`, replacing any current recording. Returns once the first
     // samples have arrived, so the timeline is covered from here on.
     bool record(const QString& sink);
@@ -92,7 +96,6 @@ private:
     };
 
     QProcessEnvironment clientEnvironment() const;
-    bool pactl(const QStringList& args, QString* output = nullptr);
     std::optional<int> findSinkModule(const QString& sink);
     void onRecorderData(std::size_t index);
     void onRecorderFinished(std::size_t index);

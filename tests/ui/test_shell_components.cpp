@@ -260,6 +260,21 @@ void TestShellComponents::soundStatusFollowsTheOutput() {
     QVERIFY(indicator && indicator->isVisible());
     shell.services.fake.audio->setOutputProblem(QString());
     QVERIFY(indicator->isHidden());
+
+    // A muted or turned-down output has its own words, on this screen as on every other.
+    shell.services.fake.outputLevel->set({true, true, 1.0});
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->view().text, QStringLiteral("Som mudo"));
+    QCOMPARE(indicator->toolTip(),
+             QStringLiteral("O alarme sonoro não está funcionando: A saída de som está no mudo."));
+    shell.services.fake.outputLevel->set({true, false, 0.05});
+    QCOMPARE(indicator->view().text, QStringLiteral("Volume baixo"));
+    page = shell.go(routes::dashboard);
+    indicator = page->findChild<SoundStatusIndicator*>(QStringLiteral("soundStatus"));
+    QVERIFY(indicator && indicator->isVisible());
+    QCOMPARE(indicator->view().text, QStringLiteral("Volume baixo"));
+    shell.services.fake.outputLevel->set({true, false, 0.8});
+    QVERIFY(indicator->isHidden());
 }
 
 void TestShellComponents::channelStatusTexts_data() {

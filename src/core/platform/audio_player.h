@@ -64,6 +64,12 @@ public:
     // Decodes a sound file ahead of its first play (kept decoded until the file changes): empty when
     // it can be played, else the reason it cannot, for the operator.
     virtual QCoro::Task<QString> prepare(QString filePath) = 0;
+    // Whether play() of this file answers without decoding it first (decoded, or known to be
+    // unplayable, and unchanged since). A factory that never decodes ahead has nothing to wait for.
+    virtual bool isDecoded(const QString& filePath) const {
+        Q_UNUSED(filePath);
+        return true;
+    }
     // Why no sound can leave the console now (no output device, an output that fails or stopped
     // consuming samples), for the operator; empty while sound works.
     virtual QString outputProblem() const = 0;

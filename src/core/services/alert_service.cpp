@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/haptics.h"
 #include "platform/notifier.h"
+#include "platform/output_level.h"
 #include "platform/system_beep.h"
 #include "services/alarm_journal.h"
 #include "services/async.h"
@@ -82,8 +83,11 @@ AlertService::AlertService(Platform platform, QObject* parent)
     registerAssets();
     QObject::connect(m_beepTimer.get(), &ClockTimer::timeout, this, &AlertService::beepOnce);
     QObject::connect(m_platform.audio.get(), &AudioPlayerFactory::outputProblemChanged, this,
-                     &AlertService::onOutputProblemChanged);
-    onOutputProblemChanged();
+                     &AlertService::onSoundChanged);
+    if (m_platform.outputLevel)
+        QObject::connect(m_platform.outputLevel.get(), &OutputLevel::changed, this,
+                         &AlertService::onSoundChanged);
+    onSoundChanged();
 }
 
 AlertService::~AlertService() = default;
@@ -151,13 +155,29 @@ QCoro::Task<> AlertService::startOcorrenciaLoop(std::optional<QString> path) {
 
     // Wanted from now on: a failing output beeps and notifies even while the sound is prepared.
     updateSilentSirenAlarm();
+    std::optional<QString> decodeFirst;
     if (const std::optional<QString> file = existingFile(path)) {
-        AudioPlayer::Source source = AudioPlayer::Source::file(*file);
-        const LoopStart started = co_await playLoop(std::move(source), generation);
-        if (!self || started != LoopStart::Failed)
-            co_return;
-        qCWarning(lcAlert) << "the chosen alert sound cannot be played; using the built-in siren";
+        if (m_platform.audio->isDecoded(*file)) {
+            AudioPlayer::Source source = AudioPlayer::Source::file(*file);
+            const LoopStart started = co_await playLoop(std::move(source), generation);
+            if (!self || started != LoopStart::Failed)
+                co_return;
+            qCWarning(lcAlert) << "the chosen alert sound cannot be played; using the built-in siren";
+        } else {
+            // Decoding may take seconds: nothing waits for it, the built-in siren sounds meanwhile.
+            decodeFirst = *file;
+        }
     }
+    QCoro::Task<> siren = startBuiltInSiren(generation);
+    co_await siren;
+    if (!self || !decodeFirst || generation != m_loopGeneration)
+        co_return;
+    QCoro::Task<> replacing = replaceWhenDecoded(*decodeFirst, generation);
+    co_await replacing;
+}
+
+QCoro::Task<> AlertService::startBuiltInSiren(quint64 generation) {
+    QPointer<AlertService> self(this);
     AudioPlayer::Source siren = AudioPlayer::Source::builtInSiren();
     const LoopStart started = co_await playLoop(std::move(siren), generation);
     if (!self || started != LoopStart::Failed)
@@ -165,6 +185,39 @@ QCoro::Task<> AlertService::startOcorrenciaLoop(std::optional<QString> path) {
     qCWarning(lcAlert) << "no alert sound can be played; falling back to the system beep";
     m_beepFallback = true;
     startBeepLoop();
+}
+
+QCoro::Task<> AlertService::replaceWhenDecoded(QString file, quint64 generation) {
+    QPointer<AlertService> self(this);
+    QString problem;
+    try {
+        problem = co_await m_platform.audio->prepare(file);
+    } catch (const std::exception& error) {
+        problem = QString::fromUtf8(error.what());
+    }
+    if (!self || generation != m_loopGeneration)
+        co_return;
+    if (!problem.isEmpty()) {
+        qCWarning(lcAlert).noquote() << "the chosen alert sound cannot be played; the built-in siren goes on:"
+                                     << problem;
+        co_return;
+    }
+    // The chosen sound is heard from here on: its own line in the journal once it sounds.
+    m_loopAudible = false;
+    AudioPlayer::Source source = AudioPlayer::Source::file(file);
+    const LoopStart started = co_await playLoop(std::move(source), generation);
+    if (!self || started == LoopStart::Superseded)
+        co_return;
+    if (started == LoopStart::Playing) {
+        if (std::exchange(m_beepFallback, false) && !m_silentSirenShown)
+            m_beepTimer->stop();
+        co_return;
+    }
+    qCWarning(lcAlert) << "the chosen alert sound cannot be played; back to the built-in siren";
+    if (!m_beepFallback) {
+        QCoro::Task<> siren = startBuiltInSiren(generation);
+        co_await siren;
+    }
 }
 
 QCoro::Task<AlertService::LoopStart> AlertService::playLoop(AudioPlayer::Source source, quint64 generation) {
@@ -231,19 +284,36 @@ QString AlertService::soundProblem() const {
     return m_soundProblem;
 }
 
-void AlertService::onOutputProblemChanged() {
-    const QString problem = m_platform.audio->outputProblem();
-    if (problem == m_soundProblem)
+void AlertService::onSoundChanged() {
+    SoundIssue issue = SoundIssue::None;
+    QString problem = m_platform.audio->outputProblem();
+    const OutputLevel::State level =
+        m_platform.outputLevel ? m_platform.outputLevel->state() : OutputLevel::State{};
+    if (!problem.isEmpty()) {
+        issue = SoundIssue::NoOutput;
+    } else if (level.known && level.muted) {
+        issue = SoundIssue::Muted;
+        problem = tr("A saída de som está no mudo.");
+    } else if (level.known && level.volume < lowVolume) {
+        issue = SoundIssue::LowVolume;
+        problem = tr("O volume da saída de som está abaixo de 20 %.");
+    }
+    if (problem == m_soundProblem && issue == m_soundIssue)
         return;
     const bool wasFailing = !m_soundProblem.isEmpty();
+    // The journal records a new kind of problem, not every new wording of the same one (a stalled
+    // device that also refuses to reopen is still one failure).
+    const bool newKind = issue != m_soundIssue;
     m_soundProblem = problem;
+    m_soundIssue = issue;
     if (problem.isEmpty()) {
         qCInfo(lcAlert) << "sound output works again";
         m_journal->soundRestored();
     } else {
         qCWarning(lcAlert).noquote() << (wasFailing ? "sound output still fails:" : "sound output fails:")
                                      << problem;
-        m_journal->soundFailed(problem);
+        if (newKind)
+            m_journal->soundFailed(problem);
     }
     updateSilentSirenAlarm();
     Q_EMIT soundProblemChanged();

@@ -22,7 +22,8 @@ class AlarmJournal;
 class ClockTimer;
 
 // The console's alarm output: the occurrence siren in a loop until told to stop (custom file, else
-// the built-in siren, else the system beep every 1.6 s), one-off sounds, haptic feedback, system
+// the built-in siren, else the system beep every 1.6 s; a file not yet decoded takes over from the
+// built-in siren once it is), one-off sounds, haptic feedback, system
 // notifications with per-occurrence ids. It knows nothing about
 // occurrences; AppServices decides when to start and stop.
 //
@@ -63,10 +64,16 @@ public:
     // Decodes a sound file ahead of its use: empty when it can be played, else the reason.
     QCoro::Task<QString> prepareSound(QString filePath);
 
-    // Why no sound leaves the console (empty while sound works); soundProblemChanged() on change.
+    // Why the siren would not be heard, for the operator (empty while sound works):
+    // soundProblemChanged() on change, and one journal line for each change and for the recovery.
     // While it lasts and an occurrence loop is wanted, the console beeps, flashes its window and
     // shows the notification "O alarme sonoro não está funcionando".
     QString soundProblem() const;
+    // What kind of problem that is: no working output ("Sem som"), a muted output ("Som mudo"), or
+    // a volume below lowVolume ("Volume baixo").
+    enum class SoundIssue { None, NoOutput, Muted, LowVolume };
+    SoundIssue soundIssue() const { return m_soundIssue; }
+    static constexpr double lowVolume = 0.2;
     // The local record of what the console did with each alarm (lives as long as this service).
     AlarmJournal& journal() const { return *m_journal; }
 
@@ -114,11 +121,16 @@ private:
     // Makes the notifier ready once it can be; whether it is.
     bool prepareNotifications();
     QCoro::Task<LoopStart> playLoop(AudioPlayer::Source source, quint64 generation);
+    // The built-in siren on the loop player, or the system beep when it cannot be played.
+    QCoro::Task<> startBuiltInSiren(quint64 generation);
+    // Decodes the chosen file while the built-in siren sounds, then plays it instead.
+    QCoro::Task<> replaceWhenDecoded(QString file, quint64 generation);
     void startBeepLoop();
     void beepOnce();
     // Beeps, notifies and flashes while the wanted siren cannot be heard; undoes it when it can.
     void updateSilentSirenAlarm();
-    void onOutputProblemChanged();
+    // The output's health, mute or volume changed.
+    void onSoundChanged();
     void onLoopAudible(AudioPlayer* player);
     QCoro::Task<> stopLoopPlayer();
     void onLoopPlayerEnded(AudioPlayer* player);
@@ -142,7 +154,8 @@ private:
     QString m_loopSound;         // what the loop plays, for the journal
     bool m_beepFallback = false; // no sound could be played at all: beep instead
     bool m_silentSirenShown = false;
-    QString m_soundProblem;       // the last problem told (each change logged once)
+    QString m_soundProblem; // the last problem told (each change logged once)
+    SoundIssue m_soundIssue = SoundIssue::None;
     quint64 m_loopGeneration = 0; // moves on at every start and stop of the loop
     std::shared_ptr<AudioPlayer> m_loopPlayer;
     std::unique_ptr<ClockTimer> m_beepTimer;

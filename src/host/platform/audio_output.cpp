@@ -6,6 +6,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include "win32/com_apartment.h"
 #endif
@@ -44,7 +46,26 @@ AudioOutput::AudioOutput()
 }
 
 AudioOutput::~AudioOutput() {
-    m_thread->quit();
+    close();
+}
+
+void AudioOutput::close() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_devicePoll.stop();
+    Q_EMIT closing();
+    // Queued behind the players' stops, so that their sinks are stopped before the thread ends
+    // (quit() alone would drop what is still queued).
+    auto* last = new QObject;
+    last->moveToThread(m_thread);
+    QMetaObject::invokeMethod(
+        last,
+        [last] {
+            last->deleteLater();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
     // A sound server that hangs must not hold the console's exit.
     if (m_thread->wait(2000)) {
         delete m_thread;
@@ -52,6 +73,7 @@ AudioOutput::~AudioOutput() {
         qCWarning(lcOutput) << "the audio thread did not end within 2 s";
         abandon(m_thread);
     }
+    m_thread = nullptr;
 }
 
 QThread* AudioOutput::startThread() {
@@ -66,13 +88,25 @@ QThread* AudioOutput::startThread() {
 }
 
 bool AudioOutput::replaceAudioThread() {
-    if (m_stuckThreads >= maxStuckThreads)
+    if (m_closed || m_stuckThreads >= maxStuckThreads)
         return false;
     ++m_stuckThreads;
     qCWarning(lcOutput) << "the audio thread does not answer; a new one takes over";
-    abandon(m_thread);
-    m_thread = startThread();
+    abandonStuck(std::exchange(m_thread, startThread()));
     return true;
+}
+
+void AudioOutput::abandonStuck(QThread* thread) {
+    abandon(thread);
+    // The sound server may answer after all: then the thread ends and its place is free again.
+    connect(thread, &QThread::finished, this, [this, thread] {
+        if (!thread->wait(1000))
+            return;
+        abandonedThreads().removeOne(thread);
+        delete thread;
+        m_stuckThreads = std::max(0, m_stuckThreads - 1);
+        qCInfo(lcOutput) << "a stuck audio thread came back";
+    });
 }
 
 std::unique_ptr<AudioPlayer> AudioOutput::create() {
@@ -83,6 +117,10 @@ QCoro::Task<QString> AudioOutput::prepare(QString filePath) {
     const SoundLibrary::Loaded loaded = co_await m_library->load(AudioPlayer::Source::file(filePath));
     QString problem = loaded.problem;
     co_return problem;
+}
+
+bool AudioOutput::isDecoded(const QString& filePath) const {
+    return m_library->isKnown(filePath);
 }
 
 QString AudioOutput::outputProblem() const {

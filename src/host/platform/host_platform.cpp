@@ -6,6 +6,12 @@
 #include "platform/clock.h"
 #include "qt_system_beep.h"
 
+#ifdef Q_OS_WIN
+#include "windows_output_level.h"
+#elif defined(Q_OS_LINUX)
+#include "pulse_output_level.h"
+#endif
+
 namespace korva {
 
 Platform createHostPlatform() {
@@ -16,7 +22,21 @@ Platform createHostPlatform() {
     platform.beep = std::make_shared<QtSystemBeep>();
     platform.haptics = std::make_shared<NoHaptics>();
     platform.notifier = std::make_shared<DesktopNotifier>();
+#ifdef Q_OS_WIN
+    platform.outputLevel = std::make_shared<WindowsOutputLevel>();
+#elif defined(Q_OS_LINUX)
+    platform.outputLevel = std::make_shared<PulseOutputLevel>();
+#endif
     return platform;
+}
+
+void closeHostPlatform(const Platform& platform) {
+    if (auto* output = dynamic_cast<AudioOutput*>(platform.audio.get()))
+        output->close();
+#ifdef Q_OS_LINUX
+    if (auto* level = dynamic_cast<PulseOutputLevel*>(platform.outputLevel.get()))
+        level->close();
+#endif
 }
 
 } // namespace korva

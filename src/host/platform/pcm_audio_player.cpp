@@ -29,9 +29,13 @@ QString errorText(QAudio::Error error) {
 
 PcmAudioPlayer::PcmAudioPlayer(AudioOutput& output)
     : m_output(&output)
-    , m_worker(nullptr) {
-    makeWorker();
+    , m_worker(nullptr)
+    , m_watch(SinkWorker::bufferUs + kPeriodUs) {
+    m_clock.start();
+    if (!output.closed())
+        makeWorker();
     connect(&output, &AudioOutput::devicesChanged, this, &PcmAudioPlayer::onDevicesChanged);
+    connect(&output, &AudioOutput::closing, this, &PcmAudioPlayer::shutDown);
     m_watchdog.setInterval(250);
     connect(&m_watchdog, &QTimer::timeout, this, &PcmAudioPlayer::onWatchdog);
 }
@@ -39,7 +43,23 @@ PcmAudioPlayer::PcmAudioPlayer(AudioOutput& output)
 PcmAudioPlayer::~PcmAudioPlayer() {
     // The sink is closed and deleted on its own thread (at the latest when that thread ends); a hung
     // one never blocks this one.
-    m_worker->deleteLater();
+    if (m_worker)
+        m_worker->deleteLater();
+}
+
+void PcmAudioPlayer::shutDown() {
+    m_wanted = false;
+    halt();
+    if (SinkWorker* worker = std::exchange(m_worker, nullptr)) {
+        // Its sink goes with it when the audio thread ends.
+        QMetaObject::invokeMethod(
+            worker,
+            [worker] {
+                worker->stop();
+                worker->deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void PcmAudioPlayer::makeWorker() {
@@ -54,11 +74,11 @@ void PcmAudioPlayer::makeWorker() {
 QCoro::Task<bool> PcmAudioPlayer::play(Source source, bool loop) {
     halt();
     m_wanted = false;
-    if (!m_output)
+    if (!m_output || m_output->closed())
         co_return false;
     QPointer<PcmAudioPlayer> self(this);
     const SoundLibrary::Loaded loaded = co_await m_output->library().load(std::move(source));
-    if (!self || !m_output)
+    if (!self || !m_output || !m_worker)
         co_return false;
     if (!loaded.sound)
         co_return false;
@@ -68,6 +88,7 @@ QCoro::Task<bool> PcmAudioPlayer::play(Source source, bool loop) {
     m_wanted = true;
     m_audible = false;
     m_failing = false;
+    m_watch.requested(nowMs(), loop);
     open();
     co_return true;
 }
@@ -85,9 +106,16 @@ void PcmAudioPlayer::release() {
 }
 
 void PcmAudioPlayer::open() {
+    if (!m_worker || !m_output)
+        return;
+    if (m_watch.expired(nowMs())) {
+        drop();
+        return;
+    }
     ++m_play;
-    m_processedUs = -1;
-    m_sinceAdvance.start();
+    const qint64 remainingUs =
+        m_sound ? m_sound->durationUs() - m_sound->format.durationForBytes(qint32(m_position)) : 0;
+    m_watch.opened(nowMs(), remainingUs);
     m_sinceOpen.start();
     m_watchdog.start();
     const QAudioDevice device = m_output ? m_output->defaultDevice() : QAudioDevice();
@@ -116,9 +144,18 @@ void PcmAudioPlayer::open() {
         Qt::QueuedConnection);
 }
 
+void PcmAudioPlayer::drop() {
+    qCInfo(lcPlayer) << "a one-off sound not heard within 10 s is dropped";
+    m_wanted = false;
+    halt();
+    Q_EMIT finished();
+}
+
 void PcmAudioPlayer::halt() {
     ++m_play;
     m_watchdog.stop();
+    if (!m_worker)
+        return;
     QMetaObject::invokeMethod(
         m_worker, [worker = m_worker] { worker->stop(); }, Qt::QueuedConnection);
 }
@@ -140,19 +177,13 @@ void PcmAudioPlayer::onReport(const SinkWorker::Report& report) {
         Q_EMIT finished();
         return;
     }
-    if (report.processedUs <= m_processedUs)
-        return;
-    m_processedUs = report.processedUs;
-    m_sinceAdvance.restart();
-    // The sink's count runs ahead of the server by at most its buffer: beyond that, the server has
-    // really taken samples.
-    if (report.processedUs <= SinkWorker::bufferUs + kPeriodUs && !m_audible)
+    if (m_watch.report(report.processedUs, nowMs()) != PlayWatch::Progress::Proven)
         return;
     if (m_failing) {
         m_failing = false;
         qCInfo(lcPlayer) << "the sound output consumes samples again";
     }
-    if (m_output)
+    if (m_loop && m_output)
         m_output->reportWorking();
     if (!m_audible) {
         m_audible = true;
@@ -164,11 +195,13 @@ void PcmAudioPlayer::onWatchdog() {
     if (!m_wanted)
         return;
     if (m_failing) {
-        if (m_sinceOpen.elapsed() >= retryEveryMs && m_output && !m_output->defaultDevice().isNull())
+        if (m_watch.expired(nowMs()))
+            drop();
+        else if (m_sinceOpen.elapsed() >= retryEveryMs && m_output && !m_output->defaultDevice().isNull())
             open();
         return;
     }
-    if (m_sinceAdvance.elapsed() >= stallLimitMs)
+    if (m_watch.stalled(nowMs()))
         fail(tr("A saída de som parou de reproduzir (nenhuma amostra consumida há mais de 1 s)."));
 }
 
@@ -185,7 +218,7 @@ void PcmAudioPlayer::fail(const QString& reason) {
         qCWarning(lcPlayer).noquote() << "sound output failure:" << reason;
     m_failing = true;
     m_sinceOpen.restart();
-    if (m_output)
+    if (m_loop && m_output)
         m_output->reportFailure(reason);
 }
 

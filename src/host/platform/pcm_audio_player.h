@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio_player.h"
+#include "play_watch.h"
 #include "sink_worker.h"
 
 #include <QByteArray>
@@ -15,9 +16,11 @@ namespace korva {
 class AudioOutput;
 
 // Plays PCM from memory through a QAudioSink on the audio thread, and checks that the output
-// really consumes it: audible() once the first samples went, a failure reported to the output when
-// it stops consuming for a second or reports an error. While it should sound it follows the
-// default device and tries again every 2 s after a failure.
+// really consumes it (PlayWatch): audible() once the output has taken its first 200 ms, a failure
+// when it stops consuming for a second or reports an error. While it should sound it follows the
+// default device and tries again every 2 s after a failure; a one-off sound gives up once it is
+// 10 s old. Only a loop (the siren) tells the output whether sound works: a preview or a tone
+// that plays says nothing about the siren's own sink.
 class PcmAudioPlayer : public AudioPlayer {
     Q_OBJECT
 public:
@@ -29,7 +32,6 @@ public:
     QCoro::Task<> stop() override;
     void release() override;
 
-    static constexpr int stallLimitMs = 1000;
     static constexpr int retryEveryMs = 2000;
     // A start the audio thread has not answered in this time means the thread is stuck.
     static constexpr int startAnswerMs = 1500;
@@ -42,9 +44,14 @@ private:
     void onDevicesChanged();
     void fail(const QString& reason);
     void makeWorker();
+    // Stops for good: the output is closing.
+    void shutDown();
+    // Gives up a one-off sound that could not be heard in time.
+    void drop();
+    qint64 nowMs() const { return m_clock.elapsed(); }
 
     QPointer<AudioOutput> m_output;
-    SinkWorker* m_worker; // lives on the audio thread
+    SinkWorker* m_worker; // lives on the audio thread; null once the output closed
     std::shared_ptr<const PcmSound> m_sound;
     bool m_loop = false;
     bool m_wanted = false; // it should be sounding now
@@ -53,9 +60,9 @@ private:
     bool m_startPending = false; // the worker has not yet answered the last start
     quint64 m_play = 0;          // moves on at every (re)start and stop; older reports are ignored
     qint64 m_position = 0;
-    qint64 m_processedUs = -1;
     QByteArray m_device;
-    QElapsedTimer m_sinceAdvance;
+    QElapsedTimer m_clock;
+    PlayWatch m_watch;
     QElapsedTimer m_sinceOpen;
     QElapsedTimer m_sinceStart;
     QTimer m_watchdog;

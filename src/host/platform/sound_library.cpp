@@ -49,6 +49,12 @@ QCoro::Task<SoundLibrary::Loaded> SoundLibrary::load(AudioPlayer::Source source)
     co_return loaded;
 }
 
+bool SoundLibrary::isKnown(const QString& filePath) const {
+    const QFileInfo info(filePath);
+    const auto cached = m_files.constFind(info.absoluteFilePath());
+    return cached != m_files.cend() && cached->size == info.size() && cached->modified == info.lastModified();
+}
+
 SoundLibrary::Loaded SoundLibrary::builtIn(const QString& resource) {
     if (const auto known = m_builtIns.constFind(resource); known != m_builtIns.cend())
         return {*known, QString()};

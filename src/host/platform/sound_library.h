@@ -29,6 +29,8 @@ public:
     using QObject::QObject;
 
     QCoro::Task<Loaded> load(AudioPlayer::Source source);
+    // load() of this file would answer at once: it was decoded (or refused) and has not changed.
+    bool isKnown(const QString& filePath) const;
 
     // A decoded file longer than this keeps only its start: an alarm loop needs no more.
     static constexpr std::chrono::seconds maxLength{60};

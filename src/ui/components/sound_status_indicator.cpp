@@ -4,10 +4,18 @@
 
 namespace korva {
 
-StatusPill::View SoundStatusIndicator::describe(const QString& problem) {
-    if (problem.isEmpty())
-        return {};
-    return {Tone::Danger, tr("Sem som")};
+StatusPill::View SoundStatusIndicator::describe(AlertService::SoundIssue issue) {
+    switch (issue) {
+    case AlertService::SoundIssue::None:
+        break;
+    case AlertService::SoundIssue::NoOutput:
+        return {Tone::Danger, tr("Sem som")};
+    case AlertService::SoundIssue::Muted:
+        return {Tone::Danger, tr("Som mudo")};
+    case AlertService::SoundIssue::LowVolume:
+        return {Tone::Danger, tr("Volume baixo")};
+    }
+    return {};
 }
 
 SoundStatusIndicator::SoundStatusIndicator(AppServices& services, QWidget* parent)
@@ -20,7 +28,7 @@ SoundStatusIndicator::SoundStatusIndicator(AppServices& services, QWidget* paren
 
 void SoundStatusIndicator::refresh() {
     const QString problem = m_services.soundProblem();
-    display(describe(problem),
+    display(describe(m_services.alerts().soundIssue()),
             problem.isEmpty() ? QString() : tr("O alarme sonoro não está funcionando: ") + problem);
 }
 
