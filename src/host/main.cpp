@@ -158,6 +158,11 @@ int runConsole(int argc, char* argv[]) {
     if (!args.isEmpty())
         args.removeFirst();
     korva::run(host, args);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The alarm service lives on with the process; its siren must not: the sound stops and the audio
+    // threads end while the application object still exists (a loop sounding into Qt's teardown
+    // crashed, and the supervisor then started again a console the operator had closed).
+    korva::closeHostPlatform(host.platform);
+    return status;
 }
 } // namespace
