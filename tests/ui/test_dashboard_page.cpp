@@ -255,7 +255,6 @@ void TestDashboardPage::promptOncePerHeadAndClosedWhenResolvedElsewhere() {
     waitIdle(shell);
     QCoreApplication::processEvents();
     QVERIFY(!page->openPrompt());
-    QCOMPARE(page->lastPromptedId(), std::optional<qint64>(501));
 
     // A new head is prompted; when another operator resolves it the prompt closes by itself.
     shell.server().clearPrepared();

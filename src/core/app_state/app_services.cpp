@@ -177,44 +177,19 @@ void AppServices::markUpdated() {
     m_ultimaAtualizacao = m_clock->now();
 }
 
-bool AppServices::heldByColleague(const OcorrenciaModel& ocorrencia) const {
-    return ocorrencia.operador_travado_id && (!m_me || *ocorrencia.operador_travado_id != m_me->id);
-}
-
-std::optional<OcorrenciaModel> AppServices::ocorrenciaParaAtender() const {
-    for (const OcorrenciaModel& ocorrencia : m_ocorrencias) {
-        if (!heldByColleague(ocorrencia))
-            return ocorrencia;
-    }
-    // An alert the list does not show yet is nobody's.
-    const bool listada =
-        m_alertaAtual && std::any_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
-                                     [this](const OcorrenciaModel& o) { return o.id == m_alertaAtual->id; });
-    if (m_alertaAtual && !listada)
-        return m_alertaAtual;
-    return std::nullopt;
-}
-
 void AppServices::clearCompanyState() {
     m_dashboard.reset();
-    m_ocorrencias.clear();
-    m_ocorrenciasEspera.clear();
+    m_fila.clear();
     m_eventos.clear();
     m_conexoes.clear();
     m_clientes.clear();
-    m_alertaAtual.reset();
-    m_alertaAtivo = false;
-    m_alarmeAtendido = false;
-    m_atendidas.clear();
-    m_concluidas.clear();
     m_ultimaAtualizacao.reset();
-    m_ocorrenciaOferecida.reset();
 }
 
 QCoro::Task<> AppServices::releaseHeldLocks(std::chrono::milliseconds limit) {
-    if (m_locksHeld.isEmpty())
+    const QList<qint64> ids = m_fila.locksHeld();
+    if (ids.isEmpty())
         co_return;
-    const QList<qint64> ids = m_locksHeld.values();
     co_await ignoringErrors(
         withTimeout(releaseLocks(ids), *m_clock, limit, QStringLiteral("liberação dos atendimentos")));
 }
@@ -243,8 +218,8 @@ void AppServices::updateLossAlert() {
 
 void AppServices::_persistActiveOccurrenceIds() {
     QList<qint64> ids;
-    ids.reserve(m_ocorrencias.size());
-    for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))
+    ids.reserve(ocorrencias().size());
+    for (const OcorrenciaModel& ocorrencia : ocorrencias())
         ids.append(ocorrencia.id);
     OccurrenceIds(*m_prefs).replace(ids);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app_state/central_queue.h"
 #include "models/api_models.h"
 #include "models/relatorio_params.h"
 #include "services/websocket_service.h"
@@ -77,18 +78,21 @@ public:
 
     const std::optional<OperadorModel>& me() const { return m_me; }
     const std::optional<DashboardModel>& dashboard() const { return m_dashboard; }
-    const QList<OcorrenciaModel>& ocorrencias() const { return m_ocorrencias; }
-    const QList<OcorrenciaModel>& ocorrenciasEspera() const { return m_ocorrenciasEspera; }
+    // The centre's queue: the open and on-hold lists, who holds what, what the operator has seen.
+    const CentralQueue& fila() const { return m_fila; }
+    const QList<OcorrenciaModel>& ocorrencias() const { return m_fila.open(); }
+    const QList<OcorrenciaModel>& ocorrenciasEspera() const { return m_fila.onHold(); }
     const QList<EventoModel>& eventos() const { return m_eventos; }
     const QList<ConexaoModel>& conexoes() const { return m_conexoes; }
     const QList<IpBloqueadoModel>& ipsBloqueados() const { return m_ipsBloqueados; }
     const QList<ClienteModel>& clientes() const { return m_clientes; }
-    const std::optional<OcorrenciaModel>& alertaAtual() const { return m_alertaAtual; }
-    bool alertaAtivo() const { return m_alertaAtivo; }
-    bool alarmeAtendido() const { return m_alarmeAtendido; }
-    // The open occurrences, and the alert, that the operator's acknowledgement does not cover: what
-    // sounds (or would, with the sound on) until "Atender".
-    int ocorrenciasAguardandoAtendimento() const;
+    const std::optional<OcorrenciaModel>& alertaAtual() const { return m_fila.alert(); }
+    bool alertaAtivo() const { return m_fila.alertActive(); }
+    // Every occurrence nobody holds was acknowledged by the operator.
+    bool alarmeAtendido() const { return m_fila.allAcknowledged(); }
+    // The occurrences nobody holds that the operator has not acknowledged: what sounds (or would,
+    // with the sound on) until "Atender".
+    int ocorrenciasAguardandoAtendimento() const { return m_fila.waiting(); }
     bool fcmServidorConfigurado() const { return m_fcmServidorConfigurado; }
     bool fcmDispositivoRegistrado() const { return m_fcmDispositivoRegistrado; }
     const std::optional<QString>& alertSoundsDirectory() const { return m_alertSoundsDirectory; }
@@ -100,18 +104,18 @@ public:
 
     // When the shared state last came in from the server (a list loaded or a message received).
     const std::optional<QDateTime>& ultimaAtualizacao() const { return m_ultimaAtualizacao; }
-    // The occurrence to offer the operator: the first open one that nobody else holds, else the
-    // latest alert when the list does not show it yet. None when colleagues hold every one: taking
-    // it would only meet their lock.
-    std::optional<OcorrenciaModel> ocorrenciaParaAtender() const;
+    // The occurrence to offer the operator: the first open one that nobody holds, else the latest
+    // alert when the list does not show it yet. None when every one is held: taking it would only
+    // meet a lock.
+    std::optional<OcorrenciaModel> ocorrenciaParaAtender() const { return m_fila.toOffer(); }
     // Locked by another operator (of this company or not).
-    bool heldByColleague(const OcorrenciaModel& ocorrencia) const;
-    // The occurrence last offered in the "Ocorrência pendente" prompt: asked once while it stays
-    // pending, however often the dashboard is built again; forgotten once it leaves the open list
-    // (held, concluded), so it is offered again when it comes back, and with the company's data.
-    std::optional<qint64> ocorrenciaOferecida() const { return m_ocorrenciaOferecida; }
-    // The prompt is shown for this occurrence now (recorded in the alarm journal).
-    void setOcorrenciaOferecida(qint64 id);
+    bool heldByColleague(const OcorrenciaModel& ocorrencia) const {
+        return m_fila.heldByColleague(ocorrencia.id);
+    }
+    // The "Ocorrência pendente" prompt is shown for this occurrence now (recorded in the alarm
+    // journal), and closed again: by "Depois" (`putOff`), or because it moved or the screen went.
+    void avisoMostrado(qint64 id);
+    void avisoFechado(bool putOff);
 
     QString baseUrl() const;
     // The map tile address template ({z}/{x}/{y}), from the settings.
@@ -159,8 +163,8 @@ public:
     // Stores the tokens of a login, signup or company switch answer ({"access_token", "refresh_token"?}).
     QCoro::Task<> storeTokens(nlohmann::json answer);
     // Occurrence locks this console holds (taken by travarOcorrencia, given back by liberarOcorrencia).
-    bool holdsLock(qint64 id) const { return m_locksHeld.contains(id); }
-    bool hasHeldLocks() const { return !m_locksHeld.isEmpty(); }
+    bool holdsLock(qint64 id) const { return m_fila.holdsLock(id); }
+    bool hasHeldLocks() const { return !m_fila.locksHeld().isEmpty(); }
     // Gives every held lock back, waiting at most `limit`; never fails. Logout does it before the
     // tokens go; the window does it before the process ends.
     QCoro::Task<> releaseHeldLocks(std::chrono::milliseconds limit = std::chrono::seconds(2));
@@ -368,13 +372,10 @@ private:
     QCoro::Task<> _startOcorrenciaSirene();
     QCoro::Task<> _refreshAfterWsReconnect();
     void startOcorrenciaReloads();
-    // A lock change message ({ocorrencia_id, operador_travado_id, operador_travado_nome}) applied to
-    // the open list; a message without a readable id or holder changes nothing.
+    // A lock change message ({ocorrencia_id, operador_travado_id?, operador_travado_nome?}) given to
+    // the queue; a message without a readable id changes nothing, one without a holder key tells
+    // nothing of the holder.
     void aplicarTrava(const nlohmann::json& data);
-    // Every open occurrence and the alert are covered by the operator's acknowledgement.
-    bool atendimentoCobreTudo() const;
-    // The offered occurrence is neither listed nor the alert any more: it is forgotten.
-    void forgetOfferedWhenGone();
     // Replaces a shared list (or record) and notifies once.
     template <class T> void replaceAndNotify(T& field, T value) {
         field = std::move(value);
@@ -395,35 +396,14 @@ private:
 
     std::optional<OperadorModel> m_me;
     std::optional<DashboardModel> m_dashboard;
-    QList<OcorrenciaModel> m_ocorrencias;
-    QList<OcorrenciaModel> m_ocorrenciasEspera;
+    CentralQueue m_fila;
     QList<EventoModel> m_eventos;
     QList<ConexaoModel> m_conexoes;
     QList<IpBloqueadoModel> m_ipsBloqueados;
     QList<ClienteModel> m_clientes;
-    std::optional<OcorrenciaModel> m_alertaAtual;
-    // Counts the alerts received, so that a reload started before the latest one cannot forget it.
-    quint64 m_alertaGeracao = 0;
     // Moves on at login, company switch and logout: answers of an earlier session are dropped.
     quint64 m_sessionGeneration = 0;
-    bool m_alertaAtivo = false;
-    bool m_alarmeAtendido = false;
-    // The open occurrences the operator's acknowledgement covers, each until it leaves the queue
-    // (held, concluded) or is announced again: one outside it sounds; once those are gone, the
-    // acknowledgement holds again.
-    QSet<qint64> m_atendidas;
-    // Open-list requests sent before the acknowledgement: their answers cannot tell that an
-    // acknowledged occurrence left the queue.
-    quint64 m_atendidasPedido = 0;
-    // Open-list requests sent so far, and the occurrences concluded meanwhile with that count at
-    // their conclusion: an answer requested before a conclusion still lists the occurrence as open
-    // and must not bring it (and the siren) back.
-    quint64 m_abertasPedidas = 0;
-    QSet<quint64> m_abertasEmVoo;
-    QHash<qint64, quint64> m_concluidas;
-    QSet<qint64> m_locksHeld;
     std::optional<QDateTime> m_ultimaAtualizacao;
-    std::optional<qint64> m_ocorrenciaOferecida;
     std::unique_ptr<CoalescedReload> m_dashboardReload;
     std::unique_ptr<CoalescedReload> m_abertasReload;
     std::unique_ptr<CoalescedReload> m_esperaReload;

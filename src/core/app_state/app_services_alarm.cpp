@@ -12,8 +12,6 @@
 
 namespace korva {
 
-namespace {} // namespace
-
 bool AppServices::alertSoundEnabled() const {
     return m_prefs->flag(SettingsKeys::alertSound);
 }
@@ -48,21 +46,17 @@ void AppServices::onWsNotification(const WsNotification& notification) {
         const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
         m_alerts->journal().occurrenceReceived(
             id.value_or(0), payload::optionalText(data, "tipo").value_or(QStringLiteral("disparo")));
-        m_alarmeAtendido = false;
+        std::optional<OcorrenciaModel> alerta;
         if (id) {
             // Provisional until the open list is reloaded; keeps the alarm going meanwhile.
-            OcorrenciaModel alerta;
-            alerta.id = *id;
-            alerta.cliente_nome = payload::optionalText(data, "cliente_nome");
-            alerta.tipo = payload::optionalText(data, "tipo").value_or(QStringLiteral("disparo"));
-            alerta.status = QStringLiteral("aberta");
-            alerta.nivel = payload::optionalText(data, "nivel").value_or(QStringLiteral("atencao"));
-            m_alertaAtual = alerta;
-            ++m_alertaGeracao;
-            m_alertaAtivo = true;
-            // Announced again (back from a hold): the operator has not seen it since.
-            m_atendidas.remove(*id);
+            alerta.emplace();
+            alerta->id = *id;
+            alerta->cliente_nome = payload::optionalText(data, "cliente_nome");
+            alerta->tipo = payload::optionalText(data, "tipo").value_or(QStringLiteral("disparo"));
+            alerta->status = QStringLiteral("aberta");
+            alerta->nivel = payload::optionalText(data, "nivel").value_or(QStringLiteral("atencao"));
         }
+        m_fila.announced(std::move(alerta));
         // Marks the loop active before its first wait, so nothing below starts a second one.
         if (sound)
             detach(_startOcorrenciaSirene(), "occurrence siren");
@@ -84,9 +78,10 @@ void AppServices::onWsNotification(const WsNotification& notification) {
     } else if (kind == QLatin1String("ativacao")) {
         detach(m_alerts->alertaCritico(haptic, notif, sound), "activation alert");
     } else if (kind == QLatin1String("ocorrencia_trava")) {
-        // The new holder at once, so that no prompt offers a colleague's occurrence meanwhile; the
-        // reload still brings the whole list.
+        // The new holder at once: a colleague's lock quiets this console and no prompt offers it
+        // meanwhile; the reload still brings the whole list.
         aplicarTrava(data);
+        detach(syncOcorrenciaAlarm(), "siren after a lock change");
         detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
     } else if (kind == QLatin1String("ocorrencia_status")) {
         detach(handleOcorrenciaStatus(data), "occurrence status");
@@ -100,17 +95,20 @@ void AppServices::onWsNotification(const WsNotification& notification) {
 
 void AppServices::aplicarTrava(const nlohmann::json& data) {
     const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
-    const nlohmann::json& holder = payload::member(data, "operador_travado_id");
-    if (!id || !(holder.is_null() || holder.is_number_integer()))
+    if (!id || !data.is_object())
         return;
-    for (OcorrenciaModel& ocorrencia : m_ocorrencias) {
-        if (ocorrencia.id != *id)
-            continue;
-        ocorrencia.operador_travado_id =
-            holder.is_null() ? std::nullopt : std::optional<qint64>(holder.get<qint64>());
-        ocorrencia.operador_travado_nome =
-            holder.is_null() ? std::nullopt : payload::optionalText(data, "operador_travado_nome");
+    CentralQueue::Lock lock;
+    const auto holder = data.find("operador_travado_id");
+    if (holder == data.end()) {
+        // No holder key: unknown, not free.
+    } else if (holder->is_null()) {
+        lock.state = CentralQueue::Lock::State::Free;
+    } else if (holder->is_number_integer()) {
+        lock.state = CentralQueue::Lock::State::Held;
+        lock.holderId = holder->get<qint64>();
+        lock.holderName = payload::optionalText(data, "operador_travado_nome");
     }
+    m_fila.lockReceived(*id, lock);
 }
 
 QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data) {
@@ -119,129 +117,64 @@ QCoro::Task<> AppServices::handleOcorrenciaStatus(nlohmann::json data) {
     const std::optional<qint64> id = payload::idFrom(payload::member(data, "ocorrencia_id"));
     if (!id)
         co_return;
-    const auto hasId = [&](const OcorrenciaModel& ocorrencia) { return ocorrencia.id == *id; };
-    m_concluidas.insert(*id, m_abertasPedidas);
-    m_atendidas.remove(*id);
-    m_ocorrencias.removeIf(hasId);
-    m_ocorrenciasEspera.removeIf(hasId);
+    m_fila.concluded(*id);
     _persistActiveOccurrenceIds();
-    if (m_alertaAtual && m_alertaAtual->id == *id) {
-        m_alertaAtual.reset();
-        m_alertaAtivo = false;
-    }
-    forgetOfferedWhenGone();
     const quint64 session = m_sessionGeneration;
     co_await m_alerts->cancelOcorrenciaNotification(*id);
     if (session != m_sessionGeneration)
         co_return;
-    if (!m_ocorrencias.isEmpty() || m_alertaAtual) {
-        co_await syncOcorrenciaAlarm();
-    } else {
-        m_alarmeAtendido = false;
-        co_await m_alerts->stopOcorrenciaLoop();
-    }
+    co_await syncOcorrenciaAlarm();
     Q_EMIT changed();
     startOcorrenciaReloads();
 }
 
 QCoro::Task<> AppServices::syncOcorrenciaAlarm() {
     try {
-        if (!alertSoundEnabled()) {
+        // Sounds while an occurrence nobody holds waits unacknowledged (the queue decides).
+        if (alertSoundEnabled() && m_fila.sirenWanted()) {
+            if (!m_alerts->loopActive())
+                co_await _startOcorrenciaSirene();
+        } else if (m_alerts->loopActive()) {
             co_await m_alerts->stopOcorrenciaLoop();
-            co_return;
         }
-        if (m_ocorrencias.isEmpty()) {
-            if (m_alertaAtual || m_alertaAtivo)
-                co_return;
-            m_alarmeAtendido = false;
-            co_await m_alerts->stopOcorrenciaLoop();
-            co_return;
-        }
-        // What broke the acknowledgement is gone (concluded or held elsewhere) and everything left
-        // was acknowledged: silent again.
-        if (!m_alarmeAtendido && atendimentoCobreTudo()) {
-            m_alarmeAtendido = true;
-            co_await m_alerts->stopOcorrenciaLoop();
-            co_return;
-        }
-        if (m_alarmeAtendido)
-            co_return;
-        if (!m_alerts->loopActive())
-            co_await _startOcorrenciaSirene();
     } catch (const std::exception&) {
         // A failing audio device leaves the console silent; the alert service beeps where it can.
     }
 }
 
 QCoro::Task<> AppServices::_startOcorrenciaSirene() {
-    if (!alertSoundEnabled() || m_alarmeAtendido)
+    if (!alertSoundEnabled() || !m_fila.sirenWanted())
         co_return;
     // AlertService plays the built-in siren for a blank or missing file.
     const std::optional<QString> file = alertSoundFilePath();
     co_await m_alerts->startOcorrenciaLoop(file);
 }
 
-bool AppServices::atendimentoCobreTudo() const {
-    if (m_alertaAtual && !m_atendidas.contains(m_alertaAtual->id))
-        return false;
-    return std::all_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
-                       [this](const OcorrenciaModel& o) { return m_atendidas.contains(o.id); });
-}
-
-int AppServices::ocorrenciasAguardandoAtendimento() const {
-    const auto aguarda = [this](const OcorrenciaModel& o) { return !m_atendidas.contains(o.id); };
-    int count = int(std::count_if(m_ocorrencias.cbegin(), m_ocorrencias.cend(), aguarda));
-    // The alert before the list that will hold it has come in.
-    if (m_alertaAtual && aguarda(*m_alertaAtual) &&
-        std::none_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
-                     [this](const OcorrenciaModel& o) { return o.id == m_alertaAtual->id; }))
-        ++count;
-    return count;
-}
-
-void AppServices::forgetOfferedWhenGone() {
-    if (!m_ocorrenciaOferecida)
-        return;
-    const qint64 id = *m_ocorrenciaOferecida;
-    const bool pending = (m_alertaAtual && m_alertaAtual->id == id) ||
-                         std::any_of(m_ocorrencias.cbegin(), m_ocorrencias.cend(),
-                                     [id](const OcorrenciaModel& o) { return o.id == id; });
-    if (!pending)
-        m_ocorrenciaOferecida.reset();
-}
-
 QString AppServices::soundProblem() const {
     return m_alerts->soundProblem();
 }
 
-void AppServices::setOcorrenciaOferecida(qint64 id) {
-    m_ocorrenciaOferecida = id;
+void AppServices::avisoMostrado(qint64 id) {
+    m_fila.promptShown(id);
     m_alerts->journal().promptShown(id);
+}
+
+void AppServices::avisoFechado(bool putOff) {
+    m_fila.promptClosed(putOff);
 }
 
 void AppServices::atenderOcorrenciaAlarm(std::optional<qint64> id, QString how) {
     const QString operador = m_me ? (m_me->nome.isEmpty() ? m_me->login : m_me->nome) : QString();
     m_alerts->journal().acknowledged(id, operador, how.isEmpty() ? QStringLiteral("console") : how);
-    m_atendidasPedido = m_abertasPedidas;
-    // What the operator has seen: the listed occurrences and the one opened or prompted. An alert
-    // that arrived after the list and is not that one was never shown: it keeps sounding, and an
-    // occurrence outside this set sounds again when a reload finds it.
-    m_atendidas.clear();
-    for (const OcorrenciaModel& ocorrencia : std::as_const(m_ocorrencias))
-        m_atendidas.insert(ocorrencia.id);
-    if (id)
-        m_atendidas.insert(*id);
-    m_alarmeAtendido = atendimentoCobreTudo();
-    if (m_alarmeAtendido) {
-        detach(m_alerts->stopOcorrenciaLoop(), "stopping the siren");
-        m_alertaAtivo = false;
-    }
+    // What the operator has seen: every occurrence free now, and the one opened or prompted. One
+    // that comes later, or comes back free after a colleague held it, sounds again.
+    m_fila.acknowledged(id);
+    detach(syncOcorrenciaAlarm(), "siren after the acknowledgement");
     Q_EMIT changed();
 }
 
 void AppServices::clearAlerta() {
-    m_alertaAtual.reset();
-    m_alertaAtivo = false;
+    m_fila.forgetAlert();
     Q_EMIT changed();
 }
 

@@ -48,12 +48,12 @@ QCoro::Task<EstatisticasModel> AppServices::fetchEstatisticas() {
 QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status) {
     if (status == QLatin1String("aberta")) {
         co_await m_abertasReload->request();
-        QList<OcorrenciaModel> abertas = m_ocorrencias;
+        QList<OcorrenciaModel> abertas = m_fila.open();
         co_return abertas;
     }
     if (status == QLatin1String("espera")) {
         co_await m_esperaReload->request();
-        QList<OcorrenciaModel> espera = m_ocorrenciasEspera;
+        QList<OcorrenciaModel> espera = m_fila.onHold();
         co_return espera;
     }
     // Any other status is asked for as it is and kept nowhere.
@@ -63,60 +63,17 @@ QCoro::Task<QList<OcorrenciaModel>> AppServices::fetchOcorrencias(QString status
 
 QCoro::Task<> AppServices::loadOcorrencias(QString status) {
     const quint64 session = m_sessionGeneration;
-    const quint64 geracao = m_alertaGeracao;
-    const quint64 pedido = ++m_abertasPedidas;
-    m_abertasEmVoo.insert(pedido);
-    struct EmVoo {
-        QSet<quint64>& set;
-        quint64 pedido;
-        ~EmVoo() { set.remove(pedido); }
-    } emVoo{m_abertasEmVoo, pedido};
+    // Numbered when it leaves: the queue weighs the answer against what came in meanwhile.
+    const quint64 pedido = m_fila.requestSent();
     const ApiResponse response = co_await m_api->get(QStringLiteral("/ocorrencias?status=") + status);
     QList<OcorrenciaModel> lista = co_await decodedRecords<OcorrenciaModel>(response);
     ensureSession(session);
     markUpdated();
-    // Concluded after this request left: the answer is older than the conclusion. Concluded
-    // before: the server knew, and its answer stands (a reopened occurrence comes back).
-    for (auto it = m_concluidas.cbegin(); it != m_concluidas.cend(); ++it) {
-        if (pedido <= it.value()) {
-            const qint64 id = it.key();
-            lista.removeIf([id](const OcorrenciaModel& o) { return o.id == id; });
-        }
-    }
-    // Forgotten once no request older than the conclusion is still out.
-    m_abertasEmVoo.remove(pedido);
-    quint64 maisAntigo = std::numeric_limits<quint64>::max();
-    for (const quint64 p : std::as_const(m_abertasEmVoo))
-        maisAntigo = std::min(maisAntigo, p);
-    m_concluidas.removeIf(
-        [maisAntigo](const QHash<qint64, quint64>::iterator& it) { return it.value() < maisAntigo; });
     if (status == QLatin1String("espera")) {
-        m_ocorrenciasEspera = lista;
+        m_fila.holdListReceived(pedido, std::move(lista));
     } else {
-        m_ocorrencias = lista;
+        m_fila.openListReceived(pedido, std::move(lista));
         _persistActiveOccurrenceIds();
-        const bool alertaNaLista =
-            m_alertaAtual && std::any_of(lista.cbegin(), lista.cend(),
-                                         [this](const auto& o) { return o.id == m_alertaAtual->id; });
-        // A list asked for before the alert arrived cannot know it: the alert stays (and sounds)
-        // until a reload started after it answers.
-        if (m_alertaAtual && !alertaNaLista && geracao == m_alertaGeracao) {
-            m_alertaAtual.reset();
-            m_alertaAtivo = false;
-        }
-        forgetOfferedWhenGone();
-        // An acknowledged occurrence that left the queue (held, concluded while the channel was
-        // down) is a new alarm when it comes back. Only a list asked for after the acknowledgement
-        // can tell that it left.
-        if (pedido > m_atendidasPedido)
-            m_atendidas.removeIf([&lista](qint64 id) {
-                return std::none_of(lista.cbegin(), lista.cend(), [id](const auto& o) { return o.id == id; });
-            });
-        // The acknowledgement covers the occurrences open when it was given; one it did not see
-        // (found by this reload only: a message lost in an outage, a poll) sounds again.
-        if (m_alarmeAtendido && std::any_of(lista.cbegin(), lista.cend(),
-                                            [this](const auto& o) { return !m_atendidas.contains(o.id); }))
-            m_alarmeAtendido = false;
         detach(syncOcorrenciaAlarm(), "siren after reload");
     }
     Q_EMIT changed();
@@ -137,25 +94,45 @@ QCoro::Task<OcorrenciaModel> AppServices::travarOcorrencia(int id, bool forcar) 
     try {
         response = co_await m_api->post(path("/ocorrencias/%1/travar", id), body);
     } catch (const ApiException& error) {
-        // Held elsewhere while the list said free: the list is stale, and the prompt reads it.
-        if (error.statusCode() == 409)
+        // Held elsewhere while the list said free: the list is stale, and the next free one is to
+        // be offered.
+        if (error.statusCode() == 409) {
+            m_fila.lockRefused(id);
+            detach(syncOcorrenciaAlarm(), "siren after a lock conflict");
+            Q_EMIT changed();
             detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload after a lock conflict");
+        }
         throw;
     }
     // Held from here on, even when the answer cannot be read: logout and close give it back.
-    m_locksHeld.insert(id);
+    m_fila.lockedHere(id);
+    detach(syncOcorrenciaAlarm(), "siren after a lock");
     co_return recordOf<OcorrenciaModel>(*response);
 }
 
 QCoro::Task<> AppServices::liberarOcorrencia(int id) {
     const nlohmann::json body = nlohmann::json::object();
-    co_await m_api->post(path("/ocorrencias/%1/liberar", id), body);
-    m_locksHeld.remove(id);
+    try {
+        co_await m_api->post(path("/ocorrencias/%1/liberar", id), body);
+    } catch (const ApiException& error) {
+        // Not ours any more (an administrator took it over, or it is gone): nothing to give back.
+        if (error.statusCode() == 409 || error.statusCode() == 404)
+            m_fila.lockLost(id);
+        throw;
+    }
+    // Back in the queue unheld: every console, this one too, sounds and offers it again.
+    m_fila.releasedHere(id);
+    detach(syncOcorrenciaAlarm(), "siren after a release");
+    Q_EMIT changed();
 }
 
 QCoro::Task<> AppServices::esperaOcorrencia(int id, int minutos, QString observacao) {
     const nlohmann::json body = {{"observacao", body::textOrNull(observacao)}, {"espera_minutos", minutos}};
     co_await m_api->post(path("/ocorrencias/%1/espera", id), body);
+    m_fila.heldHere(id);
+    _persistActiveOccurrenceIds();
+    detach(syncOcorrenciaAlarm(), "siren after a hold");
+    Q_EMIT changed();
     // The hold is done; the reloads that follow are best effort.
     co_await ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
     co_await ignoringErrors(fetchOcorrenciasEspera());
@@ -175,7 +152,7 @@ QCoro::Task<> AppServices::resolverOcorrencia(int id, QString descricao, QString
 
 QCoro::Task<> AppServices::reabrirOcorrencia(int id) {
     co_await m_api->post(path("/ocorrencias/%1/reabrir", id));
-    m_concluidas.remove(id);
+    m_fila.reopened(id);
     co_await ignoringErrors(fetchOcorrencias(QStringLiteral("aberta")));
     co_await ignoringErrors(fetchOcorrenciasEspera());
 }

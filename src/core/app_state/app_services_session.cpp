@@ -136,6 +136,7 @@ QCoro::Task<AppServices::RestoreResult> AppServices::tryRestoreSession() {
         // A stored copy that cannot be deleted is marked ended and never read again.
         co_await ignoringErrors(m_api->clearTokens());
         m_me.reset();
+        m_fila.setOperator(std::nullopt);
     }
     co_return result;
 }
@@ -146,6 +147,7 @@ QCoro::Task<OperadorModel> AppServices::fetchMe() {
     ensureSession(session);
     OperadorModel me = recordOf<OperadorModel>(response);
     m_me = me;
+    m_fila.setOperator(me.id);
     if (me.empresa_slug && !me.empresa_slug->isEmpty()) {
         // The slug exactly as the back end gave it.
         rememberEmpresa(*me.empresa_slug);
@@ -159,7 +161,7 @@ QCoro::Task<> AppServices::switchEmpresa(std::optional<int> empresaId) {
         body["empresa_id"] = *empresaId;
     // This company's locks go back under its own token (bounded, as at logout).
     co_await releaseHeldLocks();
-    m_locksHeld.clear();
+    m_fila.locksGivenBack();
     const nlohmann::json answer =
         objectOf(co_await m_api->post(QStringLiteral("/auth/switch-empresa"), body));
     const nlohmann::json& slugValue = payload::member(answer, "empresa_slug");
@@ -235,7 +237,7 @@ QCoro::Task<std::optional<QString>> AppServices::endSession(bool releaseLocks) {
     // The locks go back while the tokens still work (a refused session has none that work).
     if (releaseLocks)
         co_await releaseHeldLocks();
-    m_locksHeld.clear();
+    m_fila.locksGivenBack();
     // The next login screen is prefilled with the operator's own company and login.
     OccurrenceIds(*m_prefs).clear();
     if (homeSlug && !homeSlug->isEmpty())
@@ -251,6 +253,7 @@ QCoro::Task<std::optional<QString>> AppServices::endSession(bool releaseLocks) {
         notErased = error.message();
     }
     m_me.reset();
+    m_fila.setOperator(std::nullopt);
     m_fcmServidorConfigurado = false;
     m_fcmDispositivoRegistrado = false;
     updateLossAlert();

@@ -179,10 +179,7 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams& params, QWid
     content->addStretch(1);
 
     AppServices& app = services();
-    connect(&app, &AppServices::changed, this, [this] {
-        render();
-        _closeResolvedDialog();
-    });
+    connect(&app, &AppServices::changed, this, &DashboardPage::render);
     connect(&app, &AppServices::notificationReceived, this, &DashboardPage::onNotification);
 
     m_refreshTimer = context.clock.createTimer();
@@ -198,14 +195,16 @@ DashboardPage::DashboardPage(UiContext& context, const RouteParams& params, QWid
     QTimer::singleShot(0, this, &DashboardPage::refresh);
 }
 
-DashboardPage::~DashboardPage() = default;
-
-std::optional<qint64> DashboardPage::lastPromptedId() const {
-    return services().ocorrenciaOferecida();
+DashboardPage::~DashboardPage() {
+    closePrompt();
 }
 
 ConfirmDialog* DashboardPage::openPrompt() const {
-    return m_openPrompt;
+    return m_prompt;
+}
+
+std::optional<qint64> DashboardPage::openPromptId() const {
+    return m_prompt ? services().fila().offered() : std::nullopt;
 }
 
 void DashboardPage::refresh() {
@@ -225,9 +224,11 @@ QCoro::Task<> DashboardPage::_load() {
 }
 
 void DashboardPage::sayOcupadaUnlessOffered() {
+    if (!m_ocupada)
+        return;
     // After the prompt check that this turn's redraw scheduled.
     QTimer::singleShot(0, this, [this] {
-        if (m_ocupada && !m_openPrompt && isShownPage())
+        if (m_ocupada && !m_prompt && isShownPage())
             snackBar().showMessage(*std::exchange(m_ocupada, std::nullopt));
     });
 }
@@ -246,10 +247,6 @@ void DashboardPage::_irPara(const QString& route, const QString& moduleKey) {
         router().go(route);
     else
         snackBar().showMessage(tr("Sem permissão para acessar este módulo."));
-}
-
-std::optional<OcorrenciaModel> DashboardPage::head() const {
-    return services().ocorrenciaParaAtender();
 }
 
 void DashboardPage::render() {
@@ -284,14 +281,7 @@ void DashboardPage::render() {
     m_fila->setVisible(!app.ocorrencias().isEmpty());
     m_filaVazia->setVisible(app.ocorrencias().isEmpty());
     renderEventos();
-
-    // A new occurrence at the head is prompted once, right after this redraw.
-    const std::optional<OcorrenciaModel> first = head();
-    if (first && first->id != services().ocorrenciaOferecida() && first->id != m_scheduledCheck) {
-        m_scheduledCheck = first->id;
-        const qint64 seen = first->id;
-        QTimer::singleShot(0, this, [this, seen] { checkPrompt(seen); });
-    }
+    syncPrompt();
 }
 
 void DashboardPage::renderEventos() {
@@ -317,18 +307,51 @@ void DashboardPage::renderEventos() {
     m_eventosVazios->setVisible(eventos.isEmpty());
 }
 
-void DashboardPage::checkPrompt(qint64 seenId) {
-    if (m_scheduledCheck == seenId)
-        m_scheduledCheck.reset();
+void DashboardPage::syncPrompt() {
     if (!isShownPage())
         return;
-    const std::optional<OcorrenciaModel> first = head();
-    // Gone, replaced, or already prompted by an earlier check.
-    if (!first || first->id != seenId || services().ocorrenciaOferecida() == seenId)
+    const AppServices& app = services();
+    const std::optional<OcorrenciaModel> offer = app.ocorrenciaParaAtender();
+    if (m_prompt) {
+        const std::optional<qint64> shown = app.fila().offered();
+        if (offer && shown == offer->id)
+            return;
+        // Taken by a colleague meanwhile: the next free one is offered instead, with a word on it.
+        if (shown && app.fila().heldByColleague(*shown)) {
+            std::optional<QString> por;
+            for (const OcorrenciaModel& ocorrencia : app.ocorrencias()) {
+                if (ocorrencia.id == *shown)
+                    por = ocorrencia.operador_travado_nome;
+            }
+            m_ocupada = jaEmAtendimento(*shown, por);
+        }
+        closePrompt();
+    }
+    if (!offer) {
+        sayOcupadaUnlessOffered();
         return;
-    services().setOcorrenciaOferecida(seenId);
-    m_openPromptId = seenId;
-    openPromptFor(*first);
+    }
+    if (std::exchange(m_promptScheduled, true))
+        return;
+    // Right after this redraw, against the queue as it is then.
+    QTimer::singleShot(0, this, [this] {
+        m_promptScheduled = false;
+        if (m_prompt || !isShownPage())
+            return;
+        if (const std::optional<OcorrenciaModel> next = services().ocorrenciaParaAtender())
+            openPromptFor(*next);
+        else
+            sayOcupadaUnlessOffered();
+    });
+}
+
+void DashboardPage::closePrompt() {
+    if (!m_prompt)
+        return;
+    const QPointer<ConfirmDialog> prompt = std::exchange(m_prompt, nullptr);
+    disconnect(prompt, nullptr, this, nullptr);
+    services().avisoFechado(false);
+    prompt->reject();
 }
 
 void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
@@ -349,12 +372,12 @@ void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
     dialog->confirmButton()->setObjectName(QStringLiteral("ocorrenciaPendenteAtender"));
     // Enter takes the occurrence, Escape leaves it for later.
     dialog->confirmButton()->setDefault(true);
-    m_openPrompt = dialog;
+    m_prompt = dialog;
+    services().avisoMostrado(id);
     connect(dialog, &QDialog::finished, this, [this, id](int result) {
-        if (m_openPromptId == id) {
-            m_openPromptId.reset();
-            m_openPrompt.clear();
-        }
+        m_prompt.clear();
+        // "Depois" (Escape, the button): the siren goes on, the prompt comes back with the next one.
+        services().avisoFechado(result != QDialog::Accepted);
         if (result != QDialog::Accepted || !isShownPage())
             return;
         services().atenderOcorrenciaAlarm(id, QStringLiteral("aviso Ocorrência pendente"));
@@ -363,30 +386,6 @@ void DashboardPage::openPromptFor(const OcorrenciaModel& ocorrencia) {
     });
     dialog->open();
     dialog->confirmButton()->setFocus();
-}
-
-void DashboardPage::_closeResolvedDialog() {
-    if (!m_openPromptId || !m_openPrompt)
-        return;
-    const qint64 id = *m_openPromptId;
-    const AppServices& app = services();
-    for (const OcorrenciaModel& ocorrencia : app.ocorrencias()) {
-        if (ocorrencia.id != id)
-            continue;
-        // Taken by a colleague meanwhile: the next free one is offered instead, with a word on it.
-        if (!app.heldByColleague(ocorrencia))
-            return;
-        m_ocupada = jaEmAtendimento(id, ocorrencia.operador_travado_nome);
-        break;
-    }
-    if (!m_ocupada && app.alertaAtual() && app.alertaAtual()->id == id)
-        return;
-    QPointer<ConfirmDialog> prompt = m_openPrompt;
-    m_openPromptId.reset();
-    m_openPrompt.clear();
-    prompt->reject();
-    if (m_ocupada)
-        sayOcupadaUnlessOffered();
 }
 
 } // namespace korva

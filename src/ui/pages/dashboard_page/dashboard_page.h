@@ -40,9 +40,8 @@ public:
     static constexpr const char* kOcupadaId = "ocupada_id";
     static constexpr const char* kOcupadaPor = "ocupada_por";
 
-    // The occurrence whose prompt is open, and the last one prompted (tests, diagnostics).
-    std::optional<qint64> openPromptId() const { return m_openPromptId; }
-    std::optional<qint64> lastPromptedId() const;
+    // The occurrence whose prompt is open, and the prompt (tests, tools).
+    std::optional<qint64> openPromptId() const;
     ConfirmDialog* openPrompt() const;
 
 private:
@@ -55,21 +54,22 @@ private:
     QCoro::Task<> _load();
     // Goes to `route` when the operator may open `moduleKey`, otherwise says why not.
     void _irPara(const QString& route, const QString& moduleKey);
-    void _closeResolvedDialog();
     // Shows the colleague's occurrence line on its own when no prompt took it.
     void sayOcupadaUnlessOffered();
     void onNotification(const WsNotification& notification);
     void render();
     void renderEventos();
-    // The occurrence the prompt offers: the first open one nobody else holds.
-    std::optional<OcorrenciaModel> head() const;
-    void checkPrompt(qint64 seenId);
+    // Keeps the one prompt in step with the queue: open while there is something to take, moved to
+    // the next one when a colleague takes its occurrence, closed when none is left.
+    void syncPrompt();
     void openPromptFor(const OcorrenciaModel& ocorrencia);
+    // Closes the prompt without putting its occurrences off (it moved, or the screen goes).
+    void closePrompt();
 
     std::unique_ptr<ClockTimer> m_refreshTimer;
-    std::optional<qint64> m_openPromptId;
-    QPointer<ConfirmDialog> m_openPrompt;
-    std::optional<qint64> m_scheduledCheck;
+    QPointer<ConfirmDialog> m_prompt;
+    // A prompt check runs right after this turn's redraw.
+    bool m_promptScheduled = false;
     int m_loadsRunning = 0;
     // "#id já está em atendimento por X": shown atop the next prompt, or alone when none follows.
     std::optional<QString> m_ocupada;
