@@ -46,6 +46,9 @@ public:
     bool isRunning() const;
     // "unix:/path/native", for child processes that should play into this server.
     QString serverAddress() const;
+    // The environment of a child process that plays into this server (and never autospawns one).
+    QProcessEnvironment clientEnvironment() const;
+    const QString& firstSink() const { return m_firstSink; }
     // Why the last call that returned false failed.
     QString lastError() const { return m_lastError; }
 
@@ -95,7 +98,6 @@ private:
         qsizetype firstIndexAtOrAfter(qint64 ms) const;
     };
 
-    QProcessEnvironment clientEnvironment() const;
     std::optional<int> findSinkModule(const QString& sink);
     void onRecorderData(std::size_t index);
     void onRecorderFinished(std::size_t index);
