@@ -606,6 +606,19 @@ void renderTheme(bool dark) {
         save(s.window, QStringLiteral("68-sem-som-testar"));
     }
     {
+        // A muted output, then one turned down: told in the top bar like "Sem som".
+        Session s;
+        s.login(1);
+        s.fixture.fake.outputLevel->set({true, true, 1.0});
+        s.go(QStringLiteral("/dashboard"));
+        settle(200);
+        save(s.window, QStringLiteral("75-som-mudo"));
+        s.fixture.fake.outputLevel->set({true, false, 0.05});
+        s.go(QStringLiteral("/liveFila"));
+        settle(200);
+        save(s.window, QStringLiteral("76-volume-baixo"));
+    }
+    {
         // A restart while the server is away: the splash waits and says so.
         Session s;
         s.fixture.signIn(1);
