@@ -7,6 +7,7 @@
 #include "config/settings_store.h"
 #include "demo_fixture.h"
 #include "keyring_session.h"
+#include "pulse_server.h"
 #include "run_task.h"
 #include "services/api_client.h"
 
@@ -114,6 +115,35 @@ private Q_SLOTS:
         QCOMPARE(korva.exitCode(), 0);
         QCOMPARE(consolePids(korva).size(), 1);
         QTRY_COMPARE(m_demo->server.wsClientCount(), 0);
+    }
+
+    // The operator closes the console while the siren loops into a real sound server: the sound
+    // stops with it, status 0, and the supervisor does not start it again.
+    void closingWhileTheSirenLoopsEndsCleanly() {
+        if (!PulseServer::available())
+            QSKIP("pulseaudio and parec are not installed (scripts/install-deps.sh installs them)");
+        PulseServer pulse;
+        QString error;
+        QVERIFY2(pulse.start(&error), qPrintable(error));
+        QVERIFY2(pulse.record(QStringLiteral("korva_test")), qPrintable(pulse.lastError()));
+        QProcess& korva = start(); // PULSE_SERVER now points at the private server
+        QVERIFY(waitSignedIn(korva, 1));
+        const QString empresa = m_demo->server.demoLogins().at(1).empresaSlug;
+        qint64 opened = 0;
+        for (qint64 cliente = 1; cliente < 1000 && opened == 0; ++cliente)
+            opened = m_demo->server.abrirOcorrencia(empresa, cliente);
+        QVERIFY(opened > 0);
+        QVERIFY(pulse.waitAudible(0, kStartMs));
+
+        // As the window's close does: the console's own quit (its SIGTERM handling).
+        const qint64 asked = pulse.now();
+        ::kill(pid_t(consolePids(korva).last()), SIGTERM);
+        QVERIFY2(korva.waitForFinished(30000), qPrintable(outputOf(korva)));
+        QVERIFY2(korva.exitStatus() == QProcess::NormalExit && korva.exitCode() == 0,
+                 qPrintable(outputOf(korva)));
+        QCOMPARE(consolePids(korva).size(), 1);
+        QVERIFY(pulse.waitSilent(asked, 300, 5000));
+        pulse.stop();
     }
 
     void crashesAreRestartedUntilTheLimit() {

@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace korva;
 using korva::test::PulseServer;
@@ -53,6 +55,34 @@ QStringList factsSince(qsizetype from) {
         facts.append(lines[i].section(u' ', 1, 1));
     return facts;
 }
+
+// Holds the audio thread in a queued call until released.
+class Hold {
+public:
+    explicit Hold(QThread* thread) {
+        auto* anchor = new QObject;
+        anchor->moveToThread(thread);
+        QMetaObject::invokeMethod(
+            anchor,
+            [this, anchor] {
+                m_held.release();
+                m_go.acquire();
+                delete anchor;
+            },
+            Qt::QueuedConnection);
+    }
+    ~Hold() { release(); }
+    void waitHeld() { m_held.acquire(); }
+    void release() {
+        if (!std::exchange(m_released, true))
+            m_go.release();
+    }
+
+private:
+    QSemaphore m_held;
+    QSemaphore m_go;
+    bool m_released = false;
+};
 
 } // namespace
 
@@ -321,6 +351,61 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("som_falhou"), QStringLiteral("som_restabelecido")}));
         QVERIFY(!alerts.beeping());
         test::runTask(alerts.stopOcorrenciaLoop());
+        QVERIFY(m_pulse.waitSilent(m_pulse.now(), 300, 3000));
+    }
+
+    // Between a sink's stop and its destruction (Qt's PulseAudio sink runs the thread's pending
+    // events while it is destroyed) the player is let go, plays again, or the output closes: the audio
+    // thread goes on. The thread is held at chosen points so the order is always the same, and its
+    // loop runs posted events on every nested turn (no GLib), the harshest case.
+    void sinkDestroyedWhileItsPlayerMovesOn_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("player let go") << QStringLiteral("let go");
+        QTest::newRow("player plays again") << QStringLiteral("play");
+        QTest::newRow("output closes") << QStringLiteral("close");
+    }
+
+    void sinkDestroyedWhileItsPlayerMovesOn() {
+        QFETCH(QString, then);
+        qputenv("QT_NO_GLIB", "1");
+        AudioOutput output;
+        Hold(output.audioThread()).waitHeld(); // its loop runs: the variable was read
+        qunsetenv("QT_NO_GLIB");
+        std::unique_ptr<AudioPlayer> player = output.create();
+        QSignalSpy audible(player.get(), &AudioPlayer::audible);
+        QVERIFY(test::runTask(player->play(AudioPlayer::Source::builtInSiren(), true)));
+        QTRY_COMPARE(audible.size(), 1);
+
+        // The stop runs between two holds: the sink's destruction is queued behind the second.
+        Hold first(output.audioThread());
+        test::runTask(player->stop());
+        Hold second(output.audioThread());
+        first.release();
+        second.waitHeld();
+        if (then == QLatin1String("let go")) {
+            player.reset();
+        } else if (then == QLatin1String("play")) {
+            QVERIFY(test::runTask(player->play(AudioPlayer::Source::builtInSiren(), true)));
+        }
+        second.release();
+        if (then == QLatin1String("close")) {
+            output.close();
+            QVERIFY(m_pulse.waitSilent(m_pulse.now(), 300, 3000));
+            return;
+        }
+
+        // Still plays.
+        const qint64 sent = m_pulse.now();
+        if (then == QLatin1String("let go")) {
+            player = output.create();
+            QSignalSpy heard(player.get(), &AudioPlayer::audible);
+            QVERIFY(test::runTask(player->play(AudioPlayer::Source::builtInSiren(), true)));
+            QTRY_COMPARE(heard.size(), 1);
+        } else {
+            QTRY_COMPARE(audible.size(), 2);
+        }
+        QVERIFY(m_pulse.waitAudible(sent, 3000));
+        test::runTask(player->stop());
         QVERIFY(m_pulse.waitSilent(m_pulse.now(), 300, 3000));
     }
 

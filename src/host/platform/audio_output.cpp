@@ -4,6 +4,7 @@
 #include "sink_worker.h"
 #include "sound_library.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -28,6 +29,18 @@ void abandon(QThread* thread) {
     thread->quit();
     abandonedThreads().append(thread);
 }
+
+// The audio thread's sinks live and die on it: what was queued before the quit still runs (the
+// players' last stops), then the sinks stopped meanwhile are destroyed while the thread still exists.
+class AudioThread : public QThread {
+protected:
+    void run() override {
+        SinkGraveyard graveyard;
+        exec();
+        QCoreApplication::sendPostedEvents();
+        graveyard.clear();
+    }
+};
 } // namespace
 
 AudioOutput::AudioOutput()
@@ -55,17 +68,8 @@ void AudioOutput::close() {
     m_closed = true;
     m_devicePoll.stop();
     Q_EMIT closing();
-    // Queued behind the players' stops, so that their sinks are stopped before the thread ends
-    // (quit() alone would drop what is still queued).
-    auto* last = new QObject;
-    last->moveToThread(m_thread);
-    QMetaObject::invokeMethod(
-        last,
-        [last] {
-            last->deleteLater();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    // The players' stops queued by closing() still run on the thread after this.
+    m_thread->quit();
     // A sound server that hangs must not hold the console's exit.
     if (m_thread->wait(2000)) {
         delete m_thread;
@@ -77,7 +81,7 @@ void AudioOutput::close() {
 }
 
 QThread* AudioOutput::startThread() {
-    auto* thread = new QThread;
+    auto* thread = new AudioThread;
     thread->setObjectName(QStringLiteral("korva-audio"));
 #ifdef Q_OS_WIN
     // WASAPI needs COM on the thread that opens the device.

@@ -41,30 +41,21 @@ PcmAudioPlayer::PcmAudioPlayer(AudioOutput& output)
 }
 
 PcmAudioPlayer::~PcmAudioPlayer() {
-    // The sink is closed and deleted on its own thread (at the latest when that thread ends); a hung
-    // one never blocks this one.
+    // The sink is closed on its own thread; a hung one never blocks this one.
     if (m_worker)
-        m_worker->deleteLater();
+        SinkWorker::dispose(m_worker);
 }
 
 void PcmAudioPlayer::shutDown() {
     m_wanted = false;
     halt();
-    if (SinkWorker* worker = std::exchange(m_worker, nullptr)) {
-        // Its sink goes with it when the audio thread ends.
-        QMetaObject::invokeMethod(
-            worker,
-            [worker] {
-                worker->stop();
-                worker->deleteLater();
-            },
-            Qt::QueuedConnection);
-    }
+    if (SinkWorker* worker = std::exchange(m_worker, nullptr))
+        SinkWorker::dispose(worker);
 }
 
 void PcmAudioPlayer::makeWorker() {
     if (m_worker)
-        m_worker->deleteLater();
+        SinkWorker::dispose(m_worker);
     m_worker = new SinkWorker;
     m_worker->moveToThread(m_output->audioThread());
     connect(m_worker, &SinkWorker::report, this, &PcmAudioPlayer::onReport);

@@ -1,11 +1,13 @@
 #include "sink_worker.h"
 
-#include <QAudioSink>
-
 #include <algorithm>
 #include <cstring>
 
 namespace korva {
+
+namespace {
+thread_local SinkGraveyard* t_graveyard = nullptr;
+} // namespace
 
 PcmReader::PcmReader(std::shared_ptr<const PcmSound> sound, bool loop, qint64 offset, QObject* parent)
     : QIODevice(parent)
@@ -44,6 +46,39 @@ qint64 PcmReader::readData(char* data, qint64 maxSize) {
     return copied;
 }
 
+SinkGraveyard::SinkGraveyard() {
+    t_graveyard = this;
+}
+
+SinkGraveyard::~SinkGraveyard() {
+    clear();
+    t_graveyard = nullptr;
+}
+
+SinkGraveyard* SinkGraveyard::current() {
+    return t_graveyard;
+}
+
+void SinkGraveyard::bury(SinkOutput output) {
+    m_buried.push_back(std::move(output));
+    if (std::exchange(m_scheduled, true))
+        return;
+    QMetaObject::invokeMethod(this, &SinkGraveyard::clear, Qt::QueuedConnection);
+}
+
+void SinkGraveyard::clear() {
+    m_scheduled = false;
+    // A sink's destructor may run this again: the outer call goes on with what was added.
+    if (m_clearing)
+        return;
+    m_clearing = true;
+    while (!m_buried.empty()) {
+        const SinkOutput dead = std::move(m_buried.front());
+        m_buried.pop_front();
+    }
+    m_clearing = false;
+}
+
 SinkWorker::SinkWorker(QObject* parent)
     : QObject(parent)
     , m_reports(this) {
@@ -55,42 +90,47 @@ SinkWorker::~SinkWorker() {
     stop();
 }
 
+void SinkWorker::dispose(SinkWorker* worker) {
+    QMetaObject::invokeMethod(
+        worker, [worker] { delete worker; }, Qt::QueuedConnection);
+}
+
 void SinkWorker::start(quint64 play, std::shared_ptr<const PcmSound> sound, bool loop, qint64 offset,
                        QAudioDevice device) {
     stop();
     m_play = play;
-    m_sink = new QAudioSink(device, sound->format, this);
-    // The reader goes with its sink.
-    m_reader = new PcmReader(sound, loop, offset, m_sink);
-    m_reader->open(QIODevice::ReadOnly);
-    m_sink->setBufferSize(sound->format.bytesForDuration(bufferUs));
-    m_sink->setVolume(1.0);
-    m_sink->start(m_reader);
+    m_output.reader = std::make_unique<PcmReader>(sound, loop, offset);
+    m_output.reader->open(QIODevice::ReadOnly);
+    m_output.sink = std::make_unique<QAudioSink>(device, sound->format);
+    m_output.sink->setBufferSize(sound->format.bytesForDuration(bufferUs));
+    m_output.sink->setVolume(1.0);
+    m_output.sink->start(m_output.reader.get());
     m_reports.start();
     sendReport();
 }
 
 void SinkWorker::stop() {
     m_reports.stop();
-    m_reader = nullptr;
-    if (QAudioSink* sink = std::exchange(m_sink, nullptr)) {
-        sink->stop();
-        // Not deleted here: Qt's PulseAudio sink processes events in its destructor, which would
-        // run this worker's next queued start or stop in the middle of this one.
-        sink->deleteLater();
-    }
+    if (!m_output.sink)
+        return;
+    // Silent at once; destroyed later (see SinkGraveyard).
+    m_output.sink->stop();
+    SinkOutput done = std::exchange(m_output, {});
+    if (SinkGraveyard* graveyard = SinkGraveyard::current())
+        graveyard->bury(std::move(done));
+    // Otherwise no event loop runs on this thread any more: nothing can re-enter here.
 }
 
 void SinkWorker::sendReport() {
     Report now;
     now.play = m_play;
-    if (m_sink) {
-        now.processedUs = m_sink->processedUSecs();
-        now.state = m_sink->state();
-        now.error = m_sink->error();
+    if (m_output.sink) {
+        now.processedUs = m_output.sink->processedUSecs();
+        now.state = m_output.sink->state();
+        now.error = m_output.sink->error();
     }
-    if (m_reader)
-        now.position = m_reader->position();
+    if (m_output.reader)
+        now.position = m_output.reader->position();
     Q_EMIT report(now);
 }
 

@@ -4,13 +4,13 @@
 
 #include <QAudio>
 #include <QAudioDevice>
+#include <QAudioSink>
 #include <QIODevice>
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
-
-class QAudioSink;
 
 namespace korva {
 
@@ -36,8 +36,39 @@ private:
     qint64 m_position;
 };
 
+// A sink and the reader it pulls from; the sink, declared last, goes first.
+struct SinkOutput {
+    std::unique_ptr<PcmReader> reader;
+    std::unique_ptr<QAudioSink> sink;
+};
+
+// Where an audio thread destroys the sinks it is done with. Qt 6.4's PulseAudio sink runs the
+// thread's pending events in its destructor: destroyed inside a worker's call, a queued delete of that
+// worker would run under it; destroyed by deleteLater or with a parent, a delete that runs in there
+// destroys it a second time. So sinks have no parent and are destroyed here,
+// one at a time, from a call of their own.
+class SinkGraveyard : public QObject {
+    Q_OBJECT
+public:
+    // Becomes the current thread's until destroyed.
+    SinkGraveyard();
+    ~SinkGraveyard() override;
+    static SinkGraveyard* current();
+
+    // Destroyed from this thread's event loop, on a later turn.
+    void bury(SinkOutput output);
+    // Destroys every sink handed over, also those handed over meanwhile.
+    void clear();
+
+private:
+    std::deque<SinkOutput> m_buried;
+    bool m_clearing = false;
+    bool m_scheduled = false;
+};
+
 // One QAudioSink and its reader, on the audio thread: a stuck sound server or a busy window never
-// holds the other up. It reports what the output does every 100 ms.
+// holds the other up. It reports what the output does every 100 ms. Created on any thread and moved
+// to the audio thread; deleted only there, through dispose().
 class SinkWorker : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +87,9 @@ public:
     void start(quint64 play, std::shared_ptr<const PcmSound> sound, bool loop, qint64 offset,
                QAudioDevice device);
     void stop();
+    // Stops the worker and deletes it on its own thread, after what was queued for it. Never
+    // deleteLater(): it would run inside a sink's destructor.
+    static void dispose(SinkWorker* worker);
 
     // The output's own buffer: small, so a stop, a stall or a lost device shows within a fraction of a
     // second.
@@ -67,8 +101,7 @@ Q_SIGNALS:
 private:
     void sendReport();
 
-    QAudioSink* m_sink = nullptr;
-    PcmReader* m_reader = nullptr;
+    SinkOutput m_output;
     quint64 m_play = 0;
     QTimer m_reports;
 };
