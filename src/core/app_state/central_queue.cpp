@@ -75,11 +75,6 @@ void CentralQueue::lockReceived(qint64 id, const Lock& lock) {
 }
 
 void CentralQueue::concluded(qint64 id) {
-    m_locksHere.remove(id);
-    if (m_alert && m_alert->id == id) {
-        m_alert.reset();
-        m_alertActive = false;
-    }
     leave(id);
 }
 
@@ -89,11 +84,6 @@ void CentralQueue::reopened(qint64 id) {
 }
 
 void CentralQueue::heldHere(qint64 id) {
-    m_locksHere.remove(id);
-    if (m_alert && m_alert->id == id) {
-        m_alert.reset();
-        m_alertActive = false;
-    }
     leave(id);
 }
 
@@ -141,8 +131,7 @@ void CentralQueue::acknowledged(std::optional<qint64> id) {
 
 void CentralQueue::promptShown(qint64 id) {
     m_offered = id;
-    const QList<qint64> free = freeNow();
-    m_promptCovers = QSet<qint64>(free.cbegin(), free.cend());
+    m_promptCovers = freeNow();
 }
 
 void CentralQueue::promptClosed(bool putOff) {
@@ -183,8 +172,7 @@ void CentralQueue::clear() {
 }
 
 bool CentralQueue::isFree(qint64 id) const {
-    const QList<qint64> free = freeNow();
-    return free.contains(id);
+    return freeNow().contains(id);
 }
 
 bool CentralQueue::heldByColleague(qint64 id) const {
@@ -202,7 +190,7 @@ bool CentralQueue::heldByColleague(qint64 id) const {
 bool CentralQueue::sirenWanted() const {
     if (m_anonymous)
         return true;
-    const QList<qint64> free = freeNow();
+    const QSet<qint64> free = freeNow();
     return std::any_of(free.cbegin(), free.cend(),
                        [this](qint64 id) { return !m_acknowledged.contains(id); });
 }
@@ -221,14 +209,13 @@ std::optional<OcorrenciaModel> CentralQueue::toOffer() const {
 }
 
 int CentralQueue::waiting() const {
-    const QList<qint64> free = freeNow();
+    const QSet<qint64> free = freeNow();
     return int(std::count_if(free.cbegin(), free.cend(),
                              [this](qint64 id) { return !m_acknowledged.contains(id); }));
 }
 
 bool CentralQueue::allAcknowledged() const {
-    const QList<qint64> free = freeNow();
-    return !m_anonymous && !free.isEmpty() && waiting() == 0;
+    return !m_anonymous && !freeNow().isEmpty() && waiting() == 0;
 }
 
 void CentralQueue::setLockFact(qint64 id, bool held, std::optional<qint64> holderId,
@@ -237,6 +224,12 @@ void CentralQueue::setLockFact(qint64 id, bool held, std::optional<qint64> holde
 }
 
 void CentralQueue::leave(qint64 id) {
+    // Nobody's lock any more, and not an alert either.
+    m_locksHere.remove(id);
+    if (m_alert && m_alert->id == id) {
+        m_alert.reset();
+        m_alertActive = false;
+    }
     m_left.insert(id, ++m_sequence);
     update();
 }
@@ -269,14 +262,15 @@ bool CentralQueue::alertListed() const {
     return m_alert && lists(m_open, m_alert->id);
 }
 
-QList<qint64> CentralQueue::freeNow() const {
-    QList<qint64> free;
+QSet<qint64> CentralQueue::freeNow() const {
+    QSet<qint64> free;
+    free.reserve(m_open.size() + 1);
     for (const OcorrenciaModel& ocorrencia : m_open) {
         if (!holderOf(ocorrencia).held)
-            free.append(ocorrencia.id);
+            free.insert(ocorrencia.id);
     }
     if (m_alert && !alertListed() && !holderOf(*m_alert).held)
-        free.append(m_alert->id);
+        free.insert(m_alert->id);
     return free;
 }
 
@@ -294,17 +288,22 @@ void CentralQueue::update() {
 
     // An acknowledgement or a "Depois" lasts while the occurrence stays free: held or gone, it is
     // forgotten, so it sounds and is offered again when it comes back.
-    const QList<qint64> free = freeNow();
+    const QSet<qint64> free = freeNow();
+    QSet<qint64> present;
+    present.reserve(m_open.size() + 1);
+    for (const OcorrenciaModel& ocorrencia : std::as_const(m_open))
+        present.insert(ocorrencia.id);
+    if (m_alert)
+        present.insert(m_alert->id);
     const auto notFree = [&free](qint64 id) { return !free.contains(id); };
     // Gone from a list asked for before the acknowledgement proves nothing: the operator saw it
     // after that list was asked for.
     m_acknowledged.removeIf([&](const QHash<qint64, quint64>::iterator& it) {
-        const bool present = lists(m_open, it.key()) || (m_alert && m_alert->id == it.key());
-        return present ? notFree(it.key()) : m_openRequest > it.value();
+        return present.contains(it.key()) ? notFree(it.key()) : m_openRequest > it.value();
     });
     m_putOff.removeIf(notFree);
     // A refusal lasts while the occurrence is in the queue, held or not.
-    m_refused.removeIf([this](qint64 id) { return !lists(m_open, id) && !(m_alert && m_alert->id == id); });
+    m_refused.removeIf([&present](qint64 id) { return !present.contains(id); });
 
     // Our locks that the server no longer shows as ours (taken over, expired, concluded elsewhere).
     if (!m_operator)

@@ -106,6 +106,8 @@ private:
     };
 
     void setLockFact(qint64 id, bool held, std::optional<qint64> holderId, std::optional<QString> holderName);
+    // Concluded or put on hold: out of the open list (and the lists asked for before), the alert
+    // and our locks.
     void leave(qint64 id);
     // Rebuilds the open list from the last answer and the newer facts, then forgets what no longer
     // applies: the acknowledgement of an occurrence that is held or gone, locks taken over.
@@ -119,7 +121,7 @@ private:
     Holder holderOf(const OcorrenciaModel& ocorrencia) const;
     bool alertListed() const;
     // The occurrences nobody holds now: the open list's, then the unlisted alert.
-    QList<qint64> freeNow() const;
+    QSet<qint64> freeNow() const;
 
     quint64 m_sequence = 0;
     std::optional<qint64> m_operator;
