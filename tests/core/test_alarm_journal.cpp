@@ -12,6 +12,10 @@
 
 #include <cstdlib>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace korva;
 
 namespace {
@@ -119,7 +123,8 @@ private Q_SLOTS:
         journal.channelLost(QStringLiteral("tempo esgotado"));
         journal.channelRestored();
 
-        // Read while the journal is still open: each line is already with the OS.
+        // Read while the journal is still in use: each line is already with the OS once the turn of
+        // the occurrence is over.
         const QStringList expected = {
             stamp + QStringLiteral(" ocorrencia_recebida id=123 tipo=alarme"),
             stamp + QStringLiteral(" notificacao_exibida id=123"),
@@ -134,8 +139,29 @@ private Q_SLOTS:
             stamp + QStringLiteral(" canal_perdido motivo=\"tempo esgotado\""),
             stamp + QStringLiteral(" canal_restabelecido"),
         };
-        QCOMPARE(readLines(journal.currentFile()), expected);
+        QTRY_COMPARE(readLines(journal.currentFile()), expected);
         QVERIFY(readAll(journal.currentFile()).endsWith('\n'));
+    }
+
+    // The occurrence is on the way to the siren: nothing touches the disk in its turn, and what is
+    // recorded after it waits behind it.
+    void occurrenceIsWrittenOnTheNextTurn() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("registro-alarmes"));
+        const QString received7 = stamp + QStringLiteral(" ocorrencia_recebida id=7 tipo=alarme");
+        const QString shown7 = stamp + QStringLiteral(" notificacao_exibida id=7");
+        const QString received8 = stamp + QStringLiteral(" ocorrencia_recebida id=8 tipo=alarme");
+        {
+            AlarmJournal journal(folder, at(fixedNow));
+            journal.occurrenceReceived(7, QStringLiteral("alarme"));
+            journal.notificationShown(7);
+            QVERIFY(!QFileInfo::exists(folder));
+            QTRY_COMPARE(readLines(journal.currentFile()), (QStringList{received7, shown7}));
+            // Destroyed before its turn comes: still written.
+            journal.occurrenceReceived(8, QStringLiteral("alarme"));
+        }
+        QCOMPARE(readLines(QDir(folder).filePath(QStringLiteral("alarmes.log"))),
+                 (QStringList{received7, shown7, received8}));
     }
 
     void timestamps_data() {
@@ -226,6 +252,33 @@ private Q_SLOTS:
                  QStringList{stamp + QStringLiteral(" som_falhou motivo=\"\\ud800x\"")});
     }
 
+    // A value from outside is cut at the cap, so it cannot push the history out of the kept files.
+    void longValuesAreCut_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        const QString cut = QString(199, u'a') + QChar(u'\u2026');
+        QTest::newRow("at the cap") << QString(200, u'a') << QString(200, u'a');
+        QTest::newRow("one over") << QString(201, u'a') << cut;
+        QTest::newRow("4 MiB") << QString(4 * 1024 * 1024, u'a') << cut;
+        QTest::newRow("4 MiB of line breaks")
+            << QString(4 * 1024 * 1024, u'\n')
+            << u'"' + QStringLiteral("\\n").repeated(199) + QChar(u'\u2026') + u'"';
+        QTest::newRow("pair at the cut")
+            << QString(198, u'a') + QStringLiteral("\U0001F6A8b") << QString(198, u'a') + QChar(u'\u2026');
+    }
+    void longValuesAreCut() {
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        QTemporaryDir dir;
+        AlarmJournal journal(dir.path(), at(fixedNow));
+        journal.sirenSilent();
+        journal.occurrenceReceived(1, value);
+        QTRY_COMPARE(readLines(journal.currentFile()),
+                     (QStringList{stamp + QStringLiteral(" sirene_silenciada"),
+                                  stamp + QStringLiteral(" ocorrencia_recebida id=1 tipo=") + written}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("alarmes.log")});
+    }
+
     // Fact names and keys are ours, but the generic record() must not let them break a line either.
     void namesStayOneToken() {
         QTemporaryDir dir;
@@ -307,6 +360,61 @@ private Q_SLOTS:
                  QStringList{stamp + QStringLiteral(" notificacao_exibida id=11")});
     }
 
+    // A rename that fails (a file held open on Windows) never costs a kept file, and the files stay
+    // within their limit; two consoles of one user writing here rotate as one.
+    void rotationKeepsHistoryWhenARenameFails_data() {
+        QTest::addColumn<QString>("renames"); // per rename call: x fails, . works; * all fail
+        QTest::addColumn<bool>("twoWriters");
+        QTest::addColumn<int>("firstKept");
+        QTest::addColumn<int>("lastKept");
+        QTest::newRow("moving up an old file fails once") << "x" << false << 20 << 27;
+        QTest::newRow("moving the full file fails once") << ".x" << false << 20 << 27;
+        QTest::newRow("every rename fails") << "*" << false << 10 << 18;
+        QTest::newRow("two writers") << "" << true << 19 << 27;
+    }
+    void rotationKeepsHistoryWhenARenameFails() {
+        QFETCH(QString, renames);
+        QFETCH(bool, twoWriters);
+        QFETCH(int, firstKept);
+        QFETCH(int, lastKept);
+        QTemporaryDir dir;
+        // Three 56-byte lines a file, three files.
+        const qint64 maxBytes = 3 * 56 + 10;
+        AlarmJournal first(dir.path(), at(fixedNow), maxBytes, 3);
+        AlarmJournal second(dir.path(), at(fixedNow), maxBytes, 3);
+        const auto writer = [&](int id) -> AlarmJournal& { return twoWriters && id % 2 ? second : first; };
+        for (int id = 10; id < 19; ++id)
+            writer(id).notificationShown(id);
+
+        int calls = 0;
+        first.setRename([&](const QString& from, const QString& to) {
+            const int call = calls++;
+            if (renames == u"*" || (call < renames.size() && renames.at(call) == u'x'))
+                return false;
+            QFile::remove(to);
+            return QFile::rename(from, to);
+        });
+        if (!renames.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be rotated")));
+        for (int id = 19; id < 28; ++id)
+            writer(id).notificationShown(id);
+
+        QStringList present = QDir(dir.path()).entryList(QDir::Files);
+        present.sort();
+        QCOMPARE(present, (QStringList{QStringLiteral("alarmes.1.log"), QStringLiteral("alarmes.2.log"),
+                                       QStringLiteral("alarmes.log")}));
+        QStringList kept;
+        for (const char* name : {"alarmes.2.log", "alarmes.1.log", "alarmes.log"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            QVERIFY2(QFileInfo(path).size() <= maxBytes, name);
+            kept += readLines(path);
+        }
+        QStringList expected;
+        for (int id = firstKept; id <= lastKept; ++id)
+            expected.append(stamp + QStringLiteral(" notificacao_exibida id=%1").arg(id));
+        QCOMPARE(kept, expected);
+    }
+
     void reopeningAppends() {
         QTemporaryDir dir;
         {
@@ -339,6 +447,43 @@ private Q_SLOTS:
                  (QStringList{torn, stamp + QStringLiteral(" sirene_silenciada")}));
     }
 
+#ifdef Q_OS_UNIX
+    // Only its owner reads the journal, whatever the umask, and a folder or file an earlier version
+    // left readable is closed up too.
+    void onlyTheOwnerReadsIt_data() {
+        QTest::addColumn<bool>("leftReadable");
+        QTest::newRow("new") << false;
+        QTest::newRow("left readable") << true;
+    }
+    void onlyTheOwnerReadsIt() {
+        QFETCH(bool, leftReadable);
+        const mode_t umaskBefore = ::umask(022);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("registro-alarmes"));
+        const QString file = QDir(folder).filePath(QStringLiteral("alarmes.log"));
+        if (leftReadable) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("antigo\n");
+            old.close();
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+        }
+        AlarmJournal journal(folder, at(fixedNow), 60, 2);
+        journal.sirenSilent();
+        journal.sirenSilent(); // the second one rotates: the new file is the owner's too
+        ::umask(umaskBefore);
+        const auto mode = [](const QString& path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode(folder), 0700);
+        QCOMPARE(mode(file), 0600);
+        QCOMPARE(mode(QDir(folder).filePath(QStringLiteral("alarmes.1.log"))), 0600);
+    }
+#endif
+
     void unwritableFolderIsHarmless() {
         QTemporaryDir dir;
         const QString regular = dir.filePath(QStringLiteral("arquivo"));
@@ -346,13 +491,16 @@ private Q_SLOTS:
             QFile file(regular);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        AlarmJournal journal(regular + QStringLiteral("/registro-alarmes"), at(fixedNow));
+        const QString folder = regular + QStringLiteral("/registro-alarmes");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("alarm journal")));
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-        journal.occurrenceReceived(1, QStringLiteral("alarme"));
-        journal.sirenAudible(QStringLiteral("sirene padrão"));
-        journal.acknowledged(1, QStringLiteral("Ana"), QStringLiteral("botao"));
-        QVERIFY(!QFile::exists(journal.currentFile()));
+        {
+            AlarmJournal journal(folder, at(fixedNow));
+            journal.occurrenceReceived(1, QStringLiteral("alarme"));
+            journal.sirenAudible(QStringLiteral("sirene padrão"));
+            journal.acknowledged(1, QStringLiteral("Ana"), QStringLiteral("botao"));
+        }
+        QVERIFY(!QFile::exists(folder));
         QCOMPARE(QFileInfo(regular).size(), 0);
     }
 };

@@ -1,11 +1,14 @@
 #include "services/alarm_journal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcJournal, "korva.journal")
@@ -55,7 +58,18 @@ void appendUnicodeEscape(QString& out, char16_t unit) {
     out += QStringLiteral("\\u%1").arg(unsigned(unit), 4, 16, QChar(u'0'));
 }
 
-QString journalValue(const QString& value) {
+// Cut before escaping, so the written form is bounded too; a surrogate pair is never split.
+QString cappedValue(const QString& value) {
+    if (value.size() <= AlarmJournal::maxValueChars)
+        return value;
+    qsizetype keep = AlarmJournal::maxValueChars - 1;
+    if (value.at(keep - 1).isHighSurrogate())
+        --keep;
+    return value.left(keep) + QChar(u'\u2026');
+}
+
+QString journalValue(const QString& uncapped) {
+    const QString value = cappedValue(uncapped);
     bool bare = !value.isEmpty();
     for (qsizetype i = 0; bare && i < value.size(); ++i) {
         const QChar c = value.at(i);
@@ -115,15 +129,34 @@ QString journalValue(const QString& value) {
     return out;
 }
 
+// QFile::rename never replaces an existing file; this one does (rename(2), MoveFileEx), so the
+// file it replaces is gone only if the move happened.
+bool replacingRename(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), error);
+    return !error;
+}
+
+constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions ownerOnlyFolder = ownerOnlyFile | QFileDevice::ExeOwner;
+
 } // namespace
 
 AlarmJournal::AlarmJournal(QString folder, std::function<QDateTime()> now, qint64 maxBytes, int keepFiles)
     : m_folder(std::move(folder))
     , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
     , m_maxBytes(maxBytes)
-    , m_keepFiles(std::max(1, keepFiles)) {}
+    , m_keepFiles(std::max(1, keepFiles))
+    , m_rename(replacingRename) {
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    QObject::connect(&m_flushTimer, &QTimer::timeout, &m_flushTimer, [this] { flush(); });
+}
 
-AlarmJournal::~AlarmJournal() = default;
+AlarmJournal::~AlarmJournal() {
+    flush();
+}
 
 QString AlarmJournal::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
@@ -135,8 +168,8 @@ QString AlarmJournal::currentFile() const {
 }
 
 void AlarmJournal::occurrenceReceived(qint64 id, const QString& kind) {
-    record(QStringLiteral("ocorrencia_recebida"),
-           {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("tipo"), kind}});
+    recordLater(QStringLiteral("ocorrencia_recebida"),
+                {{QStringLiteral("id"), QString::number(id)}, {QStringLiteral("tipo"), kind}});
 }
 
 void AlarmJournal::sirenAudible(const QString& sound) {
@@ -184,7 +217,7 @@ void AlarmJournal::consoleRestarted(const QDateTime& crashedAt) {
     record(QStringLiteral("console_reiniciado"), {{QStringLiteral("falha_em"), journalTimestamp(crashedAt)}});
 }
 
-void AlarmJournal::record(const QString& fact, const Fields& fields) {
+QByteArray AlarmJournal::line(const QString& fact, const Fields& fields) const {
     QDateTime time = m_now();
     if (!time.isValid())
         time = QDateTime::currentDateTime();
@@ -192,64 +225,105 @@ void AlarmJournal::record(const QString& fact, const Fields& fields) {
     for (const auto& [key, value] : fields)
         text += u' ' + journalName(key) + u'=' + journalValue(value);
     text += u'\n';
-    const QByteArray line = text.toUtf8();
-
-    if (!ensureOpen())
-        return;
-    if (m_maxBytes > 0 && m_size > 0 && m_size + line.size() + (m_needsNewline ? 1 : 0) > m_maxBytes) {
-        rotate();
-        if (!ensureOpen())
-            return;
-    }
-    const QByteArray bytes = m_needsNewline ? '\n' + line : line;
-    // Unbuffered: write() is the system call, so the line is with the OS when it returns.
-    const qint64 written = m_file.write(bytes);
-    if (written != bytes.size()) {
-        warnOnce(m_file.errorString());
-        // Reopening checks the end of the file, so a partly written line is ended before the next.
-        m_file.close();
-        return;
-    }
-    m_size += written;
-    m_needsNewline = false;
+    return text.toUtf8();
 }
 
-bool AlarmJournal::ensureOpen() {
-    if (m_file.isOpen())
+void AlarmJournal::record(const QString& fact, const Fields& fields) {
+    // Behind a line still waiting, so the file keeps the order of the facts.
+    if (!m_pending.isEmpty()) {
+        recordLater(fact, fields);
+        return;
+    }
+    write(line(fact, fields));
+}
+
+void AlarmJournal::recordLater(const QString& fact, const Fields& fields) {
+    m_pending.append(line(fact, fields));
+    m_flushTimer.start();
+}
+
+void AlarmJournal::flush() {
+    m_flushTimer.stop();
+    const QList<QByteArray> lines = std::exchange(m_pending, {});
+    for (const QByteArray& text : lines)
+        write(text);
+}
+
+bool AlarmJournal::prepareFolder() {
+    if (m_folderReady)
         return true;
     if (!QDir().mkpath(m_folder)) {
         warnOnce(QStringLiteral("the folder cannot be created"));
         return false;
     }
-    m_file.setFileName(currentFile());
-    m_needsNewline = false;
-    QFile existing(currentFile());
-    if (existing.size() > 0 && existing.open(QIODevice::ReadOnly) && existing.seek(existing.size() - 1)) {
-        char last = '\n';
-        m_needsNewline = existing.getChar(&last) && last != '\n';
-    }
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        warnOnce(m_file.errorString());
-        return false;
-    }
-    m_size = m_file.size();
+    // Also for a folder an earlier version created with the umask. Only the POSIX modes matter.
+    QFile::setPermissions(m_folder, ownerOnlyFolder);
+    m_folderReady = true;
     return true;
 }
 
-void AlarmJournal::rotate() {
-    m_file.close();
+void AlarmJournal::write(const QByteArray& text) {
+    if (!prepareFolder())
+        return;
+    // Opened for each line and closed again: the size is the file's own, whoever wrote last, and
+    // no handle of ours stops another console from rotating it.
+    QFile file(currentFile());
+    const auto open = [this, &file] {
+        if (file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, ownerOnlyFile))
+            return true;
+        warnOnce(file.errorString());
+        // The folder may have gone: it is made again for the next line.
+        m_folderReady = false;
+        return false;
+    };
+    if (!open())
+        return;
+    file.setPermissions(ownerOnlyFile);
+    // A torn last line (a crash in the middle of a write) is ended before the next one.
+    const auto endsTorn = [&file] {
+        char last = '\n';
+        return file.size() > 0 && file.seek(file.size() - 1) && file.getChar(&last) && last != '\n';
+    };
+    const auto overLimit = [this, &file, &text](bool torn) {
+        return m_maxBytes > 0 && file.size() > 0 && file.size() + text.size() + (torn ? 1 : 0) > m_maxBytes;
+    };
+    bool torn = endsTorn();
+    if (overLimit(torn)) {
+        file.close();
+        if (!rotate())
+            warnOnce(QStringLiteral("the full file cannot be rotated"));
+        // Another console may have rotated it meanwhile; if it is still full, the line is lost.
+        if (!open())
+            return;
+        torn = endsTorn();
+        if (overLimit(torn))
+            return;
+    }
+    const QByteArray bytes = torn ? '\n' + text : text;
+    // Unbuffered: write() is the system call, so the line is with the OS when it returns.
+    if (file.write(bytes) != bytes.size())
+        warnOnce(file.errorString()); // the next line ends a partly written one
+}
+
+bool AlarmJournal::rotate() {
     const QDir dir(m_folder);
     const auto old = [&dir](int n) { return dir.filePath(QStringLiteral("alarmes.%1.log").arg(n)); };
-    // Also drops the ones a larger keepFiles left behind.
-    for (int n = std::max(1, m_keepFiles - 1); QFile::exists(old(n)); ++n)
+    // Left behind by a larger keepFiles; not kept.
+    for (int n = m_keepFiles; QFile::exists(old(n)); ++n)
         QFile::remove(old(n));
-    for (int n = m_keepFiles - 2; n >= 1; --n) {
-        if (QFile::exists(old(n)))
-            QFile::rename(old(n), old(n + 1));
+    if (m_keepFiles == 1)
+        return QFile::remove(currentFile());
+    // A missing kept file (a rotation that stopped halfway) is filled first; with none missing, the
+    // oldest is the one replaced. Each move replaces its target only by succeeding, and a failure
+    // stops the chain before a lower file would replace one that did not move.
+    int gap = 1;
+    while (gap < m_keepFiles - 1 && QFile::exists(old(gap)))
+        ++gap;
+    for (int n = gap - 1; n >= 1; --n) {
+        if (!m_rename(old(n), old(n + 1)))
+            return false;
     }
-    const bool moved = m_keepFiles == 1 ? QFile::remove(currentFile()) : QFile::rename(currentFile(), old(1));
-    if (!moved)
-        warnOnce(QStringLiteral("the full file cannot be rotated"));
+    return m_rename(currentFile(), old(1));
 }
 
 void AlarmJournal::warnOnce(const QString& what) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -28,18 +28,32 @@ namespace korva {
 // Nothing secret goes here: the class takes no tokens or passwords, and callers pass only ids,
 // kinds, sound names, operator names and short reason texts.
 //
+// A value longer than maxValueChars is cut and ends in "…", so no value from outside can push the
+// history out of the kept files.
+//
 // The file is <folder>/alarmes.log. When the next line would make it larger than maxBytes it becomes
 // alarmes.1.log (the older ones move up by one) and keepFiles files are kept in all, current one
 // included (at least one; maxBytes 0 or less never rotates). A line is never split across files; a
-// line longer than maxBytes gets a file of its own.
-// Each line reaches the operating system before record() returns; an existing journal is appended
-// to. The folder is created on the first write. If it cannot be created or written, that is logged
-// once and the fact is lost: the journal never throws and never stops the console.
+// line longer than maxBytes gets a file of its own. A kept file goes only when the rename that takes
+// its place succeeded; when the full file cannot be moved, the line is lost (logged once) rather than
+// grow the file past its limit. The size is the file's own, read before every line, so two consoles
+// of one user writing here keep to the same limits.
+// The folder is only its owner's (0700) and so is the file (0600). Each line reaches the operating
+// system before record() returns, and the file is closed again (another console may rotate it). An
+// existing journal is appended to. If the folder cannot be created or written, that is logged once
+// and the fact is lost: the journal never throws and never stops the console.
+// occurrenceReceived() sits on the way from the server's message to the siren: its line, and any
+// recorded after it in the same event-loop turn, are written on the next turn (or when the journal
+// is destroyed), so the siren is asked for first.
 //
 // Use it from one thread.
 class AlarmJournal {
 public:
     using Fields = QList<QPair<QString, QString>>;
+    // Renames `from` to `to`, replacing `to` if it exists; false when nothing moved.
+    using Rename = std::function<bool(const QString& from, const QString& to)>;
+
+    static constexpr qsizetype maxValueChars = 200;
 
     // `now` defaults to QDateTime::currentDateTime().
     explicit AlarmJournal(QString folder, std::function<QDateTime()> now = {}, qint64 maxBytes = 1024 * 1024,
@@ -72,19 +86,27 @@ public:
 
     void record(const QString& fact, const Fields& fields);
 
+    // For tests: a rename that can fail as a file held open elsewhere makes it fail.
+    void setRename(Rename rename) { m_rename = std::move(rename); }
+
 private:
-    bool ensureOpen();
-    void rotate();
+    QByteArray line(const QString& fact, const Fields& fields) const;
+    void recordLater(const QString& fact, const Fields& fields);
+    void flush();
+    void write(const QByteArray& line);
+    bool prepareFolder();
+    bool rotate();
     void warnOnce(const QString& what);
 
     QString m_folder;
     std::function<QDateTime()> m_now;
     qint64 m_maxBytes;
     int m_keepFiles;
-    QFile m_file;
-    qint64 m_size = 0;
-    // The file ends in a torn line (a crash in the middle of a write): end it before the next one.
-    bool m_needsNewline = false;
+    Rename m_rename;
+    // Lines waiting for the next event-loop turn, in order.
+    QList<QByteArray> m_pending;
+    QTimer m_flushTimer;
+    bool m_folderReady = false;
     bool m_warned = false;
 };
 
