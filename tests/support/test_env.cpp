@@ -20,15 +20,21 @@ QTemporaryDir& root() {
 }
 } // namespace
 
-void isolateUserDirs() {
-    const QString home = root().path();
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+void isolateUserDirs(QProcessEnvironment& env, const QString& home) {
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     const QString runtime = home + QStringLiteral("/runtime");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+}
+
+void isolateUserDirs() {
+    QProcessEnvironment env;
+    isolateUserDirs(env, root().path());
+    for (const QString& name : env.keys())
+        qputenv(name.toLocal8Bit().constData(), env.value(name).toUtf8());
     QStandardPaths::setTestModeEnabled(true);
 }
 

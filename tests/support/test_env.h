@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <memory>
@@ -11,6 +12,8 @@ namespace korva::test {
 // Points HOME, XDG folders and QStandardPaths at a private temporary folder for this test process,
 // so no test touches the real user's settings, keychain or sounds folder. Call first in initTestCase().
 void isolateUserDirs();
+// The same folders below `home` (made here), for a child process's environment.
+void isolateUserDirs(QProcessEnvironment& env, const QString& home);
 
 // A fresh INI path inside the isolated folder.
 QString tempSettingsPath();
