@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <memory>
@@ -25,6 +29,13 @@ QByteArrayList linesOf(QProcess& probe) {
 
 bool waitForLine(QProcess& probe, const QByteArray& line, int ms = 10000) {
     return QTest::qWaitFor([&] { return linesOf(probe).contains(line); }, ms);
+}
+
+// A folder only this user can enter, checked without following a link.
+bool isPrivateFolder(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
 }
 } // namespace
 
@@ -45,6 +56,11 @@ private Q_SLOTS:
             probe->waitForFinished(5000);
         }
         m_probes.clear();
+        m_folders.reset();
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        qunsetenv("TMPDIR");
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("XDG_ACTIVATION_TOKEN");
     }
 
     // The second start brings the first one's (minimised) window back and ends with status 0;
@@ -130,18 +146,161 @@ private Q_SLOTS:
         }
     }
 
+    // Only a console of this user that answers is running: a start never hands its request or its
+    // token to another user's process, nor ends because of one, nor because of a socket that
+    // merely accepts. It becomes the instance, which the next ordinary start then finds.
+    void onlyAnAnsweringConsoleOfOursCounts_data() {
+        QTest::addColumn<QByteArray>("peer");
+        QTest::newRow("the running one is another user's") << QByteArray("foreign-server");
+        QTest::newRow("the running one takes us for another user") << QByteArray("foreign-clients");
+        QTest::newRow("a socket that never answers") << QByteArray("silent");
+    }
+    void onlyAnAnsweringConsoleOfOursCounts() {
+        QFETCH(QByteArray, peer);
+        qputenv("XDG_SESSION_ID", "s-peer-" + peer);
+        qputenv("XDG_ACTIVATION_TOKEN", "kwin-secret_TIME1");
+        QLocalServer silent;
+        QProcess* held = nullptr;
+        if (peer == "silent") {
+            QVERIFY(silent.listen(korva::SingleInstance::defaultName()));
+        } else {
+            held = &start(peer == "foreign-clients" ? QStringList{QString::fromLatin1(peer)} : QStringList{});
+            QVERIFY(waitForLine(*held, "primary"));
+        }
+
+        QProcess& next =
+            start(peer == "foreign-server" ? QStringList{QString::fromLatin1(peer)} : QStringList{});
+        QVERIFY(waitForLine(next, "primary"));
+        QCOMPARE(next.state(), QProcess::Running);
+        if (held)
+            QCOMPARE(linesOf(*held), QByteArrayList{"primary"});
+
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        QProcess& later = start();
+        QVERIFY(later.waitForFinished(10000));
+        QCOMPARE(later.exitCode(), 0);
+        QCOMPARE(linesOf(later), QByteArrayList{"secondary"});
+        QVERIFY(waitForLine(next, "activated restored"));
+        if (held)
+            QCOMPARE(linesOf(*held), QByteArrayList{"primary"});
+    }
+
+    // The socket lives only in a folder of this user with mode 0700: a runtime folder that is
+    // missing or not private is passed over for <temp>/korva-<uid>, that one (taken by another
+    // user) for <cache>/korva-<uid>. With none left the start says why and fails.
+    void socketOnlyInAPrivateFolder_data() {
+        QTest::addColumn<QByteArray>("runtime");
+        QTest::addColumn<int>("squatted");        // fallback folders already taken, in order
+        QTest::addColumn<QByteArray>("expected"); // "runtime", "temp", "cache" or "" (refused)
+        const auto row = [](const char* name, const char* runtime, int squatted, const char* expected) {
+            QTest::newRow(name) << QByteArray(runtime) << squatted << QByteArray(expected);
+        };
+        row("runtime private", "0700", 0, "runtime");
+        row("runtime unset", "unset", 0, "temp");
+        row("runtime missing, a file in its way", "missing", 0, "temp");
+        row("runtime mode 0755", "0755", 0, "temp");
+        row("runtime of another user", "foreign", 0, "temp");
+        row("runtime a link to a private folder", "symlink", 0, "temp");
+        row("temp folder taken too", "0755", 1, "cache");
+        row("no private folder anywhere", "unset", 2, "");
+    }
+    void socketOnlyInAPrivateFolder() {
+        QFETCH(QByteArray, runtime);
+        QFETCH(int, squatted);
+        QFETCH(QByteArray, expected);
+        qputenv("XDG_SESSION_ID", "s-folder-" + runtime);
+        m_folders = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_folders->isValid());
+        const QDir base(m_folders->path());
+        const QString folderName = QStringLiteral("/korva-%1").arg(::getuid());
+        const QString tmp = base.filePath(QStringLiteral("tmp"));
+        const QString cache = base.filePath(QStringLiteral("cache"));
+        // Qt makes a missing runtime folder itself, unless something is in the way.
+        const QString run = runtime == "missing" ? base.filePath(QStringLiteral("file/run"))
+                                                 : base.filePath(QStringLiteral("run"));
+        const QMap<QByteArray, QString> folders{
+            {"runtime", run}, {"temp", tmp + folderName}, {"cache", cache + folderName}};
+        if (runtime == "missing") {
+            QFile inTheWay(base.filePath(QStringLiteral("file")));
+            QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(base.mkpath(tmp) && base.mkpath(cache));
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+
+        const QByteArray runFolder = QFile::encodeName(folders["runtime"]);
+        if (runtime == "unset")
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runFolder);
+        if (runtime == "0700" || runtime == "0755" || runtime == "foreign")
+            QCOMPARE(::mkdir(runFolder.constData(), runtime == "0755" ? 0755 : 0700), 0);
+        if (runtime == "foreign")
+            giveAway(runFolder);
+        if (runtime == "symlink") {
+            const QString real = base.filePath(QStringLiteral("real"));
+            QCOMPARE(::mkdir(QFile::encodeName(real).constData(), 0700), 0);
+            QVERIFY(QFile::link(real, folders["runtime"]));
+        }
+        // Made first by another user; or open to everyone.
+        if (squatted >= 1) {
+            QCOMPARE(::mkdir(QFile::encodeName(folders["temp"]).constData(), 0700), 0);
+            giveAway(QFile::encodeName(folders["temp"]));
+        }
+        if (squatted >= 2) {
+            QCOMPARE(::mkdir(QFile::encodeName(folders["cache"]).constData(), 0700), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folders["cache"]).constData(), 0777), 0);
+        }
+
+        const QString name = korva::SingleInstance::defaultName();
+        if (expected.isEmpty()) {
+            QCOMPARE(name, QString());
+            QProcess& refused = start();
+            QVERIFY(refused.waitForFinished(10000));
+            QCOMPARE(refused.exitStatus(), QProcess::NormalExit);
+            QVERIFY(refused.exitCode() != 0);
+            const QByteArrayList lines = linesOf(refused);
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines.first().startsWith("refused: ") &&
+                         lines.first().contains(folders["temp"].toUtf8()),
+                     lines.first().constData());
+            return;
+        }
+        QCOMPARE(QFileInfo(name).path(), folders[expected]);
+        QVERIFY(isPrivateFolder(folders[expected]));
+        QProcess& first = start();
+        QVERIFY(waitForLine(first, "primary"));
+        QVERIFY(QFileInfo::exists(name));
+        QProcess& second = start();
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(linesOf(second), QByteArrayList{"secondary"});
+        QVERIFY(waitForLine(first, "activated restored"));
+        // Nothing was put in a folder that was passed over.
+        if (expected != "runtime" && runtime != "unset" && runtime != "missing")
+            QVERIFY(QDir(folders["runtime"]).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
 private:
-    QProcess& start() {
+    // Hands a folder to another user, as one who made it first would have it; only root can.
+    static void giveAway(const QByteArray& path) {
+        if (::getuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    }
+
+    QProcess& start(const QStringList& arguments = {}) {
         auto probe = std::make_unique<QProcess>();
         probe->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         probe->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        probe->start(QStringLiteral(KORVA_SINGLE_INSTANCE_PROBE), {});
+        probe->start(QStringLiteral(KORVA_SINGLE_INSTANCE_PROBE), arguments);
         QProcess& started = *probe;
         m_probes.push_back(std::move(probe));
         return started;
     }
 
     QTemporaryDir m_runtime;
+    std::unique_ptr<QTemporaryDir> m_folders;
     std::vector<Probe> m_probes;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalServer>
@@ -16,7 +17,13 @@
 #ifdef Q_OS_WIN
 #include "win32/session.h"
 #else
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace korva {
@@ -45,6 +52,67 @@ QString lockPathFor(const QString& name) {
         return name + QStringLiteral(".lock");
     return QDir::temp().filePath(name + QStringLiteral(".lock"));
 }
+
+#ifndef Q_OS_WIN
+// Room for the name, the lock's temporary and Qt's own temporary beside the socket within
+// sun_path's 108 bytes.
+constexpr qsizetype kMaxFolder = 64;
+
+// A folder that only this user can enter: a real directory (no symlink), ours, mode 0700.
+// `create`: made with mode 0700 when missing. Empty and a warning when it does not qualify.
+QString privateFolder(const QString& path, bool create) {
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return {};
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(path));
+    if (native.size() > kMaxFolder) {
+        qCWarning(lcInstance).noquote() << "not using" << path << "- too long a path for a socket";
+        return {};
+    }
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        if (errno != ENOENT || !create) {
+            qCWarning(lcInstance).noquote() << "not using" << path << "-" << std::strerror(errno);
+            return {};
+        }
+        // The parent (e.g. ~/.cache) may be missing; only the last folder must be private.
+        QDir().mkpath(QFileInfo(QString::fromLocal8Bit(native)).path());
+        if (::mkdir(native.constData(), 0700) == 0) {
+            // The umask may have taken more than the others' bits.
+            ::chmod(native.constData(), 0700);
+        } else if (errno != EEXIST) {
+            qCWarning(lcInstance).noquote() << "cannot make" << path << "-" << std::strerror(errno);
+            return {};
+        }
+        // Whatever is there now is checked as if it had been there before.
+        if (::lstat(native.constData(), &info) != 0)
+            return {};
+    }
+    const char* fault = nullptr;
+    if (!S_ISDIR(info.st_mode))
+        fault = "not a folder (or a symbolic link)";
+    else if (info.st_uid != ::getuid())
+        fault = "owned by another user";
+    else if ((info.st_mode & 07777) != 0700)
+        fault = "others may enter it (mode is not 0700)";
+    if (fault) {
+        qCWarning(lcInstance).noquote() << "not using" << path << "-" << fault;
+        return {};
+    }
+    return QString::fromLocal8Bit(native);
+}
+
+// Where the socket goes without a usable XDG_RUNTIME_DIR. Not QStandardPaths' runtime folder: it
+// is then /tmp/runtime-<user>, which another user may have made first, and Qt falls back to a
+// bare name in /tmp. Another user may squat <temp>/korva-<uid> too; the home folder is out of reach.
+QStringList fallbackFolders() {
+    const QString folderName = QStringLiteral("korva-%1").arg(qulonglong(::getuid()));
+    QStringList folders{QDir(QDir::tempPath()).filePath(folderName)};
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty())
+        folders.append(QDir(cache).filePath(folderName));
+    return folders;
+}
+#endif
 } // namespace
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
@@ -54,55 +122,113 @@ SingleInstance::SingleInstance(QString name, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultName() {
-    QByteArray identity;
 #ifdef Q_OS_WIN
-    identity = "user=" + qgetenv("USERDOMAIN") + '\\' + qgetenv("USERNAME") +
-               ";session=" + QByteArray::number(qulonglong(win32::currentSessionId()));
+    // The pipe namespace is the machine's: the user and the session are in the name itself.
+    const std::string sid = win32::currentUserSid();
+    if (sid.empty())
+        return {};
+    return QStringLiteral("korva-%1-%2").arg(QString::fromStdString(sid)).arg(win32::currentSessionId());
 #else
-    identity = "uid=" + QByteArray::number(qulonglong(::getuid()));
+    const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
+    QByteArray identity = "uid=" + uid;
     for (const char* variable : {"XDG_SESSION_ID", "WAYLAND_DISPLAY", "DISPLAY"})
         identity += ';' + QByteArray(variable) + '=' + qgetenv(variable);
-#endif
     const QString name =
         QStringLiteral("korva-") +
         QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(16));
-#ifndef Q_OS_WIN
-    // Only the user can enter the runtime folder: nobody else can put a socket of this name there.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return QDir(runtime).filePath(name);
+    QString folder = privateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"), false);
+    for (const QString& candidate : fallbackFolders()) {
+        if (folder.isEmpty())
+            folder = privateFolder(candidate, true);
+    }
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(name);
 #endif
-    return name;
+}
+
+bool SingleInstance::peerIsSameUser(qintptr descriptor) {
+#ifdef Q_OS_WIN
+    return win32::processIsSameUser(win32::pipePeerProcessId(reinterpret_cast<void*>(descriptor)));
+#elif defined(SO_PEERCRED)
+    struct ucred credentials {};
+    socklen_t size = sizeof(credentials);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof(credentials))
+        return false;
+    return credentials.uid == ::getuid();
+#else
+    uid_t uid = 0;
+    gid_t gid = 0;
+    return ::getpeereid(int(descriptor), &uid, &gid) == 0 && uid == ::getuid();
+#endif
 }
 
 bool SingleInstance::claim() {
+    return claimInstance() != Claim::Activated;
+}
+
+SingleInstance::Claim SingleInstance::claimInstance() {
+    m_error.clear();
+    if (m_name.isEmpty()) {
+#ifdef Q_OS_WIN
+        m_error = tr("Não foi possível ler o usuário deste processo para nomear o console.");
+#else
+        m_error = tr("Nenhuma pasta só deste usuário (dono, modo 0700) para achar o console em execução: "
+                     "XDG_RUNTIME_DIR, %1 não servem.")
+                      .arg(fallbackFolders().join(QStringLiteral(", ")));
+#endif
+        qCCritical(lcInstance).noquote() << m_error;
+        return Claim::Refused;
+    }
     // Check and listen under one lock: of two starts at the same moment, the second finds the
     // first listening. A lock left by a dead process is taken over (QLockFile checks its pid).
     QLockFile lock(lockPathFor(m_name));
     if (!lock.tryLock(kLockMs))
         qCWarning(lcInstance).noquote() << "no lock on" << lock.fileName() << "- going on without it";
-    if (activateRunning())
-        return false;
-    // Nobody answered: a socket still there was left by a run that died.
+    const Peer peer = contactRunning();
+    if (peer == Peer::Answered)
+        return Claim::Activated;
+#ifdef Q_OS_WIN
+    // A pipe cannot be removed: another user's server keeps the name for as long as it runs.
+    if (peer == Peer::Foreign) {
+        m_error = tr("O nome %1 está ocupado por um processo de outro usuário.").arg(m_name);
+        qCCritical(lcInstance).noquote() << m_error;
+        return Claim::Refused;
+    }
+#endif
+    // A socket still there was left by a run that died, or by a peer that is no console of ours;
+    // in a folder of our own it may go.
     QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name)) {
-        // A console that cannot be found again still beats no console.
-        qCWarning(lcInstance).noquote() << "cannot listen on" << m_name << "-" << m_server->errorString();
-        return true;
+        m_error = tr("Não foi possível escutar em %1: %2").arg(m_name, m_server->errorString());
+        qCCritical(lcInstance).noquote() << m_error;
+        delete m_server;
+        m_server = nullptr;
+        return Claim::Refused;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-    return true;
+    return Claim::Instance;
 }
 
 bool SingleInstance::activateRunning() const {
+    return contactRunning() == Peer::Answered;
+}
+
+SingleInstance::Peer SingleInstance::contactRunning() const {
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(kConnectMs))
-        return false;
+        return Peer::None;
+    // Neither the request nor the desktop's token goes to a process of another user.
+    if (!m_peerCheck(socket.socketDescriptor())) {
+        qCWarning(lcInstance).noquote() << m_name << "is held by a process of another user";
+        return Peer::Foreign;
+    }
 #ifdef Q_OS_WIN
-    win32::allowAnyForeground();
+    win32::allowForeground(win32::pipePeerProcessId(reinterpret_cast<void*>(socket.socketDescriptor())));
 #endif
     // The desktop gave this start the right to take the front (Wayland's xdg-activation); the
     // running console needs it to be allowed to.
@@ -112,11 +238,18 @@ bool SingleInstance::activateRunning() const {
         request += ' ' + token;
     socket.write(request + '\n');
     socket.waitForBytesWritten(kConnectMs);
-    // The answer says the request was read. A console too busy to answer in time is still running:
-    // this start ends anyway.
-    if (!socket.waitForReadyRead(kAnswerMs))
-        qCWarning(lcInstance) << "the running console did not answer in time";
-    return true;
+    // Only the answer tells a console from a socket that merely accepts: a peer that stays silent
+    // (hung, or not ours) is taken over rather than trusted.
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket.canReadLine() && waited.elapsed() < kAnswerMs &&
+           socket.waitForReadyRead(int(kAnswerMs - waited.elapsed()))) {
+    }
+    if (socket.readLine(16) != kAnswer) {
+        qCWarning(lcInstance).noquote() << m_name << "did not answer in time - taking it over";
+        return Peer::Silent;
+    }
+    return Peer::Answered;
 }
 
 void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationToken) {
@@ -135,6 +268,13 @@ void SingleInstance::bringToFront(QWidget* window, const QByteArray& activationT
 void SingleInstance::onConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Another user's process gets no answer and brings no window to the front.
+        if (!m_peerCheck(socket->socketDescriptor())) {
+            qCWarning(lcInstance) << "refused a request from a process of another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             constexpr qint64 maxLine = qint64(sizeof(kActivate)) + kMaxToken + 1;
             if (!socket->canReadLine()) {
