@@ -14,6 +14,7 @@
 #include "services/qt_file_dialogs.h"
 #include "services/quit_signals.h"
 #include "services/single_instance.h"
+#include "supervisor/heartbeat.h"
 #include "supervisor/supervisor.h"
 
 #include <QApplication>
@@ -88,10 +89,15 @@ int runConsole(int argc, char* argv[]) {
 #endif
     // Read once; nothing the console starts inherits them.
     const std::optional<QDateTime> restartedAfterCrash = korva::Supervisor::restartedAfterCrash();
+    const bool restartedUnresponsive = korva::Supervisor::restartedUnresponsive();
+    const int heartbeatSocket = korva::Heartbeat::takeFromEnvironment();
     qunsetenv(korva::Supervisor::kSupervisedVariable);
     qunsetenv(korva::Supervisor::kCrashTimeVariable);
+    qunsetenv(korva::Supervisor::kRestartReasonVariable);
 
     QApplication app(argc, argv);
+    // Beats once the event loop runs (the supervisor allows the start more time).
+    korva::Heartbeat heartbeat(heartbeatSocket);
     FirstFrameProbe firstFrame;
     if (qEnvironmentVariableIntValue("KORVA_EXIT_AFTER_FIRST_FRAME") == 1)
         app.installEventFilter(&firstFrame);
@@ -138,6 +144,7 @@ int runConsole(int argc, char* argv[]) {
     host.autostart = std::make_shared<korva::XdgAutostart>();
 #endif
     host.restartedAfterCrash = restartedAfterCrash;
+    host.restartedUnresponsive = restartedUnresponsive;
     host.showWindow = [&mainWindow](QWidget& window) {
         mainWindow = &window;
         window.setWindowTitle(QStringLiteral("KORVA"));
@@ -159,6 +166,7 @@ int runConsole(int argc, char* argv[]) {
         args.removeFirst();
     korva::run(host, args);
     const int status = QApplication::exec();
+    heartbeat.end();
     // The alarm service lives on with the process; its siren must not: the sound stops and the audio
     // threads end while the application object still exists (a loop sounding into Qt's teardown
     // crashed, and the supervisor then started again a console the operator had closed).

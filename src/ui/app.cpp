@@ -54,6 +54,7 @@ QCoro::Task<> startUp(AppHost* host) {
         new MainWindow(*services, *host->platform.clock, host->urlLauncher, host->clipboard, host->autostart);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->context().restartedAfterCrash = host->restartedAfterCrash;
+    window->context().restartedUnresponsive = host->restartedUnresponsive;
     window->router().start();
     window->ensurePolished();
     if (host->showWindow)

@@ -32,6 +32,8 @@ struct AppHost {
     std::shared_ptr<Autostart> autostart;
     // This run is the console started again after a crash at that time (splash and alarm journal).
     std::optional<QDateTime> restartedAfterCrash;
+    // That restart came after the console stopped answering (the supervisor's watchdog killed it).
+    bool restartedUnresponsive = false;
     // Called once with the main window when its first frame is ready; the host places, decorates
     // and shows it.
     std::function<void(QWidget& window)> showWindow;

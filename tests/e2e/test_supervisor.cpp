@@ -2,7 +2,8 @@
 // (offscreen) against the in-process demo back end, the session kept in a private keychain as the
 // operator's would be. A crashed console comes back signed in, three times within the window; the
 // fourth crash is the end; a deliberate end (the session's SIGTERM) is never restarted; a second
-// start hands over to the running console and ends with status 0.
+// start hands over to the running console and ends with status 0; a console that stops answering
+// is killed and started again.
 #include "config/keychain_credential_store.h"
 #include "config/settings_store.h"
 #include "demo_fixture.h"
@@ -11,6 +12,7 @@
 #include "run_task.h"
 #include "services/api_client.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -177,6 +179,43 @@ private Q_SLOTS:
         QVERIFY2(outputOf(korva).contains(QStringLiteral(
                      "O console parou de funcionar 4 vezes em 1 minuto e não será reiniciado de novo.")),
                  qPrintable(outputOf(korva)));
+    }
+
+    // The console's GUI thread hangs (here: the whole process stopped). The supervisor hears no
+    // heartbeat for 15 s, writes why to the alarm journal, kills it and starts it again, signed in.
+    void unresponsiveConsoleIsRestarted() {
+        QProcess& korva = start();
+        QVERIFY(waitSignedIn(korva, 1));
+        const qint64 frozen = consolePids(korva).last();
+        QElapsedTimer sinceStop;
+        ::kill(pid_t(frozen), SIGSTOP);
+        sinceStop.start();
+        // At most 15 s of silence, the restart's 1 s, and some slack for a loaded machine.
+        QVERIFY2(QTest::qWaitFor([&] { return consolePids(korva).size() == 2; }, 20000),
+                 qPrintable(outputOf(korva)));
+        const qint64 newPidMs = sinceStop.elapsed();
+        QVERIFY2(waitSignedIn(korva, 2), qPrintable(outputOf(korva)));
+        qInfo("frozen -> new console pid %lld ms, -> signed in again %lld ms", newPidMs, sinceStop.elapsed());
+        QVERIFY(newPidMs >= 13000); // not before the console had been silent long enough
+        QVERIFY(consolePids(korva).last() != frozen);
+
+        QFile journal(m_home.filePath(QStringLiteral("data/KORVA/KORVA/registro-alarmes/alarmes.log")));
+        QVERIFY(journal.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(journal.readAll());
+        static const QRegularExpression silence(
+            QStringLiteral(" console_sem_resposta pid=(\\d+) silencio_ms=(\\d+)\n"));
+        const QRegularExpressionMatch line = silence.match(text);
+        QVERIFY2(line.hasMatch(), qPrintable(text));
+        QCOMPARE(line.captured(1).toLongLong(), frozen);
+        QVERIFY(line.captured(2).toLongLong() >= 15000);
+        // The restarted console notes it as a restart too, after the supervisor's line.
+        QVERIFY(text.indexOf(QStringLiteral(" console_reiniciado falha_em="), line.capturedEnd()) > 0);
+
+        // The session's end still ends it in order, and it is not started again.
+        ::kill(pid_t(korva.processId()), SIGTERM);
+        QVERIFY(korva.waitForFinished(30000));
+        QCOMPARE(korva.exitCode(), 0);
+        QCOMPARE(consolePids(korva).size(), 2);
     }
 
 private:

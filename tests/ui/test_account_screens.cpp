@@ -103,7 +103,8 @@ void TestAccountScreens::splash() {
     QCOMPARE(shell.app().me().has_value(), tokens == QLatin1String("valid"));
 }
 
-// The console started again by its supervisor after a crash says so while the session is resumed.
+// The console started again by its supervisor after a crash (or a hang) says so while the session is
+// resumed.
 void TestAccountScreens::splashAfterACrash() {
     ShellFixture shell;
     shell.services.signIn(1);
@@ -115,6 +116,13 @@ void TestAccountScreens::splashAfterACrash() {
     auto* notice = shell.page()->findChild<QLabel*>(QStringLiteral("splashReiniciado"));
     QVERIFY(notice);
     QCOMPARE(notice->text(), QStringLiteral("O console foi reiniciado após uma falha às 14:07"));
+
+    // Killed by the supervisor's watchdog: the notice says it had stopped answering.
+    shell.window->context().restartedUnresponsive = true;
+    shell.go(QStringLiteral("/"));
+    notice = shell.page()->findChild<QLabel*>(QStringLiteral("splashReiniciado"));
+    QVERIFY(notice);
+    QCOMPARE(notice->text(), QStringLiteral("O console parou de responder e foi reiniciado às 14:07"));
     shell.services.clock.advance(TelasSplashLogoPage::delay);
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
 }

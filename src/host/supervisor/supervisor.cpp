@@ -1,17 +1,24 @@
 #include "supervisor/supervisor.h"
 
 #include "config/app_config.h"
+#include "services/alarm_journal.h"
 #include "services/quit_signals.h"
+#include "supervisor/heartbeat.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 
 namespace korva {
@@ -60,9 +67,14 @@ Supervisor::Supervisor(QString program, QStringList arguments, RestartPolicy pol
     , m_arguments(std::move(arguments))
     , m_policy(policy) {
     m_uptime.start();
+    m_watchdog.setSingleShot(true);
+    m_watchdog.setTimerType(Qt::PreciseTimer);
+    connect(&m_watchdog, &QTimer::timeout, this, &Supervisor::onSilence);
 }
 
-Supervisor::~Supervisor() = default;
+Supervisor::~Supervisor() {
+    closeHeartbeat();
+}
 
 bool Supervisor::isConsoleProcess() {
     return qEnvironmentVariable(kSupervisedVariable) == QLatin1String("1");
@@ -75,11 +87,16 @@ std::optional<QDateTime> Supervisor::restartedAfterCrash() {
     return time;
 }
 
-void Supervisor::start() {
-    launch(std::nullopt);
+bool Supervisor::restartedUnresponsive() {
+    return restartedAfterCrash() &&
+           qEnvironmentVariable(kRestartReasonVariable) == QLatin1String("sem_resposta");
 }
 
-void Supervisor::launch(std::optional<QDateTime> crashedAt) {
+void Supervisor::start() {
+    launch(std::nullopt, false);
+}
+
+void Supervisor::launch(std::optional<QDateTime> crashedAt, bool unresponsive) {
     m_console = std::make_unique<QProcess>();
     m_console->setProgram(m_program);
     m_console->setArguments(m_arguments);
@@ -91,6 +108,27 @@ void Supervisor::launch(std::optional<QDateTime> crashedAt) {
         environment.insert(QString::fromLatin1(kCrashTimeVariable), crashedAt->toString(Qt::ISODateWithMs));
     else
         environment.remove(QString::fromLatin1(kCrashTimeVariable));
+    if (crashedAt && unresponsive)
+        environment.insert(QString::fromLatin1(kRestartReasonVariable), QStringLiteral("sem_resposta"));
+    else
+        environment.remove(QString::fromLatin1(kRestartReasonVariable));
+    environment.remove(QString::fromLatin1(Heartbeat::kSocketVariable));
+    m_consoleEnding = m_killedUnresponsive = m_killedWhileEnding = false;
+#ifndef Q_OS_WIN
+    // Close-on-exec for every process but the console: only the console may hold the other end.
+    int pair[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
+        m_heartbeat = pair[0];
+        ::fcntl(m_heartbeat, F_SETFL, ::fcntl(m_heartbeat, F_GETFL) | O_NONBLOCK);
+        const int consoleEnd = pair[1];
+        environment.insert(QString::fromLatin1(Heartbeat::kSocketVariable), QString::number(consoleEnd));
+        m_console->setChildProcessModifier([consoleEnd] { ::fcntl(consoleEnd, F_SETFD, 0); });
+        m_heartbeatNotifier = new QSocketNotifier(m_heartbeat, QSocketNotifier::Read, this);
+        connect(m_heartbeatNotifier, &QSocketNotifier::activated, this, &Supervisor::onHeartbeat);
+    } else {
+        qCWarning(lcSupervisor) << "no heartbeat socket: the console runs without a watchdog";
+    }
+#endif
     m_console->setProcessEnvironment(environment);
     QProcess* console = m_console.get();
     connect(console, &QProcess::started, this,
@@ -104,6 +142,70 @@ void Supervisor::launch(std::optional<QDateTime> crashedAt) {
     });
     connect(console, &QProcess::finished, this, &Supervisor::onConsoleFinished);
     console->start();
+#ifndef Q_OS_WIN
+    // The console has its copy now (start() forks before it returns).
+    if (m_heartbeat >= 0) {
+        ::close(environment.value(QString::fromLatin1(Heartbeat::kSocketVariable)).toInt());
+        m_sinceBeat.start();
+        m_watchdog.start(kFirstBeatTimeout);
+    }
+#endif
+}
+
+void Supervisor::onHeartbeat() {
+#ifndef Q_OS_WIN
+    char bytes[64];
+    ssize_t got = 0;
+    bool beat = false;
+    while ((got = ::read(m_heartbeat, bytes, sizeof(bytes))) > 0)
+        beat = true;
+    if (beat && !m_consoleEnding) {
+        m_sinceBeat.start();
+        m_watchdog.start(kHeartbeatTimeout);
+    }
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+        // The console closed its end: it is leaving its event loop (or already gone).
+        m_heartbeatNotifier->setEnabled(false);
+        m_consoleEnding = true;
+        m_watchdog.start(kHeartbeatTimeout);
+    }
+#endif
+}
+
+void Supervisor::onSilence() {
+    if (!m_console || m_console->state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = m_console->processId();
+    const qint64 silentMs = m_sinceBeat.elapsed();
+    AlarmJournal journal(AlarmJournal::defaultFolder());
+    if (m_consoleEnding) {
+        qCCritical(lcSupervisor).nospace() << "the console (process " << pid << ") did not end " << silentMs
+                                           << " ms after it began to; killing it";
+        journal.record(QStringLiteral("console_sem_resposta"),
+                       {{QStringLiteral("pid"), QString::number(pid)},
+                        {QStringLiteral("fase"), QStringLiteral("encerramento")}});
+        m_killedWhileEnding = true;
+    } else {
+        qCCritical(lcSupervisor).nospace() << "the console (process " << pid << ") gave no sign of life for "
+                                           << silentMs << " ms; killing it";
+        journal.record(QStringLiteral("console_sem_resposta"),
+                       {{QStringLiteral("pid"), QString::number(pid)},
+                        {QStringLiteral("silencio_ms"), QString::number(silentMs)}});
+        m_killedUnresponsive = true;
+    }
+    // SIGKILL ends a stopped process too; the GUI thread that hangs would never see a SIGTERM.
+    m_console->kill();
+}
+
+void Supervisor::closeHeartbeat() {
+    m_watchdog.stop();
+    delete m_heartbeatNotifier;
+    m_heartbeatNotifier = nullptr;
+#ifndef Q_OS_WIN
+    if (m_heartbeat >= 0)
+        ::close(m_heartbeat);
+#endif
+    m_heartbeat = -1;
 }
 
 void Supervisor::onConsoleFinished(int exitCode, QProcess::ExitStatus status) {
@@ -113,8 +215,10 @@ void Supervisor::onConsoleFinished(int exitCode, QProcess::ExitStatus status) {
     // As a shell reports it: QProcess gives the signal's number for a crash.
     m_exitStatus = status == QProcess::CrashExit ? 128 + exitCode : exitCode;
 #endif
+    closeHeartbeat();
     const bool crashed = status == QProcess::CrashExit || exitCode != 0;
-    if (!crashed || m_stopping) {
+    // Killed while quitting: it was ending anyway (the operator closed it), so it is not started again.
+    if (!crashed || m_stopping || m_killedWhileEnding) {
         qCInfo(lcSupervisor) << "console ended with status" << m_exitStatus;
         Q_EMIT finished();
         return;
@@ -128,11 +232,11 @@ void Supervisor::onConsoleFinished(int exitCode, QProcess::ExitStatus status) {
         return;
     }
     qCWarning(lcSupervisor) << "restarting the console in" << kRestartDelay.count() << "ms";
-    QTimer::singleShot(kRestartDelay, this, [this, crashedAt] {
+    QTimer::singleShot(kRestartDelay, this, [this, crashedAt, unresponsive = m_killedUnresponsive] {
         if (m_stopping)
             Q_EMIT finished();
         else
-            launch(crashedAt);
+            launch(crashedAt, unresponsive);
     });
 }
 
@@ -151,6 +255,9 @@ int runSupervisor(int argc, char* argv[]) {
     QString giveUp;
     {
         QCoreApplication app(argc, argv);
+        // The console's names: the alarm journal's folder is found from them.
+        QCoreApplication::setApplicationName(QStringLiteral("KORVA"));
+        QCoreApplication::setOrganizationName(QStringLiteral("KORVA"));
         QStringList arguments = QCoreApplication::arguments();
         if (!arguments.isEmpty())
             arguments.removeFirst();

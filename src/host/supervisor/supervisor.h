@@ -7,10 +7,13 @@
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+
+class QSocketNotifier;
 
 namespace korva {
 
@@ -29,7 +32,11 @@ public:
     static constexpr char kSupervisedVariable[] = "KORVA_SUPERVISED";
     // Set for a console started again after a crash: when that crash was (ISO 8601 with offset).
     static constexpr char kCrashTimeVariable[] = "KORVA_RESTARTED_AFTER_CRASH";
+    // Set with it when the console was killed for not answering: "sem_resposta".
+    static constexpr char kRestartReasonVariable[] = "KORVA_RESTART_REASON";
     static constexpr std::chrono::milliseconds kRestartDelay{1000};
+    static constexpr std::chrono::milliseconds kHeartbeatTimeout{15000};
+    static constexpr std::chrono::milliseconds kFirstBeatTimeout{60000};
 
     Supervisor(QString program, QStringList arguments, RestartPolicy policy, QObject* parent = nullptr);
     ~Supervisor() override;
@@ -38,6 +45,8 @@ public:
     static bool isConsoleProcess();
     // The crash time a restarted console was given, if any.
     static std::optional<QDateTime> restartedAfterCrash();
+    // Whether that restart was the watchdog's (the console had stopped answering).
+    static bool restartedUnresponsive();
 
     // Starts the console; finished() once it has ended for good.
     void start();
@@ -53,14 +62,25 @@ Q_SIGNALS:
     void finished();
 
 private:
-    void launch(std::optional<QDateTime> crashedAt);
+    void launch(std::optional<QDateTime> crashedAt, bool unresponsive);
     void onConsoleFinished(int exitCode, QProcess::ExitStatus status);
+    void onHeartbeat();
+    void onSilence();
+    void closeHeartbeat();
 
     QString m_program;
     QStringList m_arguments;
     RestartPolicy m_policy;
     QElapsedTimer m_uptime;
     std::unique_ptr<QProcess> m_console;
+    // The supervisor's end of the console's heartbeat socket.
+    int m_heartbeat = -1;
+    QSocketNotifier* m_heartbeatNotifier = nullptr;
+    QTimer m_watchdog;
+    QElapsedTimer m_sinceBeat;
+    bool m_consoleEnding = false;
+    bool m_killedUnresponsive = false;
+    bool m_killedWhileEnding = false;
     bool m_stopping = false;
     int m_exitStatus = 0;
     QString m_giveUpMessage;

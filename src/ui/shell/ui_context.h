@@ -31,6 +31,8 @@ struct UiContext {
     std::shared_ptr<Autostart> autostart;
     // Set when this run is the console started again after a crash at that time (the splash says so).
     std::optional<QDateTime> restartedAfterCrash;
+    // ...because it had stopped answering.
+    bool restartedUnresponsive = false;
 };
 
 } // namespace korva

@@ -84,9 +84,11 @@ TelasSplashLogoPage::TelasSplashLogoPage(UiContext& context, const RouteParams&,
             [this] { detach(_irParaLogin(), "splash: to the login"); });
     if (const std::optional<QDateTime>& falha = context.restartedAfterCrash) {
         // The operator learns why the console came back by itself (the session is resumed as usual).
+        const QString hora = falha->toLocalTime().toString(QStringLiteral("HH:mm"));
         QLabel* reiniciado =
-            label(tr("O console foi reiniciado após uma falha às %1")
-                      .arg(falha->toLocalTime().toString(QStringLiteral("HH:mm"))),
+            label(context.restartedUnresponsive
+                      ? tr("O console parou de responder e foi reiniciado às %1").arg(hora)
+                      : tr("O console foi reiniciado após uma falha às %1").arg(hora),
                   AppTheme::font(TypeStyle::bodyMedium, 600), StateColors::deepOrange, body());
         reiniciado->setObjectName(QStringLiteral("splashReiniciado"));
         reiniciado->setWordWrap(true);
