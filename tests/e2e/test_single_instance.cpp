@@ -5,14 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -279,6 +284,45 @@ private Q_SLOTS:
         // Nothing was put in a folder that was passed over.
         if (expected != "runtime" && runtime != "unset" && runtime != "missing")
             QVERIFY(QDir(folders["runtime"]).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+
+    // The real credential check, against a process that really runs as another user: the stand-in
+    // above is only as good as this.
+    void peerCheckSeesTheOtherUser() {
+        if (::getuid() != 0)
+            QSKIP("only root can start a process as another user");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("s")));
+        QLocalServer server;
+        server.setSocketOptions(QLocalServer::WorldAccessOption);
+        QVERIFY(server.listen(QString::fromLocal8Bit(path)));
+        for (const uid_t uid : {::getuid(), uid_t(65534)}) {
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                // Only async-signal-safe calls here: connect as `uid` and wait for the end.
+                if (uid != ::getuid() && (::setgid(65534) != 0 || ::setuid(uid) != 0))
+                    ::_exit(2);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+                    ::_exit(3);
+                char byte = 0;
+                (void)!::read(fd, &byte, 1);
+                ::_exit(0);
+            }
+            QVERIFY(server.waitForNewConnection(5000));
+            std::unique_ptr<QLocalSocket> peer(server.nextPendingConnection());
+            QCOMPARE(korva::SingleInstance::peerIsSameUser(peer->socketDescriptor()), uid == ::getuid());
+            peer.reset();
+            int status = -1;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
     }
 
 private:
