@@ -73,6 +73,8 @@ int runConsole(int argc, char* argv[]);
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The session may end (SIGTERM) at any moment of the start: that is an end, never a crash.
+    korva::QuitSignals::catchEarly();
     korva::tuneAllocator();
 #ifdef Q_OS_WIN
     korva::win32::attachConsole();
@@ -121,6 +123,9 @@ int runConsole(int argc, char* argv[]) {
     // A console already runs in this desktop session: it comes to the front, this start ends.
     korva::SingleInstance instance;
     if (!instance.claim())
+        return 0;
+    // Asked to stop while it waited for the claim (up to seconds): nothing to close yet.
+    if (korva::QuitSignals::caught() != 0)
         return 0;
     QPointer<QWidget> mainWindow;
     QObject::connect(

@@ -183,6 +183,7 @@ private Q_SLOTS:
 
     // The console's GUI thread hangs (here: the whole process stopped). The supervisor hears no
     // heartbeat for 15 s, writes why to the alarm journal, kills it and starts it again, signed in.
+    // A stop signal early in another start's console is an end, not a crash.
     void unresponsiveConsoleIsRestarted() {
         QProcess& korva = start();
         QVERIFY(waitSignedIn(korva, 1));
@@ -190,9 +191,22 @@ private Q_SLOTS:
         QElapsedTimer sinceStop;
         ::kill(pid_t(frozen), SIGSTOP);
         sinceStop.start();
+
+        // Meanwhile another start, its console still waiting for the frozen one's answer, is told
+        // to stop (the session ends): it ends with status 0 and is not restarted as after a crash.
+        QProcess& second = start();
+        QVERIFY(QTest::qWaitFor([&] { return consolePids(second).size() == 1; }, 10000));
+        QTest::qWait(1500);
+        ::kill(pid_t(consolePids(second).last()), SIGTERM);
+        QVERIFY2(second.waitForFinished(10000), qPrintable(outputOf(second)));
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
+                 qPrintable(outputOf(second)));
+        QCOMPARE(consolePids(second).size(), 1);
+
         // At most 15 s of silence, the restart's 1 s, and some slack for a loaded machine.
-        QVERIFY2(QTest::qWaitFor([&] { return consolePids(korva).size() == 2; }, 20000),
-                 qPrintable(outputOf(korva)));
+        QVERIFY2(
+            QTest::qWaitFor([&] { return consolePids(korva).size() == 2; }, 20000 - int(sinceStop.elapsed())),
+            qPrintable(outputOf(korva)));
         const qint64 newPidMs = sinceStop.elapsed();
         QVERIFY2(waitSignedIn(korva, 2), qPrintable(outputOf(korva)));
         qInfo("frozen -> new console pid %lld ms, -> signed in again %lld ms", newPidMs, sinceStop.elapsed());

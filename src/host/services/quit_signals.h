@@ -15,6 +15,12 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
+    // Catches them from here on, before any Qt object exists (first thing in main): one that comes
+    // before the instance is made is held for it, and never ends the process as a crash would.
+    static void catchEarly();
+    // The first signal caught so far, or 0.
+    static int caught();
+
 Q_SIGNALS:
     void received(int signal);
 

@@ -272,6 +272,9 @@ int runSupervisor(int argc, char* argv[]) {
         Supervisor supervisor(QCoreApplication::applicationFilePath(), arguments,
                               RestartPolicy::fromEnvironment());
         QuitSignals quitSignals;
+        // The session ended before there was a console to hand it to.
+        if (QuitSignals::caught() != 0)
+            return 0;
         QObject::connect(&quitSignals, &QuitSignals::received, &supervisor, &Supervisor::stop);
         QObject::connect(&supervisor, &Supervisor::finished, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
