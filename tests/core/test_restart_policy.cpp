@@ -72,10 +72,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedLimit");
         QTest::addColumn<int>("expectedWindow");
         QTest::newRow("unset") << QByteArray() << QByteArray() << 3 << 600;
-        QTest::newRow("both set") << QByteArray("1") << QByteArray("30") << 1 << 30;
-        QTest::newRow("no restarts at all") << QByteArray("0") << QByteArray("600") << 0 << 600;
+        QTest::newRow("both set") << QByteArray("5") << QByteArray("120") << 5 << 120;
         QTest::newRow("not numbers") << QByteArray("três") << QByteArray("10m") << 3 << 600;
-        QTest::newRow("out of range") << QByteArray("-1") << QByteArray("0") << 3 << 600;
+        QTest::newRow("the smallest") << QByteArray("1") << QByteArray("60") << 1 << 60;
+        QTest::newRow("the largest") << QByteArray("20") << QByteArray("86400") << 20 << 86400;
+        QTest::newRow("no restarts at all: still one") << QByteArray("0") << QByteArray("600") << 1 << 600;
+        QTest::newRow("below the ranges") << QByteArray("-1") << QByteArray("0") << 1 << 60;
+        QTest::newRow("a window too short to reach the limit")
+            << QByteArray("3") << QByteArray("5") << 3 << 60;
+        QTest::newRow("above the ranges") << QByteArray("1000") << QByteArray("31536000") << 20 << 86400;
+        QTest::newRow("beyond an int") << QByteArray("99999999999") << QByteArray("600") << 20 << 600;
     }
     void fromTheEnvironment() {
         QFETCH(QByteArray, limit);

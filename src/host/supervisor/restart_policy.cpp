@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace korva {
 
 RestartPolicy::RestartPolicy(int limit, std::chrono::seconds window)
@@ -11,10 +13,14 @@ RestartPolicy::RestartPolicy(int limit, std::chrono::seconds window)
 RestartPolicy RestartPolicy::fromEnvironment() {
     bool limitOk = false;
     bool windowOk = false;
-    const int limit = qEnvironmentVariableIntValue("KORVA_RESTART_LIMIT", &limitOk);
-    const int window = qEnvironmentVariableIntValue("KORVA_RESTART_LIMIT_WINDOW_S", &windowOk);
-    return RestartPolicy(limitOk && limit >= 0 ? limit : kDefaultLimit,
-                         windowOk && window > 0 ? std::chrono::seconds(window) : kDefaultWindow);
+    const qlonglong limit = qEnvironmentVariable("KORVA_RESTART_LIMIT").trimmed().toLongLong(&limitOk);
+    const qlonglong window =
+        qEnvironmentVariable("KORVA_RESTART_LIMIT_WINDOW_S").trimmed().toLongLong(&windowOk);
+    // A number out of range is clamped, not ignored: "0" or "1000" still says "fewer" or "more".
+    return RestartPolicy(
+        limitOk ? int(std::clamp<qlonglong>(limit, kMinLimit, kMaxLimit)) : kDefaultLimit,
+        windowOk ? std::chrono::seconds(std::clamp<qlonglong>(window, kMinWindow.count(), kMaxWindow.count()))
+                 : kDefaultWindow);
 }
 
 RestartPolicy::Decision RestartPolicy::onCrash(qint64 atMs) {

@@ -16,10 +16,17 @@ public:
 
     static constexpr int kDefaultLimit = 3;
     static constexpr std::chrono::seconds kDefaultWindow{600};
+    // From the environment: at least one restart (a console that never comes back after one
+    // crash leaves the centre without alarms), at most 20; a window from one minute (shorter, a
+    // crash loop would never reach the limit) to one day.
+    static constexpr int kMinLimit = 1;
+    static constexpr int kMaxLimit = 20;
+    static constexpr std::chrono::seconds kMinWindow{60};
+    static constexpr std::chrono::seconds kMaxWindow{86400};
 
     explicit RestartPolicy(int limit = kDefaultLimit, std::chrono::seconds window = kDefaultWindow);
     // KORVA_RESTART_LIMIT and KORVA_RESTART_LIMIT_WINDOW_S (seconds) from the environment replace the
-    // defaults when they hold a whole number (a limit of 0 or more, a window above 0).
+    // defaults when they hold a whole number, clamped to the ranges above.
     static RestartPolicy fromEnvironment();
 
     // A crash `atMs` milliseconds into some monotonic clock; crashes come in time order.
