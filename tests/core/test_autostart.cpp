@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
@@ -110,6 +111,38 @@ private Q_SLOTS:
                      qPrintable(error.message()));
         }
         QVERIFY(!autostart.isEnabled());
+    }
+
+    // The entry is a link (to a file of the user's, or to nothing yet): switching on is refused and
+    // neither the link nor its target changes; switching off removes only the link.
+    void symlinkEntryIsNotWrittenThrough_data() {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("to an existing file") << true;
+        QTest::newRow("dangling") << false;
+    }
+    void symlinkEntryIsNotWrittenThrough() {
+        QFETCH(bool, targetExists);
+        const QString entry = m_config->filePath(QStringLiteral("autostart/korva.desktop"));
+        const QString target = m_config->filePath(QStringLiteral("bashrc"));
+        QVERIFY(QDir().mkpath(m_config->filePath(QStringLiteral("autostart"))));
+        if (targetExists)
+            writeAll(target, "export PATH=/usr/bin\n");
+        QVERIFY(QFile::link(target, entry));
+        XdgAutostart autostart(QStringLiteral("/usr/bin/korva"));
+        try {
+            autostart.setEnabled(true);
+            QFAIL("no error");
+        } catch (const KorvaError& error) {
+            QVERIFY2(error.message().contains(entry), qPrintable(error.message()));
+        }
+        QCOMPARE(QFileInfo(entry).symLinkTarget(), target);
+        QCOMPARE(QFile::exists(target), targetExists);
+        if (targetExists)
+            QCOMPARE(readAll(target), QByteArray("export PATH=/usr/bin\n"));
+
+        autostart.setEnabled(false);
+        QVERIFY(!QFileInfo(entry).isSymLink());
+        QCOMPARE(QFile::exists(target), targetExists);
     }
 
     // Windows' Run value. Here QSettings' native format is a file named after the key, in a

@@ -88,7 +88,8 @@ void XdgAutostart::setEnabled(bool on) {
     const QString path = entryPath();
     if (!on) {
         QFile file(path);
-        if (file.exists() && !file.remove())
+        // exists() is false for a dangling link, which goes too.
+        if ((file.exists() || QFileInfo(path).isSymLink()) && !file.remove())
             throw KorvaError(autostartText("não foi possível apagar %1 (%2)").arg(path, file.errorString()));
         return;
     }
@@ -105,6 +106,10 @@ void XdgAutostart::setEnabled(bool on) {
                        "Terminal=false\n"
                        "X-GNOME-Autostart-enabled=true\n")
             .arg(autostartText("Console da central de monitoramento"), execValue(m_executable));
+    // QSaveFile writes to a link's target: whatever file someone pointed the entry at would be
+    // replaced (a dangling link would create its target).
+    if (QFileInfo(path).isSymLink())
+        throw KorvaError(autostartText("%1 é um link simbólico: a entrada não foi gravada").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit())
         throw KorvaError(autostartText("não foi possível gravar %1 (%2)").arg(path, file.errorString()));

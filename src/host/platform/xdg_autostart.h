@@ -9,7 +9,8 @@ namespace korva {
 // The desktop's autostart entry of the user: $XDG_CONFIG_HOME/autostart/korva.desktop
 // (~/.config/autostart when XDG_CONFIG_HOME is unset). Read from the file every time: an entry
 // removed by hand, hidden (Hidden=true) or switched off by the desktop
-// (X-GNOME-Autostart-enabled=false) is off.
+// (X-GNOME-Autostart-enabled=false) is off. An entry that is a symbolic link is never written
+// through (turning it off removes the link only).
 class XdgAutostart : public Autostart {
 public:
     // `executable`: what the entry starts (the running korva unless a test gives another).
