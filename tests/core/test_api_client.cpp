@@ -18,6 +18,7 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 using namespace korva;
 using korva::test::DemoFixture;
@@ -68,8 +69,65 @@ private:
     bool m_released = false;
 };
 
-QString credential(const DemoFixture& fixture, const char* key) {
-    return fixture.credentials->value(QString::fromLatin1(key)).value_or(QString());
+// A token of the stored session; empty when there is none.
+QString stored(const DemoFixture& fixture, std::optional<QString> StoredSession::*token) {
+    const std::optional<QString> text =
+        fixture.credentials->value(QString::fromLatin1(CredentialKeys::session));
+    const std::optional<StoredSession> session = text ? StoredSession::decode(*text) : std::nullopt;
+    return session ? ((*session).*token).value_or(QString()) : QString();
+}
+
+// Records what leaves the console and sends it nowhere (a loopback port that refuses at once).
+class RecordingNetwork : public QNetworkAccessManager {
+public:
+    struct Sent {
+        QUrl url;
+        QByteArray authorization;
+        QByteArray body;
+    };
+    QList<Sent> sent;
+
+    bool carried(const QString& secret) const {
+        for (const Sent& request : sent) {
+            if (request.authorization.contains(secret.toUtf8()) || request.body.contains(secret.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoing) override {
+        sent.append({request.url(), request.rawHeader("Authorization"),
+                     outgoing ? outgoing->peek(1024 * 1024) : QByteArray()});
+        QNetworkRequest nowhere(request);
+        nowhere.setUrl(QUrl(QStringLiteral("http://127.0.0.1:1/")));
+        return QNetworkAccessManager::createRequest(op, nowhere, outgoing);
+    }
+};
+
+// A keychain that refuses every write.
+class RefusingWrites : public CredentialStore {
+public:
+    explicit RefusingWrites(CredentialStore& inner)
+        : m_inner(inner) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override { co_return co_await m_inner.read(key); }
+    QCoro::Task<> write(QString, QString) override {
+        throw KorvaError(QStringLiteral("O chaveiro do sistema recusou a gravação."));
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override { co_await m_inner.remove(key); }
+
+private:
+    CredentialStore& m_inner;
+};
+
+// A refresh and an authorised request, as a restore of the session would start; failures expected.
+void useTheSession(ApiClient& client) {
+    try {
+        test::runTask(client.refreshSession());
+        test::runTask(client.get(QStringLiteral("/auth/me")));
+    } catch (const KorvaError&) {
+    }
 }
 
 } // namespace
@@ -92,8 +150,8 @@ private Q_SLOTS:
 
         QCOMPARE(response.statusCode, 200);
         QVERIFY(client->token() && *client->token() != oldAccess);
-        QCOMPARE(credential(fixture, CredentialKeys::accessToken), *client->token());
-        QCOMPARE(credential(fixture, CredentialKeys::refreshToken), *client->refreshToken());
+        QCOMPARE(stored(fixture, &StoredSession::access), *client->token());
+        QCOMPARE(stored(fixture, &StoredSession::refresh), *client->refreshToken());
         QVERIFY(*client->refreshToken() != oldRefresh); // the demo back end rotates refresh tokens
         const auto me = requestsTo(fixture.server, QStringLiteral("/auth/me"));
         QCOMPARE(me.size(), 2);
@@ -139,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(error.statusCode(), 401);
         QCOMPARE(client->token(), access);
         QCOMPARE(client->refreshToken(), refresh);
-        QCOMPARE(credential(fixture, CredentialKeys::accessToken), *access);
+        QCOMPARE(stored(fixture, &StoredSession::access), *access);
     }
 
     // Several requests get a 401 while the one refresh is in flight (the dashboard's parallel
@@ -204,8 +262,8 @@ private Q_SLOTS:
         test::runTask(client->clearTokens());
         QCOMPARE(test::runTask(std::move(refreshing)), ApiClient::RefreshResult::Failed);
         QVERIFY(!client->token());
-        QVERIFY(credential(fixture, CredentialKeys::accessToken).isEmpty());
-        QVERIFY(credential(fixture, CredentialKeys::refreshToken).isEmpty());
+        QVERIFY(stored(fixture, &StoredSession::access).isEmpty());
+        QVERIFY(stored(fixture, &StoredSession::refresh).isEmpty());
     }
 
     void errorMessages_data() {
@@ -274,8 +332,8 @@ private Q_SLOTS:
 
         QCOMPARE(client->token(), QStringLiteral("novo-acesso"));
         QCOMPARE(client->refreshToken(), oldRefresh);
-        QCOMPARE(credential(fixture, CredentialKeys::accessToken), QStringLiteral("novo-acesso"));
-        QCOMPARE(credential(fixture, CredentialKeys::refreshToken), oldRefresh);
+        QCOMPARE(stored(fixture, &StoredSession::access), QStringLiteral("novo-acesso"));
+        QCOMPARE(stored(fixture, &StoredSession::refresh), oldRefresh);
     }
 
     void refreshIsRefusedWithoutARefreshTokenOrABadAnswer_data() {
@@ -614,7 +672,7 @@ private Q_SLOTS:
             auto signer = fixture.makeClient();
             fixture.signIn(*signer);
         }
-        const QString stored = credential(fixture, CredentialKeys::accessToken);
+        const QString storedAccess = stored(fixture, &StoredSession::access);
         for (const bool logoutMeanwhile : {false, true}) {
             SlowCredentialStore slow(*fixture.credentials);
             auto client = ApiClient::open(fixture.network.get(), fixture.settings.get(), &slow);
@@ -639,7 +697,7 @@ private Q_SLOTS:
             QVERIFY(requestsTo(fixture.server, QStringLiteral("/auth/me")).isEmpty());
             slow.release();
             QTRY_VERIFY(answered);
-            QCOMPARE(client->token(), std::optional<QString>(stored));
+            QCOMPARE(client->token(), std::optional<QString>(storedAccess));
         }
     }
 
@@ -694,26 +752,123 @@ private Q_SLOTS:
 
     void tokensAreLoadedAtCreationAndClearedFromTheStore() {
         DemoFixture fixture;
-        fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::accessToken), QStringLiteral("a1"));
+        const StoredSession session{ApiClient::originOf(fixture.server.baseUrl()), QStringLiteral("a1"),
+                                    QStringLiteral("r1")};
+        fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::session), session.encode());
+        // An earlier version's entries go at logout too.
         fixture.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken),
-                                      QStringLiteral("r1"));
+                                      QStringLiteral("r0"));
         auto client = fixture.makeClient();
         QCOMPARE(client->token(), QStringLiteral("a1"));
         QCOMPARE(client->refreshToken(), QStringLiteral("r1"));
 
         test::runTask(client->setToken(QStringLiteral("a2"), std::nullopt));
-        QCOMPARE(credential(fixture, CredentialKeys::accessToken), QStringLiteral("a2"));
-        QCOMPARE(credential(fixture, CredentialKeys::refreshToken), QStringLiteral("r1"));
+        QCOMPARE(stored(fixture, &StoredSession::access), QStringLiteral("a2"));
+        QCOMPARE(stored(fixture, &StoredSession::refresh), QStringLiteral("r1"));
 
         test::runTask(client->clearTokens());
         QVERIFY(!client->token() && !client->refreshToken());
-        QVERIFY(!fixture.credentials->value(QString::fromLatin1(CredentialKeys::accessToken)));
-        QVERIFY(!fixture.credentials->value(QString::fromLatin1(CredentialKeys::refreshToken)));
+        for (const char* key : {CredentialKeys::session, CredentialKeys::refreshToken})
+            QVERIFY2(!fixture.credentials->value(QString::fromLatin1(key)), key);
         // Tokens never reach the settings file.
         fixture.settings->sync();
         QFile file(fixture.settings->fileName());
         if (file.open(QIODevice::ReadOnly))
             QVERIFY(!file.readAll().contains("a2"));
+    }
+
+    // Plain http to another computer carries no token, whatever is stored: the refresh passes the
+    // same door as every other request. Loopback and https are the controls that do send.
+    void plainHttpElsewhereGetsNoToken_data() {
+        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<bool>("withAccess");
+        QTest::addColumn<bool>("sent");
+        for (const bool withAccess : {true, false}) {
+            const char* tokens = withAccess ? "both tokens" : "refresh token only";
+            QTest::addRow("http elsewhere, %s", tokens) << u"http://192.0.2.10:8000"_s << withAccess << false;
+            QTest::addRow("http on loopback, %s", tokens) << u"http://127.0.0.1:8000"_s << withAccess << true;
+            QTest::addRow("https, %s", tokens) << u"https://central.example"_s << withAccess << true;
+        }
+    }
+    void plainHttpElsewhereGetsNoToken() {
+        QFETCH(QString, baseUrl);
+        QFETCH(bool, withAccess);
+        QFETCH(bool, sent);
+        qunsetenv("KORVA_ALLOW_HTTP");
+        RecordingNetwork network;
+        SettingsStore settings(test::tempSettingsPath());
+        InMemoryCredentialStore credentials;
+        settings.setText(SettingsKeys::baseUrl, baseUrl);
+        const StoredSession session{ApiClient::originOf(baseUrl),
+                                    withAccess ? std::optional(u"acesso-1"_s) : std::nullopt, u"refresh-1"_s};
+        credentials.setValue(QString::fromLatin1(CredentialKeys::session), session.encode());
+        auto client = test::runTask(ApiClient::create(&network, &settings, &credentials));
+        QVERIFY(client->sessionIsForThisServer());
+
+        QCOMPARE(test::runTask(client->refreshSession()), ApiClient::RefreshResult::Failed);
+        bool failed = false;
+        try {
+            test::runTask(client->get(QStringLiteral("/auth/me")));
+        } catch (const KorvaError&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        if (!sent) {
+            QCOMPARE(network.sent.size(), 0);
+            return;
+        }
+        QVERIFY(network.carried(u"refresh-1"_s));
+        QCOMPARE(network.carried(u"acesso-1"_s), withAccess);
+    }
+
+    // Stored tokens go only to the server (scheme, host and port) that issued them.
+    void storedTokensNeverReachAnotherServer_data() {
+        QTest::addColumn<QString>(
+            "storedFor"); // the server recorded with them; "" none, "-" an earlier version
+        QTest::addColumn<bool>("failedWriteOver"); // another server's login failed to store over them
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("the same server") << u"https://central.example"_s << false << true;
+        QTest::newRow("its default port written out") << u"https://central.example:443/"_s << false << true;
+        QTest::newRow("another port") << u"https://central.example:8443"_s << false << false;
+        QTest::newRow("plain http of the same host") << u"http://central.example"_s << false << false;
+        QTest::newRow("server never recorded") << QString() << false << false;
+        QTest::newRow("stored by an earlier version") << u"-"_s << false << false;
+        QTest::newRow("keychain write fails over another server's session")
+            << u"https://outra.example"_s << true << false;
+    }
+    void storedTokensNeverReachAnotherServer() {
+        QFETCH(QString, storedFor);
+        QFETCH(bool, failedWriteOver);
+        QFETCH(bool, sent);
+        RecordingNetwork network;
+        SettingsStore settings(test::tempSettingsPath());
+        InMemoryCredentialStore credentials;
+        settings.setText(SettingsKeys::baseUrl, u"https://central.example"_s);
+        if (storedFor == u"-") {
+            credentials.setValue(QString::fromLatin1(CredentialKeys::accessToken), u"acesso-a"_s);
+            credentials.setValue(QString::fromLatin1(CredentialKeys::refreshToken), u"refresh-a"_s);
+        } else {
+            const StoredSession session{ApiClient::originOf(storedFor), u"acesso-a"_s, u"refresh-a"_s};
+            credentials.setValue(QString::fromLatin1(CredentialKeys::session), session.encode());
+        }
+        if (failedWriteOver) {
+            RefusingWrites refusing(credentials);
+            auto signer = test::runTask(ApiClient::create(&network, &settings, &refusing));
+            bool refused = false;
+            try {
+                test::runTask(signer->setToken(u"acesso-b"_s, u"refresh-b"_s));
+            } catch (const KorvaError&) {
+                refused = true;
+            }
+            QVERIFY(refused);
+        }
+
+        // The next start.
+        auto client = test::runTask(ApiClient::create(&network, &settings, &credentials));
+        QCOMPARE(client->sessionIsForThisServer(), sent);
+        useTheSession(*client);
+        QCOMPARE(network.carried(u"acesso-a"_s), sent);
+        QCOMPARE(network.carried(u"refresh-a"_s), sent);
     }
 
     void baseUrlIsNormalised() {

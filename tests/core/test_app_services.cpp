@@ -38,7 +38,9 @@ private Q_SLOTS:
         auto settings = std::make_shared<SettingsStore>(test::tempSettingsPath());
         settings->setText(SettingsKeys::baseUrl, QStringLiteral("https://outro.example"));
         auto credentials = std::make_shared<InMemoryCredentialStore>();
-        credentials->setValue(QString::fromLatin1(CredentialKeys::accessToken), QStringLiteral("tok"));
+        const StoredSession session{
+            ApiClient::originOf(AppConfig::defaultBaseUrl()), QStringLiteral("tok"), {}};
+        credentials->setValue(QString::fromLatin1(CredentialKeys::session), session.encode());
 
         static test::FakePlatform fake;
         AlertService::install(fake.platform());

@@ -17,8 +17,22 @@ using korva::test::ServicesFixture;
 
 namespace {
 
-std::optional<QString> stored(ServicesFixture& f, const char* key) {
-    return f.demo.credentials->value(QString::fromLatin1(key));
+// A token of the stored session.
+std::optional<QString> stored(ServicesFixture& f, std::optional<QString> StoredSession::*token) {
+    const std::optional<QString> text =
+        f.demo.credentials->value(QString::fromLatin1(CredentialKeys::session));
+    const std::optional<StoredSession> session = text ? StoredSession::decode(*text) : std::nullopt;
+    return session ? (*session).*token : std::nullopt;
+}
+
+// The stored session without its access token, as a run that kept only the refresh token.
+void dropStoredAccessToken(ServicesFixture& f) {
+    const QString key = QString::fromLatin1(CredentialKeys::session);
+    std::optional<StoredSession> session =
+        StoredSession::decode(f.demo.credentials->value(key).value_or(QString()));
+    QVERIFY(session && session->refresh);
+    session->access.reset();
+    f.demo.credentials->setValue(key, session->encode());
 }
 
 // A keychain that refuses what it is told to: writes, or deletes; after a refused delete it keeps
@@ -108,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(body["login"].get<std::string>()), QStringLiteral("admin"));
         QCOMPARE(f.demo.settings->text(SettingsKeys::empresaSlug), QStringLiteral("central-sul"));
         QCOMPARE(f.demo.settings->text(SettingsKeys::login), QStringLiteral("admin"));
-        QVERIFY(stored(f, CredentialKeys::accessToken));
+        QVERIFY(stored(f, &StoredSession::access));
         QCOMPARE(f.demo.server.requestCount(QStringLiteral("/auth/fcm-status")), 1);
         QTRY_VERIFY(f.services->ws().socketOpen());
         f.clock.advance(WebSocketService::upCheckDelay);
@@ -134,10 +148,8 @@ private Q_SLOTS:
     void restoreWithOnlyARefreshTokenRefreshesFirst() {
         ServicesFixture f;
         f.signIn();
-        const QString refresh = *f.services->api().refreshToken();
         // A new run that finds only the refresh token.
-        f.demo.credentials->setValue(QString::fromLatin1(CredentialKeys::refreshToken), refresh);
-        test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
+        dropStoredAccessToken(f);
         auto restarted = restart(f, f.demo.credentials);
         f.demo.server.clearRequestLog();
 
@@ -156,7 +168,7 @@ private Q_SLOTS:
         ServicesFixture f;
         f.signIn();
         if (!withAccessToken)
-            test::runTask(f.demo.credentials->remove(QString::fromLatin1(CredentialKeys::accessToken)));
+            dropStoredAccessToken(f);
         auto restarted = restart(f, f.demo.credentials);
         f.demo.server.expireAccessTokens();
         f.demo.server.respondNext("POST", QStringLiteral("/auth/refresh"), 1, 401,
@@ -165,8 +177,8 @@ private Q_SLOTS:
         QCOMPARE(test::runTask(restarted->tryRestoreSession()), AppServices::RestoreResult::NoSession);
         QVERIFY(!restarted->me());
         QVERIFY(!restarted->isLoggedIn());
-        QVERIFY(!stored(f, CredentialKeys::accessToken));
-        QVERIFY(!stored(f, CredentialKeys::refreshToken));
+        QVERIFY(!stored(f, &StoredSession::access));
+        QVERIFY(!stored(f, &StoredSession::refresh));
     }
 
     // A logout whose stored copy cannot be deleted still ends the session, says so, and the copy
@@ -184,7 +196,7 @@ private Q_SLOTS:
         }
         QVERIFY(message.startsWith(QStringLiteral("Não foi possível apagar a sessão salva")));
         QVERIFY(!refusing->isLoggedIn() && !refusing->me());
-        QVERIFY(stored(f, CredentialKeys::refreshToken)); // still there
+        QVERIFY(stored(f, &StoredSession::refresh)); // still there
 
         // Another login in this run is kept in memory only: it does not make the stored copy of the
         // earlier session usable again.
@@ -211,7 +223,7 @@ private Q_SLOTS:
         outro->api().setBaseUrl(QStringLiteral("http://localhost:1"));
         QCOMPARE(test::runTask(outro->tryRestoreSession()), AppServices::RestoreResult::NoSession);
         QVERIFY(!outro->api().token() && !outro->api().refreshToken());
-        QVERIFY(stored(f, CredentialKeys::refreshToken));
+        QVERIFY(stored(f, &StoredSession::refresh));
         auto proprio = restart(f, f.demo.credentials);
         QCOMPARE(test::runTask(proprio->tryRestoreSession()), AppServices::RestoreResult::Restored);
     }
@@ -268,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(f.demo.settings->text(SettingsKeys::empresaSlug), QStringLiteral("central-sul"));
         QCOMPARE(f.demo.settings->text(SettingsKeys::login), QStringLiteral("super"));
         QVERIFY(!f.demo.settings->contains(SettingsKeys::activeOccurrenceIds));
-        QVERIFY(!stored(f, CredentialKeys::accessToken) && !stored(f, CredentialKeys::refreshToken));
+        QVERIFY(!stored(f, &StoredSession::access) && !stored(f, &StoredSession::refresh));
         QVERIFY(!f.services->ws().connected() && !f.services->ws().reconnectPending());
     }
 

@@ -8,11 +8,26 @@
 
 namespace korva {
 
-// Names of the two session tokens in the credential store.
 namespace CredentialKeys {
+// The session: both tokens and the server they came from, in one entry written at once, so the
+// tokens and their server can never disagree.
+inline constexpr char session[] = "korva_sessao";
+// Tokens stored one per entry before their server was recorded: never used, deleted at logout.
 inline constexpr char accessToken[] = "lumetra_access_token";
 inline constexpr char refreshToken[] = "lumetra_refresh_token";
 } // namespace CredentialKeys
+
+// What the session entry holds. `origin` is "scheme://host:port" of the server that issued the
+// tokens (ApiClient::originOf).
+struct StoredSession {
+    QString origin;
+    std::optional<QString> access;
+    std::optional<QString> refresh;
+
+    QString encode() const;
+    // nullopt for anything that is not a session written by encode().
+    static std::optional<StoredSession> decode(const QString& text);
+};
 
 // The platform's encrypted store for the session tokens. Never backed by a plain file.
 class CredentialStore {

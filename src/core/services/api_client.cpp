@@ -166,27 +166,27 @@ QCoro::Task<std::unique_ptr<ApiClient>> ApiClient::create(QNetworkAccessManager*
 QCoro::Task<> ApiClient::loadStoredTokens() {
     const QPointer<ApiClient> self(this);
     const quint64 epoch = m_tokenEpoch;
-    std::optional<QString> access;
-    std::optional<QString> refresh;
+    std::optional<StoredSession> stored;
     // What the store still holds of a session that was logged out is not a session.
     if (!m_settings->flag(SettingsKeys::storedSessionEnded)) {
         try {
-            access = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::accessToken));
-            if (self)
-                refresh = co_await m_credentials->read(QString::fromLatin1(CredentialKeys::refreshToken));
+            const std::optional<QString> text =
+                co_await m_credentials->read(QString::fromLatin1(CredentialKeys::session));
+            if (text)
+                stored = StoredSession::decode(*text);
         } catch (const std::exception& error) {
             // Treated as no stored session: the operator signs in again.
             qCWarning(lcApi).noquote() << "stored session unreadable:" << error.what();
-            access.reset();
-            refresh.reset();
+            stored.reset();
         }
     }
     if (!self)
         co_return;
     // A login or logout while the store was read decided the tokens already.
-    if (epoch == m_tokenEpoch) {
-        m_accessToken = access;
-        m_refreshToken = refresh;
+    if (epoch == m_tokenEpoch && stored) {
+        m_accessToken = stored->access;
+        m_refreshToken = stored->refresh;
+        m_tokenOrigin = stored->origin;
     }
     m_tokensLoaded = true;
     Q_EMIT m_tokensRead->fired();
@@ -207,26 +207,41 @@ void ApiClient::setBaseUrl(const QString& url) {
     m_settings->setText(SettingsKeys::baseUrl, url.trimmed());
 }
 
+QString ApiClient::originOf(const QString& text) {
+    const QUrl url(text);
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host().toLower();
+    if (scheme.isEmpty() || host.isEmpty())
+        return {};
+    const int port = url.port(scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1);
+    // An IPv6 address keeps its brackets, so the port stays apart.
+    return scheme + QStringLiteral("://") + (host.contains(u':') ? u'[' + host + u']' : host) + u':' +
+           QString::number(port);
+}
+
 bool ApiClient::sessionIsForThisServer() const {
-    const std::optional<QString> origin = m_settings->text(SettingsKeys::sessionOrigin);
-    return !origin || origin->isEmpty() || *origin == AppConfig::originOf(baseUrl());
+    return !m_tokenOrigin.isEmpty() && m_tokenOrigin == originOf(baseUrl());
 }
 
 void ApiClient::forgetSessionInMemory() {
     ++m_tokenEpoch;
     m_accessToken.reset();
     m_refreshToken.reset();
+    m_tokenOrigin.clear();
 }
 
 QCoro::Task<> ApiClient::setToken(QString access, std::optional<QString> refresh) {
     ++m_tokenEpoch;
-    m_settings->setText(SettingsKeys::sessionOrigin, AppConfig::originOf(baseUrl()));
+    const QString origin = originOf(baseUrl());
+    // A refresh token of another server never pairs with this one's access token.
+    if (!refresh && m_tokenOrigin == origin)
+        refresh = m_refreshToken;
     m_accessToken = access;
-    if (refresh)
-        m_refreshToken = refresh;
-    co_await m_credentials->write(QString::fromLatin1(CredentialKeys::accessToken), access);
-    if (refresh)
-        co_await m_credentials->write(QString::fromLatin1(CredentialKeys::refreshToken), *refresh);
+    m_refreshToken = refresh;
+    m_tokenOrigin = origin;
+    // One write: the tokens and their server are stored together or not at all.
+    const StoredSession session{origin, access, refresh};
+    co_await m_credentials->write(QString::fromLatin1(CredentialKeys::session), session.encode());
     // Only a session really stored may be restored at the next start: one kept in memory because
     // the keychain failed leaves the earlier stored session marked as ended.
     if (m_credentials->storesAcrossRuns())
@@ -271,13 +286,12 @@ QCoro::Task<> ApiClient::storeTokenAnswer(nlohmann::json answer) {
 }
 
 QCoro::Task<> ApiClient::clearTokens() {
-    ++m_tokenEpoch;
-    m_accessToken.reset();
-    m_refreshToken.reset();
+    forgetSessionInMemory();
     m_settings->setFlag(SettingsKeys::storedSessionEnded, true);
-    // Both deletes are tried; the first failure is reported after them.
+    // Every delete is tried (earlier versions' entries too); the first failure is reported after them.
     std::exception_ptr failure;
-    for (const char* key : {CredentialKeys::accessToken, CredentialKeys::refreshToken}) {
+    for (const char* key :
+         {CredentialKeys::session, CredentialKeys::accessToken, CredentialKeys::refreshToken}) {
         try {
             co_await m_credentials->remove(QString::fromLatin1(key));
         } catch (const KorvaError&) {
@@ -303,12 +317,16 @@ void ApiClient::addCaCertificates(const QList<QSslCertificate>& certificates) {
 }
 
 QNetworkRequest ApiClient::newRequest(const QString& path, bool auth) const {
-    QNetworkRequest request(QUrl(baseUrl() + path));
+    const QString base = baseUrl();
+    if (const std::optional<QString> reason = AppConfig::insecureBaseUrlReason(base))
+        throw KorvaError(*reason);
+    QNetworkRequest request(QUrl(base + path));
     request.setSslConfiguration(m_tls);
     // Qt follows redirects to any host by default, with the Authorization header (and a 307/308
     // re-posts the password or the refresh token): only the same origin is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    if (auth && m_accessToken && !m_accessToken->isEmpty())
+    if (auth && m_accessToken && !m_accessToken->isEmpty() && !m_tokenOrigin.isEmpty() &&
+        m_tokenOrigin == originOf(base))
         request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
     return request;
 }
@@ -467,16 +485,17 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::refreshSession() {
 }
 
 QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh() {
-    if (!m_refreshToken || m_refreshToken->isEmpty())
+    if (!m_refreshToken || m_refreshToken->isEmpty() || !sessionIsForThisServer())
         co_return RefreshResult::Failed;
     const quint64 epoch = m_tokenEpoch;
     // No co_return inside try/catch: g++ 12 mishandles it in coroutines.
     RefreshResult result = RefreshResult::Failed;
     try {
         const nlohmann::json body = {{"refresh_token", m_refreshToken->toStdString()}};
-        QNetworkReply* reply = m_network->post(jsonRequest(QStringLiteral("/auth/refresh"), false, true),
-                                               QByteArray::fromStdString(body.dump()));
-        const ApiResponse response = co_await await(reply, defaultTimeout);
+        Outgoing out{"POST",       QStringLiteral("/auth/refresh"),
+                     false,        QByteArray::fromStdString(body.dump()),
+                     std::nullopt, defaultTimeout};
+        const ApiResponse response = co_await await(start(out), defaultTimeout);
         if (epoch != m_tokenEpoch) {
             // Logged out or signed in again meanwhile: this answer belongs to a session that ended.
             result = RefreshResult::Failed;
@@ -494,9 +513,9 @@ QCoro::Task<ApiClient::RefreshResult> ApiClient::runRefresh() {
 }
 
 QNetworkReply* ApiClient::start(const Outgoing& out) const {
-    if (const std::optional<QString> reason = AppConfig::insecureBaseUrlReason(baseUrl()))
-        throw KorvaError(*reason);
     if (out.file) {
+        // First: it may refuse the request before anything is built.
+        const QNetworkRequest request = newRequest(out.path, true);
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart part;
         part.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"" +
@@ -506,7 +525,7 @@ QNetworkReply* ApiClient::start(const Outgoing& out) const {
         out.file->device->seek(0);
         part.setBodyDevice(new SourceView(out.file->device, multipart));
         multipart->append(part);
-        QNetworkReply* reply = m_network->post(newRequest(out.path, true), multipart);
+        QNetworkReply* reply = m_network->post(request, multipart);
         multipart->setParent(reply);
         return reply;
     }

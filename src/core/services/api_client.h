@@ -110,14 +110,18 @@ public:
     const std::optional<QString>& refreshToken() const { return m_refreshToken; }
     // The access token carries an expiry (a JWT "exp") that has passed; false when it says nothing.
     bool accessTokenExpired() const;
-    // Holds `access` in memory at once and writes it through; a missing refresh token leaves the
-    // stored one as it is.
+    // Holds `access` in memory at once and writes the session, with the base URL's server, in one
+    // entry; a missing refresh token keeps the one held when it is this server's.
     QCoro::Task<> setToken(QString access, std::optional<QString> refresh);
-    // Whether the stored session was opened with the server of this run's base URL (a session
-    // stored before servers were recorded counts as this server's).
+    // Whether the tokens held were issued by the server of the base URL (scheme, host and port).
+    // A session stored without its server counts as another server's. Tokens of another server are
+    // never sent: requests go without them and a refresh is not tried.
     bool sessionIsForThisServer() const;
     // Drops the tokens held in memory (the stored copy stays for the server it belongs to).
     void forgetSessionInMemory();
+    // "scheme://host:port" (lower case, the scheme's port when none is given); empty when the URL
+    // names no server.
+    static QString originOf(const QString& url);
     // The tokens of a login, refresh, signup or company switch answer
     // ({"access_token": text, "refresh_token": text?}); DecodeError when it has no usable access token.
     struct TokenAnswer {
@@ -174,7 +178,8 @@ private:
     };
     QCoro::Task<ApiResponse> request(Outgoing out);
     QNetworkReply* start(const Outgoing& out) const;
-    // The URL, the TLS settings and, when `auth`, the access token.
+    // The URL, the TLS settings and, when `auth`, the access token of this server. Every request
+    // passes here: plain http to another computer throws before anything is sent.
     QNetworkRequest newRequest(const QString& path, bool auth) const;
     QNetworkRequest jsonRequest(const QString& path, bool auth, bool hasBody) const;
     QCoro::Task<ApiResponse> await(QNetworkReply* reply, std::chrono::milliseconds timeout,
@@ -188,6 +193,8 @@ private:
     Clock& m_clock;
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
+    // originOf() the server that issued the tokens held; empty when unknown.
+    QString m_tokenOrigin;
     // Moves on whenever the tokens are replaced or cleared from outside a refresh, so that a refresh
     // finishing afterwards does not bring back the tokens of a session that ended.
     quint64 m_tokenEpoch = 0;
