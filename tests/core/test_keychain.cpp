@@ -63,6 +63,17 @@ private Q_SLOTS:
         test::runTask(store.remove(kKey));
     }
 
+    // A write that stopped after some of its chunks (the keychain failed midway) leaves them next to
+    // the old ones under the old header: their mix is no value, never a token made of two.
+    void chunksOfTwoWritesAreNotRead() {
+        KeychainCredentialStore store(QStringLiteral("korva-test"));
+        test::runTask(store.write(kKey, QString(3500, u'a')));
+        QVERIFY(!store.usingMemoryFallback());
+        test::runTask(store.write(chunk(2), QString(KeychainCredentialStore::kChunkChars, u'b')));
+        QCOMPARE(test::runTask(store.read(kKey)), std::nullopt);
+        test::runTask(store.remove(kKey));
+    }
+
 private:
     test::KeyringSession m_keyring;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -18,6 +19,12 @@ const QString kChunkHeader = QStringLiteral("#chunks:");
 
 QString chunkKey(const QString& key, int index) {
     return key + u'.' + QString::number(index);
+}
+
+// In the header of a chunked value: a write that stopped halfway leaves new chunks next to old ones
+// under the old header, and their mix must not be read as a value.
+QString digestOf(const QString& value) {
+    return QString::fromLatin1(QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 struct JobDeleter {
@@ -105,7 +112,10 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
     if (!head.value.startsWith(kChunkHeader))
         co_return head.value;
 
-    const int count = head.value.mid(kChunkHeader.size()).toInt();
+    // "#chunks:<count>:<digest>"; headers written before the digest have none.
+    const QString header = head.value.mid(kChunkHeader.size());
+    const int count = header.section(u':', 0, 0).toInt();
+    const QString digest = header.section(u':', 1, 1);
     QString whole;
     for (int i = 1; i <= count; ++i) {
         const ReadResult part = co_await readEntry(chunkKey(key, i));
@@ -113,6 +123,8 @@ QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
             co_return std::nullopt; // a torn write: treat as no token
         whole += part.value;
     }
+    if (!digest.isEmpty() && digest != digestOf(whole))
+        co_return std::nullopt; // chunks of two writes
     co_return whole;
 }
 
@@ -131,7 +143,8 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString value) {
             ok = co_await writeEntry(chunkKey(key, i), value.mid((i - 1) * kChunkChars, kChunkChars)) ==
                  Outcome::Ok;
         if (ok)
-            ok = co_await writeEntry(key, kChunkHeader + QString::number(count)) == Outcome::Ok;
+            ok = co_await writeEntry(key, kChunkHeader + QString::number(count) + u':' + digestOf(value)) ==
+                 Outcome::Ok;
     }
     if (!ok) {
         switchToMemory(QStringLiteral("write failed"));
