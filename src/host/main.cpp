@@ -122,11 +122,15 @@ int runConsole(int argc, char* argv[]) {
 
     // A console already runs in this desktop session: it comes to the front, this start ends.
     korva::SingleInstance instance;
-    if (!instance.claim())
-        return 0;
+    const korva::SingleInstance::Claim claim = instance.claimInstance();
     // Asked to stop while it waited for the claim (up to seconds): nothing to close yet.
-    if (korva::QuitSignals::caught() != 0)
+    if (korva::QuitSignals::caught() != 0 || claim == korva::SingleInstance::Claim::Activated)
         return 0;
+    // One of this user's consoles holds the session but hangs: said, never doubled.
+    if (claim == korva::SingleInstance::Claim::Unresponsive) {
+        std::fprintf(stderr, "%s\n", qPrintable(instance.errorString()));
+        return korva::SingleInstance::unresponsiveExitStatus;
+    }
     QPointer<QWidget> mainWindow;
     QObject::connect(
         &instance, &korva::SingleInstance::activationRequested, &app,

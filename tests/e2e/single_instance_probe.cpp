@@ -37,6 +37,9 @@ int main(int argc, char* argv[]) {
     case korva::SingleInstance::Claim::Refused:
         say("refused: " + instance.errorString().toUtf8());
         return 1;
+    case korva::SingleInstance::Claim::Unresponsive:
+        say("unresponsive: " + instance.errorString().toUtf8());
+        return korva::SingleInstance::unresponsiveExitStatus;
     case korva::SingleInstance::Claim::Instance:
         break;
     }

@@ -151,34 +151,33 @@ private Q_SLOTS:
         }
     }
 
-    // Only a console of this user that answers is running: a start never hands its request or its
-    // token to another user's process, nor ends because of one, nor because of a socket that
-    // merely accepts. It becomes the instance, which the next ordinary start then finds.
+    // A start never hands its request or its token to another user's process, nor ends because of
+    // one: it becomes the instance, which the next ordinary start then finds. A console of ours that
+    // takes us for another user hears nothing from us either; to us it does not answer.
     void onlyAnAnsweringConsoleOfOursCounts_data() {
         QTest::addColumn<QByteArray>("peer");
         QTest::newRow("the running one is another user's") << QByteArray("foreign-server");
         QTest::newRow("the running one takes us for another user") << QByteArray("foreign-clients");
-        QTest::newRow("a socket that never answers") << QByteArray("silent");
     }
     void onlyAnAnsweringConsoleOfOursCounts() {
         QFETCH(QByteArray, peer);
         qputenv("XDG_SESSION_ID", "s-peer-" + peer);
         qputenv("XDG_ACTIVATION_TOKEN", "kwin-secret_TIME1");
-        QLocalServer silent;
-        QProcess* held = nullptr;
-        if (peer == "silent") {
-            QVERIFY(silent.listen(korva::SingleInstance::defaultName()));
-        } else {
-            held = &start(peer == "foreign-clients" ? QStringList{QString::fromLatin1(peer)} : QStringList{});
-            QVERIFY(waitForLine(*held, "primary"));
-        }
+        QProcess& held =
+            start(peer == "foreign-clients" ? QStringList{QString::fromLatin1(peer)} : QStringList{});
+        QVERIFY(waitForLine(held, "primary"));
 
         QProcess& next =
             start(peer == "foreign-server" ? QStringList{QString::fromLatin1(peer)} : QStringList{});
+        if (peer == "foreign-clients") {
+            QVERIFY(next.waitForFinished(10000));
+            QCOMPARE(next.exitCode(), korva::SingleInstance::unresponsiveExitStatus);
+            QCOMPARE(linesOf(held), QByteArrayList{"primary"});
+            return;
+        }
         QVERIFY(waitForLine(next, "primary"));
         QCOMPARE(next.state(), QProcess::Running);
-        if (held)
-            QCOMPARE(linesOf(*held), QByteArrayList{"primary"});
+        QCOMPARE(linesOf(held), QByteArrayList{"primary"});
 
         qunsetenv("XDG_ACTIVATION_TOKEN");
         QProcess& later = start();
@@ -186,8 +185,23 @@ private Q_SLOTS:
         QCOMPARE(later.exitCode(), 0);
         QCOMPARE(linesOf(later), QByteArrayList{"secondary"});
         QVERIFY(waitForLine(next, "activated restored"));
-        if (held)
-            QCOMPARE(linesOf(*held), QByteArrayList{"primary"});
+        QCOMPARE(linesOf(held), QByteArrayList{"primary"});
+    }
+
+    // A console of this user that accepts but never answers (hung) is neither trusted nor doubled:
+    // the start says so and ends with its own status (its supervisor does not start it again).
+    void aHungConsoleOfOursIsToldNotDoubled() {
+        qputenv("XDG_SESSION_ID", "s-hung");
+        QLocalServer hung;
+        QVERIFY(hung.listen(korva::SingleInstance::defaultName()));
+        QProcess& next = start();
+        QVERIFY(next.waitForFinished(10000));
+        QCOMPARE(next.exitCode(), korva::SingleInstance::unresponsiveExitStatus);
+        QCOMPARE(
+            linesOf(next),
+            QByteArrayList{
+                QStringLiteral("unresponsive: Outro console KORVA está aberto mas não responde").toUtf8()});
+        QVERIFY(hung.isListening());
     }
 
     // The socket lives only in a folder of this user with mode 0700: a runtime folder that is

@@ -11,9 +11,11 @@
 #include "pulse_server.h"
 #include "run_task.h"
 #include "services/api_client.h"
+#include "services/single_instance.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -196,12 +198,22 @@ private Q_SLOTS:
         // to stop (the session ends): it ends with status 0 and is not restarted as after a crash.
         QProcess& second = start();
         QVERIFY(QTest::qWaitFor([&] { return consolePids(second).size() == 1; }, 10000));
-        QTest::qWait(1500);
+        QTest::qWait(300);
         ::kill(pid_t(consolePids(second).last()), SIGTERM);
         QVERIFY2(second.waitForFinished(10000), qPrintable(outputOf(second)));
         QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
                  qPrintable(outputOf(second)));
         QCOMPARE(consolePids(second).size(), 1);
+
+        // A start left alone says why no console opens, ends with a failure status and is not
+        // started again: the frozen one's own supervisor replaces it.
+        QProcess& third = start();
+        QVERIFY2(third.waitForFinished(12000), qPrintable(outputOf(third)));
+        QCOMPARE(third.exitCode(), SingleInstance::unresponsiveExitStatus);
+        QVERIFY2(outputOf(third).contains(QStringLiteral("Outro console KORVA está aberto mas não responde")),
+                 qPrintable(outputOf(third)));
+        QCOMPARE(consolePids(third).size(), 1);
+        QVERIFY(sinceStop.elapsed() < 14000); // all of it while the first one was still frozen
 
         // At most 15 s of silence, the restart's 1 s, and some slack for a loaded machine.
         QVERIFY2(

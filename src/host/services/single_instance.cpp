@@ -165,7 +165,8 @@ bool SingleInstance::peerIsSameUser(qintptr descriptor) {
 }
 
 bool SingleInstance::claim() {
-    return claimInstance() != Claim::Activated;
+    const Claim claim = claimInstance();
+    return claim == Claim::Instance || claim == Claim::Refused;
 }
 
 SingleInstance::Claim SingleInstance::claimInstance() {
@@ -189,6 +190,13 @@ SingleInstance::Claim SingleInstance::claimInstance() {
     const Peer peer = contactRunning();
     if (peer == Peer::Answered)
         return Claim::Activated;
+    // Hung, not gone: a second console would sound every alarm twice. Its own supervisor's
+    // watchdog replaces it.
+    if (peer == Peer::Silent) {
+        m_error = tr("Outro console KORVA está aberto mas não responde");
+        qCCritical(lcInstance).noquote() << m_error;
+        return Claim::Unresponsive;
+    }
 #ifdef Q_OS_WIN
     // A pipe cannot be removed: another user's server keeps the name for as long as it runs.
     if (peer == Peer::Foreign) {
@@ -238,15 +246,14 @@ SingleInstance::Peer SingleInstance::contactRunning() const {
         request += ' ' + token;
     socket.write(request + '\n');
     socket.waitForBytesWritten(kConnectMs);
-    // Only the answer tells a console from a socket that merely accepts: a peer that stays silent
-    // (hung, or not ours) is taken over rather than trusted.
+    // Only the answer tells a console that works from one that merely accepts (hung).
     QElapsedTimer waited;
     waited.start();
     while (!socket.canReadLine() && waited.elapsed() < kAnswerMs &&
            socket.waitForReadyRead(int(kAnswerMs - waited.elapsed()))) {
     }
     if (socket.readLine(16) != kAnswer) {
-        qCWarning(lcInstance).noquote() << m_name << "did not answer in time - taking it over";
+        qCWarning(lcInstance).noquote() << m_name << "did not answer in time";
         return Peer::Silent;
     }
     return Peer::Answered;

@@ -13,7 +13,8 @@ namespace korva {
 // One console per user and desktop session. The first start listens on a local socket named after
 // the user and the session; a later start finds it there, asks it to come to the front and ends.
 // Only a peer of this user that answers counts as running: a socket left behind by a run that died
-// (a crash, SIGKILL), a peer that never answers or one of another user is taken over. Both ends
+// (a crash, SIGKILL) or one of another user is taken over; a console of this user that accepts but
+// does not answer (hung) is reported, never doubled: its supervisor replaces it. Both ends
 // check who the other is before a request or a token passes. A lock file around the check makes two
 // starts at the same moment agree on one instance.
 class SingleInstance : public QObject {
@@ -23,6 +24,9 @@ public:
         Instance,  // this process is now the instance: activationRequested() follows later starts
         Activated, // a running instance of this user was told to come to the front: end with 0
         Refused,   // the name cannot be had (errorString() says why): end with a failure status
+        // A console of this user holds the name but does not answer (errorString() says so): end
+        // with unresponsiveExitStatus, which the supervisor passes on without a restart.
+        Unresponsive,
     };
 
     // Whether the process at the other end of a connected local socket (its descriptor; the pipe's
@@ -43,8 +47,10 @@ public:
     // Blocks for a few seconds at most: call it before the event loop and before any window.
     Claim claimInstance();
     // True when this process goes on as the console: claimInstance() gave Instance, or Refused (a
-    // console that cannot be found again still beats no console). False after Activated.
+    // console that cannot be found again still beats no console). False after Activated or
+    // Unresponsive.
     bool claim();
+    static constexpr int unresponsiveExitStatus = 3;
     // Why the last claim was refused.
     const QString& errorString() const { return m_error; }
 

@@ -3,6 +3,7 @@
 #include "config/app_config.h"
 #include "services/alarm_journal.h"
 #include "services/quit_signals.h"
+#include "services/single_instance.h"
 #include "supervisor/heartbeat.h"
 
 #include <QApplication>
@@ -216,7 +217,10 @@ void Supervisor::onConsoleFinished(int exitCode, QProcess::ExitStatus status) {
     m_exitStatus = status == QProcess::CrashExit ? 128 + exitCode : exitCode;
 #endif
     closeHeartbeat();
-    const bool crashed = status == QProcess::CrashExit || exitCode != 0;
+    // Another console of this user holds the session but hangs: its own supervisor replaces it;
+    // starting this one again would only meet it again.
+    const bool crashed = status == QProcess::CrashExit ||
+                         (exitCode != 0 && exitCode != SingleInstance::unresponsiveExitStatus);
     // Killed while quitting: it was ending anyway (the operator closed it), so it is not started again.
     if (!crashed || m_stopping || m_killedWhileEnding) {
         qCInfo(lcSupervisor) << "console ended with status" << m_exitStatus;
