@@ -435,13 +435,14 @@ private Q_SLOTS:
     void restoreKeepsTheTokensWhileTheServerIsAway() {
         ServicesFixture f;
         f.signIn();
-        f.services->api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+        // Its front answers 503 (another address would be another server, not this one away).
+        f.demo.server.respondNext("GET", QStringLiteral("/auth/me"), 1, 503,
+                                  R"({"detail":"Serviço indisponível."})");
         QCOMPARE(test::runTask(f.services->tryRestoreSession()),
                  AppServices::RestoreResult::ServerUnavailable);
         QVERIFY(f.services->isLoggedIn());
         QVERIFY(f.services->api().refreshToken());
 
-        f.services->api().setBaseUrl(f.demo.server.baseUrl());
         QCOMPARE(test::runTask(f.services->tryRestoreSession()), AppServices::RestoreResult::Restored);
         QVERIFY(f.services->me());
     }

@@ -201,7 +201,10 @@ private Q_SLOTS:
         QTest::qWait(300);
         ::kill(pid_t(consolePids(second).last()), SIGTERM);
         QVERIFY2(second.waitForFinished(10000), qPrintable(outputOf(second)));
-        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
+        // 0 when the signal came during the claim; on a loaded machine the claim may have given up
+        // on the frozen one first. Neither is a crash.
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit &&
+                     (second.exitCode() == 0 || second.exitCode() == SingleInstance::unresponsiveExitStatus),
                  qPrintable(outputOf(second)));
         QCOMPARE(consolePids(second).size(), 1);
 

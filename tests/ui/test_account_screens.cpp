@@ -130,10 +130,12 @@ void TestAccountScreens::splashAfterACrash() {
 // A restart while the server is away keeps the session: the splash says so, tries again with a
 // growing delay, and goes on once the server answers; the operator may give up and sign in again.
 void TestAccountScreens::splashWaitsForAServerOutOfReach() {
+    // The server out of reach: its front answers 503 (a session belongs to its server's address, so
+    // pointing the console elsewhere would be another server).
+    const QByteArray away = R"({"detail":"Serviço indisponível."})";
     ShellFixture shell;
     shell.services.signIn(1);
-    const QString base = shell.server().baseUrl();
-    shell.app().api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    shell.server().respondNext("GET", QStringLiteral("/auth/me"), 1000, 503, away);
     Page* splash = shell.go(QStringLiteral("/"));
     shell.services.clock.advance(2000ms);
     auto* message = splash->findChild<QLabel*>(QStringLiteral("loadingIndicatorMessage"));
@@ -143,7 +145,7 @@ void TestAccountScreens::splashWaitsForAServerOutOfReach() {
     QCOMPARE(shell.router().location(), QStringLiteral("/"));
     QVERIFY(shell.app().isLoggedIn()); // the tokens are kept
 
-    shell.app().api().setBaseUrl(base);
+    shell.server().clearPrepared();
     shell.services.clock.advance(3s);
     QTRY_COMPARE(shell.router().location(), QStringLiteral("/dashboard"));
     QVERIFY(shell.app().me());
@@ -151,7 +153,7 @@ void TestAccountScreens::splashWaitsForAServerOutOfReach() {
     // Giving up on a stored session leads to the login screen without it.
     ShellFixture other;
     other.services.signIn(1);
-    other.app().api().setBaseUrl(QStringLiteral("http://127.0.0.1:1"));
+    other.server().respondNext("GET", QStringLiteral("/auth/me"), 1000, 503, away);
     Page* again = other.go(QStringLiteral("/"));
     other.services.clock.advance(2000ms);
     auto* button = again->findChild<QPushButton*>(QStringLiteral("splashIrParaLogin"));
