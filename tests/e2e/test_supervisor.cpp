@@ -197,14 +197,12 @@ private Q_SLOTS:
         // Meanwhile another start, its console still waiting for the frozen one's answer, is told
         // to stop (the session ends): it ends with status 0 and is not restarted as after a crash.
         QProcess& second = start();
-        QVERIFY(QTest::qWaitFor([&] { return consolePids(second).size() == 1; }, 10000));
-        QTest::qWait(300);
+        // Once it is in the claim: its stop signals are handled by then.
+        QVERIFY(
+            QTest::qWaitFor([&] { return outputOf(second).contains(QStringLiteral("claiming")); }, 10000));
         ::kill(pid_t(consolePids(second).last()), SIGTERM);
         QVERIFY2(second.waitForFinished(10000), qPrintable(outputOf(second)));
-        // 0 when the signal came during the claim; on a loaded machine the claim may have given up
-        // on the frozen one first. Neither is a crash.
-        QVERIFY2(second.exitStatus() == QProcess::NormalExit &&
-                     (second.exitCode() == 0 || second.exitCode() == SingleInstance::unresponsiveExitStatus),
+        QVERIFY2(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
                  qPrintable(outputOf(second)));
         QCOMPARE(consolePids(second).size(), 1);
 

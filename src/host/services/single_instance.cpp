@@ -184,6 +184,7 @@ SingleInstance::Claim SingleInstance::claimInstance() {
     }
     // Check and listen under one lock: of two starts at the same moment, the second finds the
     // first listening. A lock left by a dead process is taken over (QLockFile checks its pid).
+    qCInfo(lcInstance).noquote() << "claiming" << m_name;
     QLockFile lock(lockPathFor(m_name));
     if (!lock.tryLock(kLockMs))
         qCWarning(lcInstance).noquote() << "no lock on" << lock.fileName() << "- going on without it";
