@@ -4,6 +4,9 @@
 //      of the list painted, through the screen's own row builder and filter proxy;
 //   2. connections: one keystroke of the search over 10,000 rows (filter + paint);
 //   3. clients: 10,000 rows replaced and one frame painted.
+//   4. the floor, in the same run: a bare QListView over a QStringListModel of as many rows, replaced
+//      and painted the same way; each replace figure is printed as a ratio to it;
+//   5. how the cost grows: connections replaced + painted at 1,000 / 10,000 / 100,000 rows.
 // Budget: replace + paint < 16 ms. Figures are printed; nothing passes or fails.
 #include "bench_support.h"
 #include "bench_ui_app.h"
@@ -17,7 +20,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListView>
 #include <QScrollBar>
+#include <QStringListModel>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,12 +34,12 @@ using bench::report;
 namespace {
 
 constexpr int kRows = 10000;
-constexpr int kSamples = 100;
+const int kSamples = bench::iterations(100, 4);
 
-QList<ConexaoModel> conexoesDeTeste(int changed) {
+QList<ConexaoModel> conexoesDeTeste(int changed, int count = kRows) {
     QList<ConexaoModel> list;
-    list.reserve(kRows);
-    for (int i = 1; i <= kRows; ++i) {
+    list.reserve(count);
+    for (int i = 1; i <= count; ++i) {
         ConexaoModel c;
         c.id = i;
         c.cliente_id = 1000 + i;
@@ -59,7 +64,85 @@ void paintFrame(QAbstractItemView* view) {
     Q_UNUSED(frame);
 }
 
-void benchConexoes() {
+qint64 median(std::vector<qint64> ns) {
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+}
+
+// The floor: a bare list of `count` plain rows, replaced (two lists in turn) and painted.
+qint64 bareListMedian(int count, int samples = kSamples) {
+    QStringListModel model;
+    QListView view;
+    view.setModel(&model);
+    view.setUniformItemSizes(true);
+    view.resize(928, 620);
+    view.show();
+    QStringList a, b;
+    for (int i = 1; i <= count; ++i) {
+        a.append(QStringLiteral("Cliente %1 — Ed. Solar das Palmeiras").arg(i));
+        b.append(QStringLiteral("Cliente %1 — Ed. Solar das Palmeiras").arg(i + 1));
+    }
+    model.setStringList(a);
+    paintFrame(&view);
+    std::vector<qint64> replace;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < samples; ++i) {
+        view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
+        const qint64 t0 = clock.nsecsElapsed();
+        model.setStringList(i % 2 ? a : b);
+        paintFrame(&view);
+        replace.push_back(clock.nsecsElapsed() - t0);
+    }
+    return median(replace);
+}
+
+void ratioLine(const char* what, qint64 figureNs, qint64 floorNs) {
+    std::printf("%s: %.1f us, floor (bare list) %.1f us, ratio %.2f\n", what, double(figureNs) / 1000,
+                double(floorNs) / 1000, double(figureNs) / double(floorNs));
+}
+
+// Connections replaced (rows built as the screen builds them) and painted, median.
+qint64 conexoesReplaceMedian(int count, int samples) {
+    CardListModel model;
+    CardFilterModel filtro;
+    filtro.setSourceModel(&model);
+    CardListView view;
+    view.setModel(&filtro);
+    view.setUniformItemSizes(true);
+    view.resize(928, 620);
+    view.show();
+    const QList<ConexaoModel> a = conexoesDeTeste(0, count);
+    const QList<ConexaoModel> b = conexoesDeTeste(1, count);
+    conexoes::ConexaoRows cards;
+    model.setRows(cards.update(a));
+    paintFrame(&view);
+    std::vector<qint64> replace;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < samples; ++i) {
+        const qint64 t0 = clock.nsecsElapsed();
+        model.setRows(cards.update(i % 2 ? a : b));
+        paintFrame(&view);
+        replace.push_back(clock.nsecsElapsed() - t0);
+    }
+    return median(replace);
+}
+
+void benchScale() {
+    std::printf("connections scale (replace + paint, per row):");
+    for (const int count : {1000, 10000, 100000}) {
+        // As many rows measured at each size (at least three samples).
+        const int samples = std::max(3, kSamples * 1000 / count);
+        std::printf("   %d rows %.3f us/row (floor %.3f)", count,
+                    double(conexoesReplaceMedian(count, samples)) / 1000 / count,
+                    double(bareListMedian(count, samples)) / 1000 / count);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
+qint64 benchConexoes() {
     CardListModel model;
     CardFilterModel filtro;
     filtro.setSourceModel(&model);
@@ -92,6 +175,7 @@ void benchConexoes() {
         paint.push_back(t3 - t2);
     }
     report("connections: replace 10,000 rows (rows built) + paint", replace);
+    const qint64 replaceMedian = median(replace);
     report("connections:   of which rows built", build);
     report("connections:   of which model update (through the filter proxy)", update);
     report("connections:   of which layout + paint", paint);
@@ -130,9 +214,10 @@ void benchConexoes() {
         chip.push_back(clock.nsecsElapsed() - t0);
     }
     report("connections: status chip toggled over 10,000 (+ paint)", chip);
+    return replaceMedian;
 }
 
-void benchClientes() {
+qint64 benchClientes() {
     RecordListView view;
     view.resize(928, 620);
     view.show();
@@ -167,13 +252,21 @@ void benchClientes() {
         replace.push_back(clock.nsecsElapsed() - t0);
     }
     report("clients: replace 10,000 rows (rows built) + paint", replace);
+    return median(replace);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     bench::UiBenchApp ui(argc, argv);
-    benchConexoes();
-    benchClientes();
+    const qint64 conexoes = benchConexoes();
+    const qint64 clientes = benchClientes();
+    const qint64 floor = bareListMedian(kRows);
+    std::printf(
+        "bare list (QListView over QStringListModel, 928x620): replace 10,000 rows + paint median %.1f us\n",
+        double(floor) / 1000);
+    ratioLine("connections: replace 10,000 + paint / bare list", conexoes, floor);
+    ratioLine("clients: replace 10,000 + paint / bare list", clientes, floor);
+    benchScale();
     return 0;
 }

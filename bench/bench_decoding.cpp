@@ -1,8 +1,10 @@
 // Decoding the big lists: 10,000 records of each kind as the server sends them, turned into records
-// (MB/s), beside a raw nlohmann parse of the same bytes and the console's own parse (simdjson into
-// nlohmann values) in the same run; then the longest time the
-// UI thread is held while a list of 10,000 connections arrives through AppServices (a zero-interval
-// timer probes the event loop). Figures are printed; nothing passes or fails.
+// (MB/s), beside the floor measured in the same run on the same bytes: simdjson's own parse (its
+// DOM, a parser reused as the console's worker would); a raw nlohmann parse and the console's own
+// parse are printed too. Then how the cost grows (connections at 1,000 / 10,000 / 100,000 records,
+// per record), and the longest time the UI thread is held while a list of 10,000 connections arrives
+// through AppServices (a zero-interval timer probes the event loop). Figures are printed; nothing
+// passes or fails.
 #include "app_state/app_services.h"
 #include "bench_support.h"
 #include "models/api_models.h"
@@ -16,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -28,7 +32,7 @@ using json = nlohmann::json;
 namespace {
 
 constexpr int kRecords = 10000;
-constexpr int kRuns = 5;
+const int kRuns = bench::iterations(5, 1);
 
 json ocorrencia(int i) {
     return {{"id", i},
@@ -54,9 +58,9 @@ json evento(int i) {
             {"zona", std::to_string(i % 16)}};
 }
 
-QByteArray lista(const std::function<json(int)>& item) {
+QByteArray lista(const std::function<json(int)>& item, int count = kRecords) {
     json all = json::array();
-    for (int i = 1; i <= kRecords; ++i)
+    for (int i = 1; i <= count; ++i)
         all.push_back(item(i));
     return QByteArray::fromStdString(all.dump());
 }
@@ -72,9 +76,33 @@ double bestMs(const std::function<void()>& work) {
     return double(best) / 1e6;
 }
 
+// simdjson's parse of the bytes into its DOM: the floor every decoding figure is a ratio to.
+double floorMs(const QByteArray& bytes) {
+    const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
+    simdjson::dom::parser parser;
+    // Its buffers sized by a first parse, as a parser kept by the worker would have them.
+    simdjson::dom::element warm;
+    if (parser.parse(padded).get(warm) != simdjson::SUCCESS)
+        qFatal("simdjson refused the list");
+    return bestMs([&] {
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+            qFatal("simdjson refused the list");
+    });
+}
+
+template <class T> double recordsMs(const QByteArray& bytes, int count) {
+    return bestMs([&] {
+        const QList<T> decoded = decodeRecords<T>(decodeList(bytes));
+        if (decoded.size() != count)
+            qFatal("decoded %lld records", qlonglong(decoded.size()));
+    });
+}
+
 template <class T> void benchKind(const char* name, const std::function<json(int)>& item) {
     const QByteArray bytes = lista(item);
     const double mb = double(bytes.size()) / 1e6;
+    const double floor = floorMs(bytes);
     const double raw = bestMs([&] {
         const json parsed = json::parse(bytes.constBegin(), bytes.constEnd());
         Q_UNUSED(parsed);
@@ -83,15 +111,23 @@ template <class T> void benchKind(const char* name, const std::function<json(int
         const json parsed = parseJson(bytes);
         Q_UNUSED(parsed);
     });
-    const double records = bestMs([&] {
-        const QList<T> decoded = decodeRecords<T>(decodeList(bytes));
-        if (decoded.size() != kRecords)
-            qFatal("decoded %lld records", qlonglong(decoded.size()));
-    });
-    std::printf("decode %-12s %6.2f MB: raw nlohmann parse %6.1f ms (%6.1f MB/s)   console parse %6.1f ms "
-                "(%6.1f MB/s)   records %6.1f ms (%6.1f MB/s)   records / raw %.2f\n",
-                name, mb, raw, mb / raw * 1000, console, mb / console * 1000, records, mb / records * 1000,
-                records / raw);
+    const double records = recordsMs<T>(bytes, kRecords);
+    std::printf(
+        "decode %-12s %6.2f MB: records %6.1f ms (%6.1f MB/s)   floor (simdjson parse) %6.1f ms "
+        "(%7.1f MB/s)   records/floor %.3f   raw nlohmann parse %6.1f MB/s   console parse %6.1f MB/s\n",
+        name, mb, records, mb / records * 1000, floor, mb / floor * 1000, floor / records, mb / raw * 1000,
+        mb / console * 1000);
+}
+
+// The same decoding at three sizes, per record: a cost that grows faster than the list shows here.
+template <class T> void benchScale(const char* name, const std::function<json(int)>& item) {
+    std::printf("decode %s scale:", name);
+    for (const int count : {1000, 10000, 100000}) {
+        const QByteArray bytes = lista(item, count);
+        std::printf("   %d records %.3f us/record (floor %.3f)", count,
+                    recordsMs<T>(bytes, count) * 1000 / count, floorMs(bytes) * 1000 / count);
+    }
+    std::printf("\n");
 }
 
 // The longest gap between two turns of the event loop while `work` runs.
@@ -137,6 +173,7 @@ int main(int argc, char* argv[]) {
     benchKind<OcorrenciaModel>("ocorrencias", ocorrencia);
     benchKind<EventoModel>("eventos", evento);
     benchKind<ClienteModel>("clientes", cliente);
+    benchScale<ConexaoModel>("conexoes", conexao);
     benchUiHold();
     return 0;
 }

@@ -54,7 +54,8 @@ namespace {
 constexpr int kConexoes = 10000;
 constexpr int kEventos = 200;
 constexpr int kClientes = 500;
-constexpr int kCiclos = 1000;
+// A smoke run still passes the 100 warm-up cycles the growth is measured after.
+const int kCiclos = bench::iterations(1000, 150);
 // Every reload of these lists gets the synthetic answer for the rest of the run.
 constexpr int kSempre = 1000000;
 

@@ -3,6 +3,8 @@
 //      occurrences and 8 events (list unchanged, and list changed), then one paint of the window;
 //   2. queue: 1,000 occurrences replaced (model reset) and one frame of the list painted;
 //   3. client list: 5,000 clients drawn, a reload where one client changed, one scroll step painted.
+// Floors measured in the same run: a bare window's repaint of the dashboard's size, and a bare list
+// (QListView over a QStringListModel) showing as many rows as the queue, one scroll step painted.
 // Budgets: dashboard redraw < 4 ms; figures are printed, nothing passes or fails.
 
 #include "app_state/app_services.h"
@@ -21,7 +23,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QListView>
 #include <QScrollBar>
+#include <QSet>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +40,7 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr int kSamples = 200;
+const int kSamples = bench::iterations(200, 4);
 
 json ocorrencia(qint64 id, const QDateTime& now) {
     return {{"id", id},
@@ -56,7 +63,89 @@ QList<OcorrenciaModel> decoded(const json& list) {
     return result;
 }
 
-void benchDashboard() {
+qint64 median(std::vector<qint64> ns) {
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2];
+}
+
+void ratioLine(const char* what, qint64 figureNs, const char* floorName, qint64 floorNs) {
+    std::printf("%s: %.1f us, floor (%s) %.1f us, ratio %.2f\n", what, double(figureNs) / 1000, floorName,
+                double(floorNs) / 1000, double(figureNs) / double(floorNs));
+}
+
+// The floor of a redraw: a bare window of the same size repainted.
+qint64 bareWindowRepaint(QSize size) {
+    QLabel label(QStringLiteral("KORVA"));
+    label.resize(size);
+    label.show();
+    QCoreApplication::processEvents();
+    std::vector<qint64> ns;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSamples; ++i) {
+        const qint64 t0 = clock.nsecsElapsed();
+        label.repaint();
+        ns.push_back(clock.nsecsElapsed() - t0);
+    }
+    return median(ns);
+}
+
+// Rows of a list view at least partly on screen.
+int visibleRows(const QAbstractItemView& view) {
+    QSet<int> rows;
+    for (int y = 0; y < view.viewport()->height(); y += 2) {
+        const QModelIndex index = view.indexAt(QPoint(view.viewport()->width() / 2, y));
+        if (index.isValid())
+            rows.insert(index.row());
+    }
+    return int(rows.size());
+}
+
+// One scroll step of a list painted, median over kSamples steps.
+qint64 scrollFrame(QAbstractItemView& view) {
+    std::vector<qint64> ns;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSamples; ++i) {
+        const qint64 t0 = clock.nsecsElapsed();
+        view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
+        const QPixmap frame = view.viewport()->grab();
+        Q_UNUSED(frame);
+        ns.push_back(clock.nsecsElapsed() - t0);
+    }
+    return median(ns);
+}
+
+// The floor of a list frame: a bare list of plain rows, as many visible as `rows` in `size`.
+qint64 bareListFrame(QSize size, int rows) {
+    class Rows : public QStyledItemDelegate {
+    public:
+        explicit Rows(int height)
+            : m_height(height) {}
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+        }
+
+    private:
+        int m_height;
+    } delegate(std::max(1, size.height() / std::max(1, rows)));
+    QStringList lines;
+    for (int i = 1; i <= 1000; ++i)
+        lines.append(QStringLiteral("#%1 Cliente %1 — disparo").arg(i));
+    QStringListModel model(lines);
+    QListView view;
+    view.setItemDelegate(&delegate);
+    view.setUniformItemSizes(true);
+    view.setModel(&model);
+    view.resize(size);
+    view.show();
+    QCoreApplication::processEvents();
+    std::printf("bare list: %d rows visible in %dx%d\n", visibleRows(view), view.viewport()->width(),
+                view.viewport()->height());
+    return scrollFrame(view);
+}
+
+qint64 benchDashboard() {
     test::ServicesFixture f;
     f.signIn(1);
     MainWindow window(*f.services, f.clock);
@@ -119,6 +208,7 @@ void benchDashboard() {
         total.push_back(changed[i] + dirty[i]);
     report("dashboard: redraw after a notification (handled + repaint)", total);
     report("dashboard: full paint of the 1280x800 window (worst case)", paint);
+    return median(total);
 }
 
 void benchQueue() {
@@ -159,6 +249,13 @@ void benchQueue() {
     report("queue: reset + paint", total);
     std::printf("queue: per occurrence (reset) %.2f us\n",
                 double(*std::min_element(reset.begin(), reset.end())) / 1000.0 / 1000.0);
+    // One frame as the operator scrolls the queue, beside a bare list frame with as many rows.
+    const int rows = visibleRows(view);
+    const qint64 frame = scrollFrame(view);
+    std::printf("queue: %d rows visible in %dx%d\n", rows, view.viewport()->width(),
+                view.viewport()->height());
+    ratioLine("queue: one frame (scroll step) / bare list frame", frame, "bare list",
+              bareListFrame(view.size(), rows));
 }
 
 void benchClientes() {
@@ -223,7 +320,9 @@ void benchClientes() {
 
 int main(int argc, char* argv[]) {
     bench::UiBenchApp ui(argc, argv);
-    benchDashboard();
+    const qint64 redraw = benchDashboard();
+    ratioLine("dashboard: redraw after a notification / bare window repaint", redraw, "bare 1280x800 window",
+              bareWindowRepaint(QSize(1280, 800)));
     benchQueue();
     benchClientes();
     return 0;

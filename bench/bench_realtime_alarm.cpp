@@ -37,8 +37,8 @@ using bench::waitUntil;
 
 namespace {
 
-constexpr int kWarmup = 20;
-constexpr int kSamples = 300;
+const int kWarmup = bench::iterations(20, 2);
+const int kSamples = bench::iterations(300, 5);
 
 } // namespace
 

@@ -33,7 +33,7 @@ using bench::waitUntil;
 
 namespace {
 
-constexpr int kRuns = 10;
+const int kRuns = bench::iterations(10, 2);
 
 // Counts the paints of one window's widgets.
 class PaintCounter : public QObject {

@@ -27,8 +27,8 @@ using bench::waitUntil;
 
 namespace {
 
-constexpr int kOccurrences = 20;
-constexpr int kFloorRuns = 10;
+const int kOccurrences = bench::iterations(20, 3);
+const int kFloorRuns = bench::iterations(10, 3);
 
 void print(const char* what, std::vector<qint64> ms) {
     std::sort(ms.begin(), ms.end());

@@ -2,6 +2,7 @@
 // main window (the splash, no stored session), beside a bare Qt Widgets window (one QLabel) started
 // and measured the same way in the same run. Each is started 10 times; the medians and their ratio
 // are printed. Budget: the console within 2x the bare window.
+#include "bench_iterations.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int kRuns = 10;
+const int kRuns = korva::bench::iterations(10, 2);
 
 // Milliseconds from start() to the child's "first-frame" line; negative when it never came.
 double once(const QString& program, const QProcessEnvironment& env) {

@@ -43,9 +43,10 @@ using bench::waitUntil;
 
 namespace {
 
-constexpr int kEventos = 1000;
-constexpr qint64 kStormMs = 10000;
-constexpr int kPaceMs = int(kStormMs / kEventos);
+// A smoke run: 100 reports over 1 s, at the same pace.
+const int kEventos = bench::smoke() ? 100 : 1000;
+const qint64 kStormMs = kEventos * 10;
+const int kPaceMs = int(kStormMs / kEventos);
 
 // Reports that open no occurrence and raise no alert: test, arm, disarm, AC loss and return, zone
 // restore, low battery. The bulk of a centre's traffic.
@@ -134,6 +135,19 @@ int main(int argc, char* argv[]) {
     AppServices& services = *f.services;
     // The session operations point the client at the built-in default: here, this demo back end.
     qputenv("KORVA_BASE_URL", server.baseUrl().toUtf8());
+    // The console's clock follows the real one throughout: its 1 s reload gap is real time here, as in
+    // the console (a fixture clock that never moves would hold every gap-paced reload for ever).
+    QElapsedTimer realTime;
+    realTime.start();
+    qint64 followedMs = 0;
+    QTimer follower;
+    follower.setInterval(5);
+    QObject::connect(&follower, &QTimer::timeout, [&] {
+        const qint64 nowMs = realTime.elapsed();
+        f.clock.advance(std::chrono::milliseconds(nowMs - followedMs));
+        followedMs = nowMs;
+    });
+    follower.start();
     MainWindow window(services, f.clock);
     window.resize(1280, 800);
     window.show();
@@ -230,12 +244,8 @@ int main(int argc, char* argv[]) {
     QTimer pacer;
     pacer.setTimerType(Qt::PreciseTimer);
     pacer.setInterval(kPaceMs);
-    qint64 fakeMs = 0;
     QObject::connect(&pacer, &QTimer::timeout, [&] {
         const qint64 elapsedMs = clock.elapsed();
-        // The console's clock follows the real one during the storm.
-        f.clock.advance(std::chrono::milliseconds(elapsedMs - fakeMs));
-        fakeMs = elapsedMs;
         // Paced by the clock: a held loop catches up, so the 1,000 still take 10 s.
         const qint64 due = std::min<qint64>(kEventos, elapsedMs / kPaceMs + 1);
         for (; sent < due; ++sent) {

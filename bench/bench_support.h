@@ -3,6 +3,7 @@
 // What every benchmark shares: one way to print a series, to wait on the event loop and to wait
 // until the console is quiet.
 #include "app_state/app_services.h"
+#include "bench_iterations.h"
 #include "services/api_client.h"
 
 #include <QCoreApplication>

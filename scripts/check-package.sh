@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Checks the Debian package's rules on a build tree that already exists (nothing is built):
-# CPack makes the .deb from what is built there, then its file list, its dependencies, the menu
-# entry (desktop-file-validate), the AppStream metadata (appstreamcli) and the packaged korva,
-# extracted into a temporary root, answering --version.
-#   scripts/check-package.sh [BUILD_DIR]     (default build/asan, the test command's tree)
+# CPack makes the .deb from what is built there (under umask 077, so modes cannot come from the
+# builder's umask), then its file list, owners and modes (root, 0755 directories, 0644/0755 files,
+# nothing setuid), that it has no maintainer scripts, its dependencies, the menu entry
+# (desktop-file-validate), the AppStream metadata (appstreamcli) and the packaged korva, extracted
+# into a temporary root, answering --version.
+#   scripts/check-package.sh [BUILD_DIR]     (default build/release, the test command's release tree)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build/asan}
+build=${1:-build/release}
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 [ -f "$build/CPackConfig.cmake" ] || fail "$build is not a configured build tree"
@@ -17,7 +19,7 @@ done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+(umask 077 && cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 debs=("$tmp"/out/korva_*_amd64.deb)
 [ -f "${debs[0]}" ] || fail "no korva_<version>_amd64.deb was made"
 deb=${debs[0]}
@@ -35,6 +37,13 @@ for f in "${expected[@]}"; do
   grep -qxF "$f" "$tmp/contents" || fail "the package has no $f"
 done
 if grep -q 'demo' "$tmp/contents"; then fail "the demo back end is in the package"; fi
+# Owners and modes, as dpkg will create them: root's, and nothing but these three modes.
+bad=$(dpkg-deb --contents "$deb" | awk '$2 != "root/root" ||
+        !($1 == "drwxr-xr-x" || $1 == "-rw-r--r--" || $1 == "-rwxr-xr-x") { print $1, $2, $6 }')
+[ -z "$bad" ] || fail "entries with another owner or mode:"$'\n'"$bad"
+# The control part holds the package's description and checksums only: no script runs as root.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
+[ "$control" = "./control ./md5sums " ] || fail "the control part has more than control and md5sums: $control"
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends was not computed: $depends"
 

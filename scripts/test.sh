@@ -2,7 +2,9 @@
 # Installs the dependencies, checks the formatting, builds once with AddressSanitizer +
 # UndefinedBehaviorSanitizer (preset asan: the console, the tools and every test), and runs the whole
 # suite on that build offscreen: the chaos test, the real-sound-server tests and a two-minute soak
-# run included; any sanitizer report fails its test. Then every fuzz target for a short time.
+# run included; any sanitizer report fails its test. Then the release build: its Debian package is
+# made and checked (scripts/check-package.sh) and every benchmark runs briefly (bench/run-all.sh
+# --smoke: each must run and print its figures). Then every fuzz target for a short time.
 # KORVA_QUICK=1 stops after the suite (for a quick local check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,9 +29,17 @@ cmake --build --preset asan
 stage "suite (asan)"
 ctest --preset asan
 
-stage "package check (asan tree)"
-scripts/check-package.sh build/asan
 [ "${KORVA_QUICK:-0}" = 1 ] && exit 0
+
+stage "build (release)"
+cmake --preset release >/dev/null
+cmake --build --preset release --target korva korva_icons
+
+stage "package check (release .deb)"
+scripts/check-package.sh build/release
+
+stage "benchmarks (smoke)"
+bench/run-all.sh --smoke
 
 # Every fuzz target (the console's rules and decoders, the real-time path, the demo back end's
 # readers) for a short, bounded time each; fuzz/run.sh TARGET SECONDS runs one for longer.
