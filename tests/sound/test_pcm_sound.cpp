@@ -2,8 +2,11 @@
 // brought to the one output format.
 #include "platform/assets.h"
 #include "platform/pcm_sound.h"
+#include "platform/sound_library.h"
+#include "run_task.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -117,6 +120,41 @@ private Q_SLOTS:
         QVERIFY(pcm);
         QCOMPARE(pcm->format.channelCount(), 2);
         QCOMPARE(pcm->data, int16s({5, 6, 7, 8}));
+    }
+
+    // Decoded files are held for the kept ones (the chosen sound) and the one decoded last (a
+    // preview, an import) only: a minute of sound is some 11 MB.
+    void onlyTheKeptFilesAndTheLastOneStayDecoded() {
+        QTemporaryDir dir;
+        QStringList files;
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+            files << dir.filePath(QLatin1String(name));
+            QFile file(files.last());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(wav(1, 1, 8000, 16, QByteArray(1600, '\x20')));
+        }
+        const QString &a = files[0], &b = files[1], &c = files[2];
+        SoundLibrary library;
+        const auto decode = [&library](const QString& path) {
+            const SoundLibrary::Loaded loaded = test::runTask(library.load(AudioPlayer::Source::file(path)));
+            QVERIFY2(loaded.sound, qPrintable(loaded.problem));
+        };
+        library.keepOnly({a});
+        decode(a);
+        decode(b);
+        QVERIFY(library.isKnown(a) && library.isKnown(b));
+        decode(c);
+        QVERIFY(library.isKnown(a) && library.isKnown(c));
+        QVERIFY(!library.isKnown(b));
+        QCOMPARE(library.decodedFiles(), 2);
+
+        // Another sound chosen: the one chosen before goes, and so does the last preview.
+        library.keepOnly({b});
+        QCOMPARE(library.decodedFiles(), 0);
+        decode(b);
+        library.keepOnly({});
+        QVERIFY(!library.isKnown(b));
+        QCOMPARE(library.decodedFiles(), 0);
     }
 };
 

@@ -60,6 +60,9 @@ std::unique_ptr<AudioPlayer> FakeAudio::create() {
 }
 
 QCoro::Task<QString> FakeAudio::prepare(QString filePath) {
+    prepared.append(filePath);
+    if (onPrepare)
+        onPrepare(filePath);
     undecoded.remove(filePath);
     // By content: an import decodes its copy, under a name of its own.
     QFile file(filePath);

@@ -77,22 +77,26 @@ public:
     std::unique_ptr<AudioPlayer> create() override;
     QCoro::Task<QString> prepare(QString filePath) override;
     bool isDecoded(const QString& filePath) const override { return !undecoded.contains(filePath); }
+    void keepDecodedOnly(const QStringList& filePaths) override { kept = filePaths; }
     QString outputProblem() const override { return m_outputProblem; }
     // What the output says is wrong (empty: sound works); tells the listeners when it changes.
     void setOutputProblem(const QString& problem);
 
     // --- behaviour ---
-    QSet<QString> unplayable;                // sources (paths, or "builtin") whose play() returns false
-    QHash<QByteArray, QString> undecodable;  // file contents whose prepare() gives this reason
-    QSet<QString> undecoded;                 // paths that need a prepare() (which takes them out)
-    bool silentOutput = false;               // plays start but never report audible()
-    bool holdPlays = false;                  // play() waits until releaseHeld()
-    bool hangStops = false;                  // stop() waits until releaseHeld()
-    std::function<void(const Play&)> onPlay; // called as each play is requested
+    QSet<QString> unplayable;                      // sources (paths, or "builtin") whose play() returns false
+    QHash<QByteArray, QString> undecodable;        // file contents whose prepare() gives this reason
+    QSet<QString> undecoded;                       // paths that need a prepare() (which takes them out)
+    bool silentOutput = false;                     // plays start but never report audible()
+    bool holdPlays = false;                        // play() waits until releaseHeld()
+    bool hangStops = false;                        // stop() waits until releaseHeld()
+    std::function<void(const Play&)> onPlay;       // called as each play is requested
+    std::function<void(const QString&)> onPrepare; // called as each prepare() begins decoding
     void releaseHeld();
 
     // --- observation ---
-    QList<Play> plays; // every play requested, in order
+    QList<Play> plays;    // every play requested, in order
+    QStringList prepared; // every file prepare() was asked to decode, in order
+    QStringList kept;     // the files last named by keepDecodedOnly()
     int created = 0;
     // Players still alive (a given-up or released one disappears once deleted).
     QList<FakeAudioPlayer*> alive() const;

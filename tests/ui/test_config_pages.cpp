@@ -6,10 +6,12 @@
 #include "components/text_field.h"
 #include "components/toggle_switch.h"
 #include "config/route_paths.h"
+#include "config/settings_store.h"
 #include "pages/live_config_page/alert_sound_settings_card.h"
 #include "pages/live_config_page/live_config_page.h"
 #include "pages/live_notificacoes_page/live_notificacoes_page.h"
 #include "run_task.h"
+#include "services/sound_decode_guard.h"
 #include "shell_fixture.h"
 
 #include <QDir>
@@ -354,6 +356,50 @@ private Q_SLOTS:
         QTRY_VERIFY(!shell.app().alertSoundFilePath());
         QVERIFY(!radios.at(1)->isChecked());
         QDir(soundsFolder()).removeRecursively();
+    }
+
+    // The console died while decoding the chosen sound: the card says why the built-in siren plays
+    // instead, until the operator chooses that sound again.
+    void soundCardTellsWhyTheChosenSoundIsNotPlayed() {
+        QDir(soundsFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(soundsFolder()));
+        const QString sound = QDir(soundsFolder()).filePath(QStringLiteral("quebra.wav"));
+        {
+            QFile file(sound);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("RIFF");
+        }
+        const SoundDecodeGuard::Entry entry = SoundDecodeGuard::entryOf(sound);
+        // As a run that died while decoding it left it.
+        const nlohmann::json decoding{
+            {"caminho", entry.path.toStdString()}, {"tamanho", entry.size}, {"modificado", entry.modifiedMs}};
+        nlohmann::json leftOver = nlohmann::json::object();
+        leftOver["decodificando"] = nlohmann::json::array({decoding});
+        {
+            QDir().mkpath(QFileInfo(SoundDecodeGuard::defaultFile()).absolutePath());
+            QFile marker(SoundDecodeGuard::defaultFile());
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+            marker.write(QByteArray::fromStdString(leftOver.dump()));
+        }
+        ShellFixture shell;
+        shell.login(2);
+        shell.services.demo.settings->setText(SettingsKeys::alertSoundFile, sound);
+        auto* page = static_cast<LiveConfigPage*>(shell.go(routes::liveConfig));
+        AlertSoundSettingsCard* card = page->soundCard();
+        QTRY_VERIFY(!card->isLoading());
+        QVERIFY(visivel(card, QStringLiteral("somRecusado")));
+        QCOMPARE(card->findChild<QLabel*>(QStringLiteral("somRecusado"))->text(),
+                 QStringLiteral("O som escolhido não foi carregado: o console foi encerrado enquanto o "
+                                "decodificava. Escolha-o de novo ou outro som."));
+        QVERIFY(!shell.services.fake.audio->prepared.contains(sound));
+
+        QRadioButton* radio = card->findChild<QRadioButton*>(QStringLiteral("somArquivo"));
+        QVERIFY(radio && radio->isChecked());
+        radio->click();
+        QTRY_VERIFY(!visivel(card, QStringLiteral("somRecusado")));
+        QCOMPARE(shell.services.fake.audio->prepared.last(), sound);
+        QDir(soundsFolder()).removeRecursively();
+        QVERIFY(!QFileInfo::exists(SoundDecodeGuard::defaultFile()));
     }
 
     void aFolderThatCannotBeMadeShowsTheError() {

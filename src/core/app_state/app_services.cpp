@@ -74,8 +74,10 @@ AppServices::AppServices(Dependencies dependencies, std::unique_ptr<ApiClient> a
     });
     // The chosen alert sound decoded now, so the first alarm starts from memory.
     if (const std::optional<QString> sound = m_prefs->text(SettingsKeys::alertSoundFile);
-        sound && !sound->isEmpty())
+        sound && !sound->isEmpty()) {
+        m_alerts->keepDecodedOnly({*sound});
         detach(withoutResult(m_alerts->prepareSound(*sound)), "decoding the chosen alert sound");
+    }
 }
 
 AppServices::~AppServices() = default;

@@ -199,7 +199,8 @@ public:
     QCoro::Task<QString> ensureAlertSoundsDirectory();
     // Absolute paths of the accepted files, by file name in plain character-code order; empty on failure.
     QCoro::Task<QStringList> listAlertSoundFilesInFolder();
-    // Copies the chosen file into the sounds folder and selects it. A file of that name already
+    // Copies the chosen file into the sounds folder and selects it: a regular file of at most
+    // maxAlertSoundFileBytes, checked and copied on a worker thread. A file of that name already
     // there is replaced only when `replace` (asked with the file name) says yes; without a question
     // it is replaced. The same file reached another way (a link, another case) is kept as it is.
     using ReplaceQuestion = std::function<QCoro::Task<bool>(QString fileName)>;
@@ -215,7 +216,11 @@ public:
     QCoro::Task<> openAlertSoundsFolder();
     std::optional<QString> alertSoundFilePath() const;
     QString alertSoundFileLabel() const;
+    // Why the chosen sound is not played (the built-in siren is), for the operator; empty otherwise.
+    QString alertSoundFileProblem() const;
     static const QStringList& alertSoundExtensions();
+    // A sound file larger than this is not imported (nor copied past it, should it grow meanwhile).
+    static constexpr qint64 maxAlertSoundFileBytes = 50LL * 1024 * 1024;
 
     // Back-end operations. Each sends one request through `api`; errors propagate unless stated.
     // Shared lists are replaced only after the whole answer was decoded, then changed() is emitted

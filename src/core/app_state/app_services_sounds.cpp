@@ -12,11 +12,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <algorithm>
 #include <filesystem>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace korva {
 
@@ -75,6 +85,117 @@ bool sameFile(const QString& a, const QString& b) {
 #endif
     return !canonicalA.isEmpty() && canonicalA.compare(canonicalB, cs) == 0;
 }
+
+QString tooLarge() {
+    return AppServices::tr("o arquivo tem mais de 50 MB.");
+}
+
+QString notRegular() {
+    return AppServices::tr("o item escolhido não é um arquivo comum.");
+}
+
+// Why the chosen item is not imported, from what the file system tells without opening it (a FIFO
+// would block open()); empty when it may be. Runs on a worker thread: a slow share must not hold
+// the screen.
+QString importProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return AppServices::tr("o arquivo não existe.");
+    if (!info.isFile())
+        return notRegular();
+    if (info.size() > AppServices::maxAlertSoundFileBytes)
+        return tooLarge();
+    return QString();
+}
+
+struct Copied {
+    QString temporary; // the copy beside the target, when it worked
+    QString problem;   // why the file is not imported, for the operator
+    bool failed = false;
+};
+
+// Copies `source` beside the sounds in `folder`, on a worker thread, never past the size limit.
+Copied copyCapped(QString source, QString folder, QString suffix) {
+    Copied result;
+    result.problem = importProblem(source);
+    if (!result.problem.isEmpty())
+        return result;
+    QFile in;
+#ifdef Q_OS_UNIX
+    // Non-blocking, and checked again once open: something else put in the file's place since the
+    // check (a FIFO) must not hang the copy.
+    const int fd =
+        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.failed = true;
+        return result;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        ::close(fd);
+        result.failed = true;
+        return result;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size > AppServices::maxAlertSoundFileBytes) {
+        ::close(fd);
+        result.problem = S_ISREG(status.st_mode) ? tooLarge() : notRegular();
+        return result;
+    }
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        result.failed = true;
+        return result;
+    }
+#else
+    in.setFileName(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        result.failed = true;
+        return result;
+    }
+#endif
+    QTemporaryFile out(QDir(folder).filePath(QStringLiteral(".importando-XXXXXX.") + suffix));
+    if (!out.open()) {
+        result.failed = true;
+        return result;
+    }
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = in.read(chunk.data(), chunk.size());
+        if (got < 0) {
+            result.failed = true;
+            return result;
+        }
+        if (got == 0)
+            break;
+        // A file that grows while it is copied stops at the limit too.
+        total += got;
+        if (total > AppServices::maxAlertSoundFileBytes) {
+            result.problem = tooLarge();
+            return result;
+        }
+        if (out.write(chunk.constData(), got) != got) {
+            result.failed = true;
+            return result;
+        }
+    }
+    if (!out.flush()) {
+        result.failed = true;
+        return result;
+    }
+    out.setAutoRemove(false);
+    result.temporary = out.fileName();
+    return result;
+}
+
+// The copy beside the target goes unless it took the target's place.
+struct RemovedUnlessKept {
+    QString path;
+    ~RemovedUnlessKept() {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
 } // namespace
 
 QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile(ReplaceQuestion replace) {
@@ -84,6 +205,10 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile(ReplaceQuest
         co_await m_fileDialogs->openFile(QStringLiteral("Escolher som de alerta"), alertSoundExtensions());
     if (!chosen || chosen->isEmpty())
         co_return std::nullopt;
+    QFuture<QString> checking = QtConcurrent::run(importProblem, *chosen);
+    const QString refused = co_await checking;
+    if (!refused.isEmpty())
+        throw KorvaError(tr("Som não importado: ") + refused);
     const QDir folder(co_await ensureAlertSoundsDirectory());
     const QString name = QFileInfo(*chosen).fileName();
     const QString copy = folder.filePath(name);
@@ -100,27 +225,27 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile(ReplaceQuest
     }
     // Copied beside the target first and checked there; only a sound that decodes takes the place
     // of the one in the folder, in one rename.
-    QTemporaryFile temporary(
-        folder.filePath(QStringLiteral(".importando-XXXXXX.") + QFileInfo(name).suffix()));
-    QFile source(*chosen);
-    if (!temporary.open() || !source.open(QIODevice::ReadOnly))
+    QFuture<Copied> copying =
+        QtConcurrent::run(copyCapped, *chosen, folder.absolutePath(), QFileInfo(name).suffix());
+    const Copied copied = co_await copying;
+    RemovedUnlessKept temporary{copied.temporary};
+    if (!copied.problem.isEmpty())
+        throw KorvaError(tr("Som não importado: ") + copied.problem);
+    if (copied.failed || copied.temporary.isEmpty())
         throw KorvaError(QStringLiteral("Não foi possível copiar o arquivo para ") + copy);
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || temporary.write(chunk) != chunk.size())
-            throw KorvaError(QStringLiteral("Não foi possível copiar o arquivo para ") + copy);
-    }
-    temporary.close();
     // A file that cannot be decoded is refused here, with its reason, not at the next alarm.
-    const QString problem = co_await m_alerts->prepareSound(temporary.fileName());
-    if (!problem.isEmpty())
+    const QString problem = co_await m_alerts->prepareSound(temporary.path);
+    if (!problem.isEmpty()) {
+        // Its decoded remains go with it.
+        m_alerts->keepDecodedOnly(alertSoundFilePath() ? QStringList{*alertSoundFilePath()} : QStringList());
         throw KorvaError(tr("Som não importado: ") + problem);
+    }
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporary.fileName().toStdU16String()),
+    std::filesystem::rename(std::filesystem::path(temporary.path.toStdU16String()),
                             std::filesystem::path(copy.toStdU16String()), error);
     if (error)
         throw KorvaError(QStringLiteral("Não foi possível substituir ") + copy);
-    temporary.setAutoRemove(false);
+    temporary.path.clear();
     // Decoded under its own name before the import ends: the next alarm starts from memory.
     co_await m_alerts->prepareSound(copy);
     co_await setAlertSoundFilePath(copy);
@@ -128,10 +253,16 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile(ReplaceQuest
 }
 
 QCoro::Task<> AppServices::setAlertSoundFilePath(std::optional<QString> path) {
-    if (path && !path->isEmpty())
+    const bool chosen = path && !path->isEmpty();
+    if (chosen) {
         m_prefs->setText(SettingsKeys::alertSoundFile, *path);
-    else
+        // The operator's own choice: a file refused after a crash is tried once more.
+        m_alerts->allowDecoding(*path);
+    } else {
         m_prefs->remove(SettingsKeys::alertSoundFile);
+    }
+    // Only the chosen sound stays decoded in memory (some 11 MB a minute of sound).
+    m_alerts->keepDecodedOnly(chosen ? QStringList{*path} : QStringList());
     Q_EMIT changed();
     // Decoded now, so the next alarm starts from memory; a file that fails falls back to the siren then.
     if (path && !path->isEmpty())
@@ -183,6 +314,11 @@ QCoro::Task<> AppServices::openSavedFile(QString filePath) {
 
 std::optional<QString> AppServices::alertSoundFilePath() const {
     return m_prefs->text(SettingsKeys::alertSoundFile);
+}
+
+QString AppServices::alertSoundFileProblem() const {
+    const std::optional<QString> path = alertSoundFilePath();
+    return path && !path->isEmpty() ? m_alerts->decodeRefusal(*path) : QString();
 }
 
 QString AppServices::alertSoundFileLabel() const {

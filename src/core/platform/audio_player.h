@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -70,6 +71,9 @@ public:
         Q_UNUSED(filePath);
         return true;
     }
+    // Decoded sounds are kept for these files only (besides the built-in ones and the file decoded
+    // last): the memory of sounds no longer chosen goes.
+    virtual void keepDecodedOnly(const QStringList& filePaths) { Q_UNUSED(filePaths); }
     // Why no sound can leave the console now (no output device, an output that fails or stopped
     // consuming samples), for the operator; empty while sound works.
     virtual QString outputProblem() const = 0;

@@ -10,7 +10,9 @@
 #include "platform/system_beep.h"
 #include "services/alarm_journal.h"
 #include "services/async.h"
+#include "services/sound_decode_guard.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -79,8 +81,13 @@ AlertService::AlertService(Platform platform, QObject* parent)
     , m_platform(std::move(platform))
     , m_beepTimer(m_platform.clock->createTimer())
     , m_journal(std::make_unique<AlarmJournal>(AlarmJournal::defaultFolder(),
-                                               [clock = m_platform.clock] { return clock->now(); })) {
+                                               [clock = m_platform.clock] { return clock->now(); }))
+    , m_decodeGuard(std::make_unique<SoundDecodeGuard>()) {
     registerAssets();
+    // A decoding cut short by a normal exit did not crash anything.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                         [this] { m_decodeGuard->forgetRunning(); });
     QObject::connect(m_beepTimer.get(), &ClockTimer::timeout, this, &AlertService::beepOnce);
     QObject::connect(m_platform.audio.get(), &AudioPlayerFactory::outputProblemChanged, this,
                      &AlertService::onSoundChanged);
@@ -156,7 +163,13 @@ QCoro::Task<> AlertService::startOcorrenciaLoop(std::optional<QString> path) {
     // Wanted from now on: a failing output beeps and notifies even while the sound is prepared.
     updateSilentSirenAlarm();
     std::optional<QString> decodeFirst;
-    if (const std::optional<QString> file = existingFile(path)) {
+    std::optional<QString> file = existingFile(path);
+    if (file && m_decodeGuard->refused(*file)) {
+        qCWarning(lcAlert) << "the chosen alert sound is refused since a run ended while decoding it;"
+                              " the built-in siren plays";
+        file.reset();
+    }
+    if (file) {
         if (m_platform.audio->isDecoded(*file)) {
             AudioPlayer::Source source = AudioPlayer::Source::file(*file);
             const LoopStart started = co_await playLoop(std::move(source), generation);
@@ -189,12 +202,7 @@ QCoro::Task<> AlertService::startBuiltInSiren(quint64 generation) {
 
 QCoro::Task<> AlertService::replaceWhenDecoded(QString file, quint64 generation) {
     QPointer<AlertService> self(this);
-    QString problem;
-    try {
-        problem = co_await m_platform.audio->prepare(file);
-    } catch (const std::exception& error) {
-        problem = QString::fromUtf8(error.what());
-    }
+    const QString problem = co_await decode(file);
     if (!self || generation != m_loopGeneration)
         co_return;
     if (!problem.isEmpty()) {
@@ -398,20 +406,36 @@ QCoro::Task<> AlertService::stopLoopPlayer() {
         qCWarning(lcAlert) << "the siren player did not stop within 2 s; it is given up";
 }
 
-QCoro::Task<> AlertService::previewSound(std::optional<QString> path) {
+QCoro::Task<AudioPlayer::Source> AlertService::oneOffSource(std::optional<QString> path) {
     const std::optional<QString> file = existingFile(path);
+    if (!file || m_decodeGuard->refused(*file)) {
+        AudioPlayer::Source siren = AudioPlayer::Source::builtInSiren();
+        co_return siren;
+    }
+    // Decoded here, under the guard, rather than inside the player.
+    if (!m_platform.audio->isDecoded(*file)) {
+        QCoro::Task<QString> decoding = decode(*file);
+        co_await decoding;
+    }
+    AudioPlayer::Source chosen = AudioPlayer::Source::file(*file);
+    co_return chosen;
+}
+
+QCoro::Task<> AlertService::previewSound(std::optional<QString> path) {
+    QPointer<AlertService> self(this);
     // Named first: g++ 12 destroys an aggregate built inside a co_await expression twice.
-    AudioPlayer::Source source =
-        file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
+    AudioPlayer::Source source = co_await oneOffSource(std::move(path));
+    if (!self)
+        co_return;
     QCoro::Task<> playing = playOnce(std::move(source));
     co_await playing;
 }
 
 QCoro::Task<QString> AlertService::testSound(std::optional<QString> path) {
     QPointer<AlertService> self(this);
-    const std::optional<QString> file = existingFile(path);
-    AudioPlayer::Source source =
-        file ? AudioPlayer::Source::file(*file) : AudioPlayer::Source::builtInSiren();
+    AudioPlayer::Source source = co_await oneOffSource(std::move(path));
+    if (!self)
+        co_return QString();
     auto test = std::make_shared<SoundTest>();
     // Weak: the connections below live in the player and the output, which outlive this test.
     const auto settle = [weak = std::weak_ptr<SoundTest>(test)](bool heard) {
@@ -459,13 +483,45 @@ QCoro::Task<QString> AlertService::testSound(std::optional<QString> path) {
 }
 
 QCoro::Task<QString> AlertService::prepareSound(QString filePath) {
+    QString reason = co_await decode(std::move(filePath));
+    co_return reason;
+}
+
+QCoro::Task<QString> AlertService::decode(QString file) {
+    if (m_decodeGuard->refused(file))
+        co_return decodeRefusal(file);
+    QPointer<AlertService> self(this);
+    // Nothing to note when the factory answers from memory.
+    const std::optional<quint64> noted =
+        m_platform.audio->isDecoded(file) ? std::nullopt : std::optional(m_decodeGuard->begin(file));
     QString reason;
     try {
-        reason = co_await m_platform.audio->prepare(filePath);
+        reason = co_await m_platform.audio->prepare(file);
     } catch (const std::exception& error) {
         reason = QString::fromUtf8(error.what());
     }
+    if (self && noted)
+        m_decodeGuard->end(*noted);
     co_return reason;
+}
+
+QString AlertService::decodeRefusal(const QString& filePath) const {
+    if (!m_decodeGuard->refused(filePath))
+        return QString();
+    return tr("O som escolhido não foi carregado: o console foi encerrado enquanto o decodificava. "
+              "Escolha-o de novo ou outro som.");
+}
+
+void AlertService::allowDecoding(const QString& filePath) {
+    m_decodeGuard->allow(filePath);
+}
+
+void AlertService::keepDecodedOnly(const QStringList& filePaths) {
+    try {
+        m_platform.audio->keepDecodedOnly(filePaths);
+    } catch (...) {
+        qCInfo(lcAlert) << "releasing decoded sounds failed";
+    }
 }
 
 std::shared_ptr<AudioPlayer> AlertService::oneOffPlayer(const AudioPlayer::Source& source) {

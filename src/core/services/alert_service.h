@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <QCoroTask>
 
@@ -20,6 +21,7 @@ namespace korva {
 
 class AlarmJournal;
 class ClockTimer;
+class SoundDecodeGuard;
 
 // The console's alarm output: the occurrence siren in a loop until told to stop (custom file, else
 // the built-in siren, else the system beep every 1.6 s; a file not yet decoded takes over from the
@@ -63,6 +65,13 @@ public:
     QCoro::Task<QString> testSound(std::optional<QString> path);
     // Decodes a sound file ahead of its use: empty when it can be played, else the reason.
     QCoro::Task<QString> prepareSound(QString filePath);
+    // Why this file is not decoded (a run ended while decoding it, see SoundDecodeGuard), for the
+    // operator; empty when it may be. Such a file never plays: the built-in siren does.
+    QString decodeRefusal(const QString& filePath) const;
+    // The operator chose the file again: it is decoded once more.
+    void allowDecoding(const QString& filePath);
+    // Decoded sounds are kept for these files only (and the built-in ones); the others' memory goes.
+    void keepDecodedOnly(const QStringList& filePaths);
 
     // Why the siren would not be heard, for the operator (empty while sound works):
     // soundProblemChanged() on change, and one journal line for each change and for the recovery.
@@ -144,6 +153,11 @@ private:
                              NotificationText text);
     void heavyImpact();
     std::shared_ptr<AudioPlayer> newPlayer();
+    // prepare() of the factory, noted by the guard while it runs; a refused file is not decoded.
+    QCoro::Task<QString> decode(QString file);
+    // What a one-off play of `path` plays: the file, decoded first; the built-in siren without a
+    // file or for a refused one.
+    QCoro::Task<AudioPlayer::Source> oneOffSource(std::optional<QString> path);
 
     Platform m_platform;
     bool m_notificationsReady = false;
@@ -160,6 +174,7 @@ private:
     std::shared_ptr<AudioPlayer> m_loopPlayer;
     std::unique_ptr<ClockTimer> m_beepTimer;
     std::unique_ptr<AlarmJournal> m_journal;
+    std::unique_ptr<SoundDecodeGuard> m_decodeGuard;
     // One-off players by sound (file path, or the built-in resource).
     QHash<QString, std::shared_ptr<AudioPlayer>> m_previews;
 };

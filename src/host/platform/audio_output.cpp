@@ -127,6 +127,10 @@ bool AudioOutput::isDecoded(const QString& filePath) const {
     return m_library->isKnown(filePath);
 }
 
+void AudioOutput::keepDecodedOnly(const QStringList& filePaths) {
+    m_library->keepOnly(filePaths);
+}
+
 QString AudioOutput::outputProblem() const {
     return m_problem;
 }

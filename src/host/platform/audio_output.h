@@ -27,6 +27,7 @@ public:
     std::unique_ptr<AudioPlayer> create() override;
     QCoro::Task<QString> prepare(QString filePath) override;
     bool isDecoded(const QString& filePath) const override;
+    void keepDecodedOnly(const QStringList& filePaths) override;
     QString outputProblem() const override;
 
     // The console is closing: every player falls silent and the audio thread ends (waited for at

@@ -6,10 +6,14 @@
 #include <QAudioDecoder>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 namespace korva {
 
@@ -44,9 +48,26 @@ QCoro::Task<SoundLibrary::Loaded> SoundLibrary::load(AudioPlayer::Source source)
     const QDateTime modified = info.lastModified();
     QPointer<SoundLibrary> self(this);
     Loaded loaded = co_await decodeFile(key);
-    if (self)
+    if (self) {
+        // One file besides the kept ones: the one before it is not needed any more.
+        if (!m_kept.contains(key))
+            dropUnkept();
         m_files.insert(key, FileEntry{size, modified, loaded});
+    }
     co_return loaded;
+}
+
+void SoundLibrary::keepOnly(const QStringList& filePaths) {
+    m_kept.clear();
+    for (const QString& path : filePaths)
+        m_kept.insert(QFileInfo(path).absoluteFilePath());
+    dropUnkept();
+}
+
+void SoundLibrary::dropUnkept() {
+    // Players still sounding hold their own reference to the PCM.
+    for (auto it = m_files.begin(); it != m_files.end();)
+        it = m_kept.contains(it.key()) ? std::next(it) : m_files.erase(it);
 }
 
 bool SoundLibrary::isKnown(const QString& filePath) const {
@@ -133,7 +154,11 @@ QCoro::Task<SoundLibrary::Loaded> SoundLibrary::decodeFile(QString path) {
     if (decoding->problem.isEmpty() && decoding->pcm.data.isEmpty())
         decoding->problem = tr("O arquivo não contém som.");
     if (decoding->problem.isEmpty()) {
-        loaded.sound = std::make_shared<const PcmSound>(toOutputFormat(decoding->pcm));
+        // Up to a minute of samples resampled: not on the thread that draws the screens.
+        QFuture<PcmSound> converting =
+            QtConcurrent::run([pcm = std::move(decoding->pcm)] { return toOutputFormat(pcm); });
+        PcmSound converted = co_await converting;
+        loaded.sound = std::make_shared<const PcmSound>(std::move(converted));
         qCInfo(lcSounds).noquote() << "decoded" << QFileInfo(path).fileName() << "("
                                    << loaded.sound->durationUs() / 1000 << "ms)";
     } else {

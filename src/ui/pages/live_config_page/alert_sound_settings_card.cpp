@@ -130,6 +130,11 @@ AlertSoundSettingsCard::AlertSoundSettingsCard(AppServices& services, Clock& clo
     m_emUso = makeLabel(QString(), AppTheme::font(TypeStyle::bodyMedium), colors.secondaryText, this);
     m_emUso->setObjectName(QStringLiteral("somEmUso"));
     layout->addWidget(m_emUso);
+    // The chosen file is not played (the built-in siren is): why, and what to do.
+    m_recusado = makeLabel(QString(), AppTheme::font(TypeStyle::bodyMedium), StateColors::deepOrange, this);
+    m_recusado->setObjectName(QStringLiteral("somRecusado"));
+    m_recusado->setWordWrap(true);
+    layout->addWidget(m_recusado);
     m_vazio =
         makeLabel(tr("Nenhum arquivo na pasta. Use \"Abrir pasta de sons\" e copie um arquivo, ou importe "
                      "pelo botão abaixo."),
@@ -270,6 +275,9 @@ void AlertSoundSettingsCard::render() {
     // As the system writes paths (backslashes on Windows).
     m_pastaTexto->setText(QDir::toNativeSeparators(m_pasta.value_or(QString())));
     m_emUso->setText(m_services.alertSoundFileLabel());
+    const QString recusa = m_services.alertSoundFileProblem();
+    m_recusado->setText(recusa);
+    m_recusado->setVisible(!recusa.isEmpty());
     m_vazio->setVisible(!m_loading && m_arquivos.isEmpty());
     m_listaBox->setVisible(!m_loading && !m_arquivos.isEmpty());
 

@@ -63,6 +63,7 @@ private:
     QWidget* m_pastaBox;
     QLabel* m_pastaTexto;
     QLabel* m_emUso;
+    QLabel* m_recusado;
     QLabel* m_vazio;
     QWidget* m_listaBox;
     QVBoxLayout* m_lista;
