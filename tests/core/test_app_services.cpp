@@ -83,7 +83,8 @@ private Q_SLOTS:
     }
 
     // Callers in the turn a load starts share it; a caller once it is under way gets the next one.
-    // With a gap, loads start at least that far apart and everyone waiting meanwhile shares one.
+    // With a gap, loads that messages ask for start at least that far apart and everyone waiting
+    // meanwhile shares one.
     void reloadsAreMergedAndSpaced() {
         test::FakeClock clock;
         int loads = 0;
@@ -114,12 +115,13 @@ private Q_SLOTS:
         QCOMPARE(loads, 3);
 
         loads = 0;
+        using Origin = CoalescedReload::Origin;
         CoalescedReload spaced(load, &clock, std::chrono::milliseconds(1000));
-        auto a = spaced.request();
+        auto a = spaced.request(Origin::Message);
         finish();
         QVERIFY(ended(a));
-        auto b = spaced.request();
-        auto c = spaced.request();
+        auto b = spaced.request(Origin::Message);
+        auto c = spaced.request(Origin::Message);
         finish();
         QCOMPARE(loads, 1);
         QVERIFY(!ended(b) && !ended(c));
@@ -127,6 +129,30 @@ private Q_SLOTS:
         finish();
         QCOMPARE(loads, 2);
         QVERIFY(ended(b) && ended(c));
+
+        // A screen's load (its periodic reload) neither waits for the gap nor starts one: the message
+        // that comes right after it is loaded at once (an alarm listed without waiting a gap).
+        clock.advance(std::chrono::milliseconds(2000));
+        loads = 0;
+        auto screen = spaced.request(Origin::Screen);
+        finish();
+        QVERIFY(ended(screen));
+        auto message = spaced.request(Origin::Message);
+        finish();
+        QCOMPARE(loads, 2);
+        QVERIFY(ended(message));
+        auto screenInGap = spaced.request(Origin::Screen);
+        finish();
+        QCOMPARE(loads, 3);
+        QVERIFY(ended(screenInGap));
+        auto nextMessage = spaced.request(Origin::Message);
+        finish();
+        QCOMPARE(loads, 3);
+        QVERIFY(!ended(nextMessage));
+        clock.advance(std::chrono::milliseconds(1000));
+        finish();
+        QCOMPARE(loads, 4);
+        QVERIFY(ended(nextMessage));
     }
 };
 

@@ -376,6 +376,8 @@ private:
     void rememberEmpresa(const QString& slug);
     QCoro::Task<> _startOcorrenciaSirene();
     QCoro::Task<> _refreshAfterWsReconnect();
+    // A reload a real-time message asks for: paced by the burst gap (CoalescedReload::Origin::Message).
+    void reloadForMessage(CoalescedReload& reload, const char* what);
     void startOcorrenciaReloads();
     // A lock change message ({ocorrencia_id, operador_travado_id?, operador_travado_nome?}) given to
     // the queue; a message without a readable id changes nothing, one without a holder key tells

@@ -8,6 +8,7 @@
 #include "services/alert_service.h"
 #include "services/api_client.h"
 #include "services/async.h"
+#include "services/coalesced_reload.h"
 #include "services/websocket_service.h"
 
 namespace korva {
@@ -26,10 +27,14 @@ bool AppServices::hapticsAvailable() const {
     return m_alerts->hapticsAvailable();
 }
 
+void AppServices::reloadForMessage(CoalescedReload& reload, const char* what) {
+    detach(reload.request(CoalescedReload::Origin::Message), what);
+}
+
 void AppServices::startOcorrenciaReloads() {
-    detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
-    detach(withoutResult(fetchOcorrenciasEspera()), "reload of occurrences on hold");
-    detach(withoutResult(fetchDashboard()), "reload of the dashboard");
+    reloadForMessage(*m_abertasReload, "reload of open occurrences");
+    reloadForMessage(*m_esperaReload, "reload of occurrences on hold");
+    reloadForMessage(*m_dashboardReload, "reload of the dashboard");
 }
 
 void AppServices::onWsNotification(const WsNotification& notification) {
@@ -74,7 +79,7 @@ void AppServices::onWsNotification(const WsNotification& notification) {
         }
         if (critico)
             detach(m_alerts->alertaCritico(haptic, notif, sound), "critical event alert");
-        detach(withoutResult(fetchEventos(kEventosRecentes)), "reload of events");
+        reloadForMessage(*m_eventosReload, "reload of events");
     } else if (kind == QLatin1String("ativacao")) {
         detach(m_alerts->alertaCritico(haptic, notif, sound), "activation alert");
     } else if (kind == QLatin1String("ocorrencia_trava")) {
@@ -82,12 +87,12 @@ void AppServices::onWsNotification(const WsNotification& notification) {
         // meanwhile; the reload still brings the whole list.
         aplicarTrava(data);
         detach(syncOcorrenciaAlarm(), "siren after a lock change");
-        detach(withoutResult(fetchOcorrencias(QStringLiteral("aberta"))), "reload of open occurrences");
+        reloadForMessage(*m_abertasReload, "reload of open occurrences");
     } else if (kind == QLatin1String("ocorrencia_status")) {
         detach(handleOcorrenciaStatus(data), "occurrence status");
     } else if (kind == QLatin1String("connection") || kind == QLatin1String("keepalive")) {
-        detach(withoutResult(fetchConexoes()), "reload of connections");
-        detach(withoutResult(fetchDashboard()), "reload of the dashboard");
+        reloadForMessage(*m_conexoesReload, "reload of connections");
+        reloadForMessage(*m_dashboardReload, "reload of the dashboard");
     }
     Q_EMIT changed();
     Q_EMIT notificationReceived(notification);

@@ -6,9 +6,12 @@
 #include <QCoroSignal>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace korva {
 
 struct CoalescedReload::Waiter {
+    Origin origin = Origin::Screen;
     detail::Latch done;
     bool finished = false;
     std::exception_ptr error;
@@ -24,8 +27,9 @@ CoalescedReload::~CoalescedReload() {
     *m_alive = false;
 }
 
-QCoro::Task<> CoalescedReload::request() {
+QCoro::Task<> CoalescedReload::request(Origin origin) {
     auto waiter = std::make_shared<Waiter>();
+    waiter->origin = origin;
     if (m_joinable) {
         m_batch->append(waiter);
     } else {
@@ -46,7 +50,11 @@ QCoro::Task<> CoalescedReload::drive() {
     const std::shared_ptr<bool> alive = m_alive;
     m_running = true;
     while (!m_pending.isEmpty()) {
-        if (m_gap.count() > 0 && m_lastStart.isValid()) {
+        const auto fromMessage = [this] {
+            return std::any_of(m_pending.cbegin(), m_pending.cend(),
+                               [](const std::shared_ptr<Waiter>& w) { return w->origin == Origin::Message; });
+        };
+        if (m_gap.count() > 0 && m_lastStart.isValid() && fromMessage()) {
             const qint64 wait = m_clock->now().msecsTo(m_lastStart.addMSecs(m_gap.count()));
             if (wait > 0) {
                 co_await m_clock->sleep(std::chrono::milliseconds(wait));
@@ -54,7 +62,7 @@ QCoro::Task<> CoalescedReload::drive() {
                     co_return;
             }
         }
-        if (m_gap.count() > 0)
+        if (m_gap.count() > 0 && fromMessage())
             m_lastStart = m_clock->now();
         // Everyone who asked before this load starts is answered by it; later askers by the next.
         const auto batch = std::make_shared<QList<std::shared_ptr<Waiter>>>(std::exchange(m_pending, {}));

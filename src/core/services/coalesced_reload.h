@@ -21,11 +21,14 @@ class Clock;
 // Callers asking in the same event-loop turn as a load started share that load: its request has
 // not reached the server before anything they react to did.
 //
-// With a gap, two loads start at least that far apart (on the given clock): a burst of messages
-// that each ask for the list costs one load per gap, whatever the speed of the server.
+// With a gap, two loads that real-time messages asked for start at least that far apart (on the given
+// clock): a burst of messages that each ask for the list costs one load per gap, whatever the speed of
+// the server. A screen's own load (its timer, the operator) neither waits for the gap nor starts it,
+// so a message right after a screen's periodic reload is not held back by it.
 class CoalescedReload {
 public:
     using Load = std::function<QCoro::Task<>()>;
+    enum class Origin { Screen, Message };
 
     explicit CoalescedReload(Load load, Clock* clock = nullptr, std::chrono::milliseconds gap = {});
     ~CoalescedReload();
@@ -34,7 +37,7 @@ public:
 
     // Ends when a load that started after this call (or in its event-loop turn) has ended; raises
     // that load's error.
-    QCoro::Task<> request();
+    QCoro::Task<> request(Origin origin = Origin::Screen);
     // A load is under way.
     bool running() const { return m_running; }
 
@@ -45,6 +48,7 @@ private:
     Load m_load;
     Clock* m_clock;
     std::chrono::milliseconds m_gap;
+    // When the last load that messages asked for started.
     QDateTime m_lastStart;
     bool m_running = false;
     // The load under way still takes callers (its event-loop turn has not ended).
