@@ -15,6 +15,7 @@
 #include "components/select_field.h"
 #include "components/snack_bar.h"
 #include "config/route_paths.h"
+#include "config/settings_store.h"
 #include "pages/centrais_armadas_page/centrais_armadas_page.h"
 #include "pages/dashboard_page/dashboard_page.h"
 #include "pages/live_cameras_page/live_cameras_page.h"
@@ -22,6 +23,7 @@
 #include "pages/live_cliente_detalhe_page/live_cliente_detalhe_page.h"
 #include "pages/live_clientes_page/live_clientes_page.h"
 #include "pages/live_conexoes_page/live_conexoes_page.h"
+#include "pages/live_config_page/alert_sound_settings_card.h"
 #include "pages/live_config_page/live_config_page.h"
 #include "pages/live_estatisticas_page/live_estatisticas_page.h"
 #include "pages/live_eventos_page/live_eventos_page.h"
@@ -35,6 +37,7 @@
 #include "services/alert_service.h"
 #include "services/api_client.h"
 #include "services/async.h"
+#include "services/sound_decode_guard.h"
 #include "services/websocket_service.h"
 #include "services_fixture.h"
 #include "shell/main_window.h"
@@ -48,11 +51,14 @@
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -617,6 +623,45 @@ void renderTheme(bool dark) {
         s.go(QStringLiteral("/liveFila"));
         settle(200);
         save(s.window, QStringLiteral("76-volume-baixo"));
+    }
+    {
+        // The console died while decoding the chosen sound: the sound card says why the built-in
+        // siren plays instead.
+        const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                   .filePath(QStringLiteral("KORVA/Sons"));
+        QDir().mkpath(folder);
+        const QString sound = QDir(folder).filePath(QStringLiteral("sirene_central.mp3"));
+        {
+            QFile file(sound);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("ID3");
+        }
+        const SoundDecodeGuard::Entry entry = SoundDecodeGuard::entryOf(sound);
+        const nlohmann::json decoding{
+            {"caminho", entry.path.toStdString()}, {"tamanho", entry.size}, {"modificado", entry.modifiedMs}};
+        nlohmann::json leftOver = nlohmann::json::object();
+        leftOver["decodificando"] = nlohmann::json::array({decoding});
+        {
+            QDir().mkpath(QFileInfo(SoundDecodeGuard::defaultFile()).absolutePath());
+            QFile marker(SoundDecodeGuard::defaultFile());
+            if (marker.open(QIODevice::WriteOnly))
+                marker.write(QByteArray::fromStdString(leftOver.dump()));
+        }
+        Session s;
+        s.login(1);
+        s.fixture.demo.settings->setText(SettingsKeys::alertSoundFile, sound);
+        auto* config = static_cast<LiveConfigPage*>(s.go(QStringLiteral("/liveConfig")));
+        waitUntil([&] {
+            return !config->isLoadingServer() && !config->isLoadingComunicacao() &&
+                   !config->soundCard()->isLoading();
+        });
+        auto* recusado = find<QLabel>(*config, QStringLiteral("somRecusado"));
+        config->findChild<QScrollArea*>(QStringLiteral("configConteudo"))
+            ->ensureWidgetVisible(recusado, 50, 200);
+        settle(100);
+        save(s.window, QStringLiteral("77-som-recusado"));
+        QFile::remove(sound);
+        QFile::remove(SoundDecodeGuard::defaultFile());
     }
     {
         // A restart while the server is away: the splash waits and says so.
