@@ -1,6 +1,10 @@
 #include "supervisor/heartbeat.h"
 
-#ifndef Q_OS_WIN
+#include <climits>
+
+#ifdef Q_OS_WIN
+#include "win32/heartbeat_pipe.h"
+#else
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,29 +12,34 @@
 
 namespace korva {
 
-int Heartbeat::takeFromEnvironment() {
-    bool ok = false;
-    const int socket = qEnvironmentVariableIntValue(kSocketVariable, &ok);
+qintptr Heartbeat::takeFromEnvironment() {
+    const QByteArray text = qgetenv(kSocketVariable);
     qunsetenv(kSocketVariable);
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
 #ifndef Q_OS_WIN
     // Only a socket counts: a stale number could name any file this process opened.
     int type = 0;
     socklen_t length = sizeof(type);
-    if (!ok || socket < 3 || ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &length) != 0)
+    if (!ok || value < 3 || value > INT_MAX ||
+        ::getsockopt(int(value), SOL_SOCKET, SO_TYPE, &type, &length) != 0)
         return -1;
     // Programs the console starts (file manager, browser) must not keep the supervisor's line open.
-    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
-    return socket;
+    ::fcntl(int(value), F_SETFD, FD_CLOEXEC);
+    return qintptr(value);
 #else
-    Q_UNUSED(socket);
-    return -1;
+    void* pipe = ok && value > 0 ? win32::heartbeatHandleFromValue(std::uintptr_t(value)) : nullptr;
+    if (!pipe)
+        return -1;
+    win32::keepHeartbeatToThisProcess(pipe);
+    return qintptr(value);
 #endif
 }
 
-Heartbeat::Heartbeat(int socket, QObject* parent)
+Heartbeat::Heartbeat(qintptr line, QObject* parent)
     : QObject(parent)
-    , m_socket(socket) {
-    if (m_socket < 0)
+    , m_line(line) {
+    if (m_line < 0)
         return;
     m_timer.setInterval(kInterval);
     connect(&m_timer, &QTimer::timeout, this, &Heartbeat::beat);
@@ -44,20 +53,25 @@ Heartbeat::~Heartbeat() {
 
 void Heartbeat::end() {
     m_timer.stop();
+    if (m_line >= 0) {
 #ifndef Q_OS_WIN
-    if (m_socket >= 0)
-        ::close(m_socket);
+        ::close(int(m_line));
+#else
+        win32::closeHeartbeatHandle(reinterpret_cast<void*>(m_line));
 #endif
-    m_socket = -1;
+    }
+    m_line = -1;
 }
 
 void Heartbeat::beat() {
-#ifndef Q_OS_WIN
-    if (m_socket < 0)
+    if (m_line < 0)
         return;
+#ifndef Q_OS_WIN
     // Never blocks the GUI thread nor raises SIGPIPE when the supervisor is gone.
     const char byte = 'b';
-    [[maybe_unused]] const ssize_t sent = ::send(m_socket, &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+    [[maybe_unused]] const ssize_t sent = ::send(int(m_line), &byte, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+#else
+    win32::sendHeartbeat(reinterpret_cast<void*>(m_line));
 #endif
 }
 

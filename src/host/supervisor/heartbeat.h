@@ -7,23 +7,25 @@
 
 namespace korva {
 
-// The console's sign of life to its supervisor: one byte every 2 s on a socket the supervisor
-// made and the console inherited. The timer runs on the GUI thread, so a GUI thread that hangs (or
-// a stopped process) goes quiet and the supervisor's watchdog sees it. Closing the socket tells the
-// supervisor that the console is ending on purpose. Nothing without a supervisor, or on Windows.
+// The console's sign of life to its supervisor: one byte every 2 s on a line the supervisor made
+// and the console inherited (a socket pair on Unix, an anonymous pipe on Windows). The timer runs on
+// the GUI thread, so a GUI thread that hangs (or a stopped process) goes quiet and the supervisor's
+// watchdog sees it. Closing the line tells the supervisor that the console is ending on purpose.
+// Nothing without a supervisor.
 class Heartbeat : public QObject {
     Q_OBJECT
 public:
-    // The inherited socket's number, in the console's environment.
+    // The inherited line (a socket's number, or a pipe handle's value on Windows), in the console's
+    // environment.
     static constexpr char kSocketVariable[] = "KORVA_HEARTBEAT_FD";
     static constexpr std::chrono::milliseconds kInterval{2000};
 
-    // The socket given in the environment (the variable is removed: nothing the console starts
+    // The line given in the environment (the variable is removed: nothing the console starts
     // inherits it), or -1. Call once, early.
-    static int takeFromEnvironment();
+    static qintptr takeFromEnvironment();
 
-    // Beats on `socket` from the event loop on (at once when it starts, then every kInterval).
-    explicit Heartbeat(int socket, QObject* parent = nullptr);
+    // Beats on `line` from the event loop on (at once when it starts, then every kInterval).
+    explicit Heartbeat(qintptr line, QObject* parent = nullptr);
     ~Heartbeat() override;
 
     // The console leaves its event loop: no more beats, and the supervisor is told.
@@ -32,7 +34,7 @@ public:
 private:
     void beat();
 
-    int m_socket = -1;
+    qintptr m_line = -1;
     QTimer m_timer;
 };
 

@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "win32/heartbeat_pipe.h"
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -120,14 +122,30 @@ void Supervisor::launch(std::optional<QDateTime> crashedAt, bool unresponsive) {
     int pair[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
         m_heartbeat = pair[0];
-        ::fcntl(m_heartbeat, F_SETFL, ::fcntl(m_heartbeat, F_GETFL) | O_NONBLOCK);
+        ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
         const int consoleEnd = pair[1];
         environment.insert(QString::fromLatin1(Heartbeat::kSocketVariable), QString::number(consoleEnd));
         m_console->setChildProcessModifier([consoleEnd] { ::fcntl(consoleEnd, F_SETFD, 0); });
-        m_heartbeatNotifier = new QSocketNotifier(m_heartbeat, QSocketNotifier::Read, this);
+        m_heartbeatNotifier = new QSocketNotifier(pair[0], QSocketNotifier::Read, this);
         connect(m_heartbeatNotifier, &QSocketNotifier::activated, this, &Supervisor::onHeartbeat);
     } else {
         qCWarning(lcSupervisor) << "no heartbeat socket: the console runs without a watchdog";
+    }
+#else
+    // The write end is inheritable: the console (started with inherited handles) gets it, and the
+    // supervisor starts no other process meanwhile.
+    const win32::HeartbeatPipe pipe = win32::createHeartbeatPipe();
+    if (pipe.readEnd) {
+        m_heartbeat = qintptr(pipe.readEnd);
+        environment.insert(QString::fromLatin1(Heartbeat::kSocketVariable),
+                           QString::number(win32::heartbeatHandleValue(pipe.writeEnd)));
+        m_console->setCreateProcessArgumentsModifier(
+            [](QProcess::CreateProcessArguments* arguments) { arguments->inheritHandles = TRUE; });
+        m_heartbeatPoll.setInterval(500);
+        connect(&m_heartbeatPoll, &QTimer::timeout, this, &Supervisor::onHeartbeat, Qt::UniqueConnection);
+        m_heartbeatPoll.start();
+    } else {
+        qCWarning(lcSupervisor) << "no heartbeat pipe: the console runs without a watchdog";
     }
 #endif
     m_console->setProcessEnvironment(environment);
@@ -143,34 +161,49 @@ void Supervisor::launch(std::optional<QDateTime> crashedAt, bool unresponsive) {
     });
     connect(console, &QProcess::finished, this, &Supervisor::onConsoleFinished);
     console->start();
-#ifndef Q_OS_WIN
-    // The console has its copy now (start() forks before it returns).
+    // The console has its copy now (start() forks, or creates the process, before it returns):
+    // the supervisor's copy of the console's end goes, so the line closes when the console's does.
     if (m_heartbeat >= 0) {
-        ::close(environment.value(QString::fromLatin1(Heartbeat::kSocketVariable)).toInt());
+        const qlonglong consoleEnd =
+            environment.value(QString::fromLatin1(Heartbeat::kSocketVariable)).toLongLong();
+#ifndef Q_OS_WIN
+        ::close(int(consoleEnd));
+#else
+        win32::closeHeartbeatHandle(reinterpret_cast<void*>(qintptr(consoleEnd)));
+#endif
         m_sinceBeat.start();
         m_watchdog.start(kFirstBeatTimeout);
     }
-#endif
 }
 
 void Supervisor::onHeartbeat() {
+    if (m_heartbeat < 0)
+        return;
+    bool beat = false;
+    bool closed = false;
 #ifndef Q_OS_WIN
     char bytes[64];
     ssize_t got = 0;
-    bool beat = false;
-    while ((got = ::read(m_heartbeat, bytes, sizeof(bytes))) > 0)
+    while ((got = ::read(int(m_heartbeat), bytes, sizeof(bytes))) > 0)
         beat = true;
+    closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR);
+#else
+    const win32::HeartbeatRead read = win32::drainHeartbeat(reinterpret_cast<void*>(m_heartbeat));
+    beat = read == win32::HeartbeatRead::Beat;
+    closed = read == win32::HeartbeatRead::Closed;
+#endif
     if (beat && !m_consoleEnding) {
         m_sinceBeat.start();
         m_watchdog.start(kHeartbeatTimeout);
     }
-    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+    if (closed && !m_consoleEnding) {
         // The console closed its end: it is leaving its event loop (or already gone).
-        m_heartbeatNotifier->setEnabled(false);
+        if (m_heartbeatNotifier)
+            m_heartbeatNotifier->setEnabled(false);
+        m_heartbeatPoll.stop();
         m_consoleEnding = true;
         m_watchdog.start(kHeartbeatTimeout);
     }
-#endif
 }
 
 void Supervisor::onSilence() {
@@ -200,12 +233,16 @@ void Supervisor::onSilence() {
 
 void Supervisor::closeHeartbeat() {
     m_watchdog.stop();
+    m_heartbeatPoll.stop();
     delete m_heartbeatNotifier;
     m_heartbeatNotifier = nullptr;
+    if (m_heartbeat >= 0) {
 #ifndef Q_OS_WIN
-    if (m_heartbeat >= 0)
-        ::close(m_heartbeat);
+        ::close(int(m_heartbeat));
+#else
+        win32::closeHeartbeatHandle(reinterpret_cast<void*>(m_heartbeat));
 #endif
+    }
     m_heartbeat = -1;
 }
 

@@ -73,9 +73,12 @@ private:
     RestartPolicy m_policy;
     QElapsedTimer m_uptime;
     std::unique_ptr<QProcess> m_console;
-    // The supervisor's end of the console's heartbeat socket.
-    int m_heartbeat = -1;
+    // The supervisor's end of the console's heartbeat line (a socket, or a pipe handle on Windows).
+    qintptr m_heartbeat = -1;
+    // Tells when it can be read: a notifier on Unix, a poll on Windows (an anonymous pipe has no
+    // readiness signal).
     QSocketNotifier* m_heartbeatNotifier = nullptr;
+    QTimer m_heartbeatPoll;
     QTimer m_watchdog;
     QElapsedTimer m_sinceBeat;
     bool m_consoleEnding = false;
