@@ -6,6 +6,7 @@
 #include "run_task.h"
 #include "services/alert_service.h"
 #include "services/sound_decode_guard.h"
+#include "services/sound_import.h"
 #include "services_fixture.h"
 #include "test_env.h"
 
@@ -195,6 +196,25 @@ private Q_SLOTS:
             QCOMPARE(f.services->alertSoundFilePath(), u"/sons/antes.wav"_s);
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(u"importando"_s), QStringList());
+    }
+
+    // The limit holds while copying too, whatever size the file claimed: a /proc file says it is
+    // empty and reads more, as a file that grows during the copy does. Nothing of it is left.
+    void copyStopsAtTheLimitWhateverTheFileClaimed() {
+#ifndef Q_OS_LINUX
+        QSKIP("needs /proc");
+#endif
+        const QString source = u"/proc/self/status"_s;
+        QCOMPARE(QFileInfo(source).size(), 0);
+        QTemporaryDir folder;
+        const CopiedSound cut = copySoundFile(source, folder.path(), u"wav"_s, 64);
+        QVERIFY(cut.temporary.isEmpty());
+        QVERIFY2(cut.problem.startsWith(u"o arquivo tem mais de"_s), qPrintable(cut.problem));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        const CopiedSound whole = copySoundFile(source, folder.path(), u"wav"_s, 1 << 20);
+        QVERIFY2(whole.problem.isEmpty() && !whole.failed, qPrintable(whole.problem));
+        QVERIFY(QFileInfo(whole.temporary).size() > 64);
     }
 
     // Decoded sounds are held for the chosen one only: choosing another or the built-in siren lets

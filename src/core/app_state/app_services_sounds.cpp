@@ -8,6 +8,7 @@
 #include "services/alert_service.h"
 #include "services/async.h"
 #include "services/saved_files.h"
+#include "services/sound_import.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +22,6 @@
 
 #include <algorithm>
 #include <filesystem>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace korva {
 
@@ -86,108 +81,6 @@ bool sameFile(const QString& a, const QString& b) {
     return !canonicalA.isEmpty() && canonicalA.compare(canonicalB, cs) == 0;
 }
 
-QString tooLarge() {
-    return AppServices::tr("o arquivo tem mais de 50 MB.");
-}
-
-QString notRegular() {
-    return AppServices::tr("o item escolhido não é um arquivo comum.");
-}
-
-// Why the chosen item is not imported, from what the file system tells without opening it (a FIFO
-// would block open()); empty when it may be. Runs on a worker thread: a slow share must not hold
-// the screen.
-QString importProblem(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return AppServices::tr("o arquivo não existe.");
-    if (!info.isFile())
-        return notRegular();
-    if (info.size() > AppServices::maxAlertSoundFileBytes)
-        return tooLarge();
-    return QString();
-}
-
-struct Copied {
-    QString temporary; // the copy beside the target, when it worked
-    QString problem;   // why the file is not imported, for the operator
-    bool failed = false;
-};
-
-// Copies `source` beside the sounds in `folder`, on a worker thread, never past the size limit.
-Copied copyCapped(QString source, QString folder, QString suffix) {
-    Copied result;
-    result.problem = importProblem(source);
-    if (!result.problem.isEmpty())
-        return result;
-    QFile in;
-#ifdef Q_OS_UNIX
-    // Non-blocking, and checked again once open: something else put in the file's place since the
-    // check (a FIFO) must not hang the copy.
-    const int fd =
-        ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        result.failed = true;
-        return result;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        ::close(fd);
-        result.failed = true;
-        return result;
-    }
-    if (!S_ISREG(status.st_mode) || status.st_size > AppServices::maxAlertSoundFileBytes) {
-        ::close(fd);
-        result.problem = S_ISREG(status.st_mode) ? tooLarge() : notRegular();
-        return result;
-    }
-    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        result.failed = true;
-        return result;
-    }
-#else
-    in.setFileName(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        result.failed = true;
-        return result;
-    }
-#endif
-    QTemporaryFile out(QDir(folder).filePath(QStringLiteral(".importando-XXXXXX.") + suffix));
-    if (!out.open()) {
-        result.failed = true;
-        return result;
-    }
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    qint64 total = 0;
-    for (;;) {
-        const qint64 got = in.read(chunk.data(), chunk.size());
-        if (got < 0) {
-            result.failed = true;
-            return result;
-        }
-        if (got == 0)
-            break;
-        // A file that grows while it is copied stops at the limit too.
-        total += got;
-        if (total > AppServices::maxAlertSoundFileBytes) {
-            result.problem = tooLarge();
-            return result;
-        }
-        if (out.write(chunk.constData(), got) != got) {
-            result.failed = true;
-            return result;
-        }
-    }
-    if (!out.flush()) {
-        result.failed = true;
-        return result;
-    }
-    out.setAutoRemove(false);
-    result.temporary = out.fileName();
-    return result;
-}
-
 // The copy beside the target goes unless it took the target's place.
 struct RemovedUnlessKept {
     QString path;
@@ -205,7 +98,7 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile(ReplaceQuest
         co_await m_fileDialogs->openFile(QStringLiteral("Escolher som de alerta"), alertSoundExtensions());
     if (!chosen || chosen->isEmpty())
         co_return std::nullopt;
-    QFuture<QString> checking = QtConcurrent::run(importProblem, *chosen);
+    QFuture<QString> checking = QtConcurrent::run(soundImportProblem, *chosen, maxAlertSoundFileBytes);
     const QString refused = co_await checking;
     if (!refused.isEmpty())
         throw KorvaError(tr("Som não importado: ") + refused);
@@ -225,9 +118,9 @@ QCoro::Task<std::optional<QString>> AppServices::pickAlertSoundFile(ReplaceQuest
     }
     // Copied beside the target first and checked there; only a sound that decodes takes the place
     // of the one in the folder, in one rename.
-    QFuture<Copied> copying =
-        QtConcurrent::run(copyCapped, *chosen, folder.absolutePath(), QFileInfo(name).suffix());
-    const Copied copied = co_await copying;
+    QFuture<CopiedSound> copying = QtConcurrent::run(copySoundFile, *chosen, folder.absolutePath(),
+                                                     QFileInfo(name).suffix(), maxAlertSoundFileBytes);
+    const CopiedSound copied = co_await copying;
     RemovedUnlessKept temporary{copied.temporary};
     if (!copied.problem.isEmpty())
         throw KorvaError(tr("Som não importado: ") + copied.problem);
