@@ -23,11 +23,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include "win32/com_apartment.h"
@@ -67,6 +71,35 @@ public:
         }
         return false;
     }
+};
+
+// Runs work once, right after the window's first frame (its first paint has been handled), or
+// after a second when no frame comes (a window that starts hidden): what the first frame does not
+// show waits until then.
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWidget& window, std::function<void()> work)
+        : QObject(&window)
+        , m_work(std::move(work)) {
+        window.installEventFilter(this);
+        QTimer::singleShot(std::chrono::seconds(1), this, &AfterFirstFrame::run);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched == parent())
+            QTimer::singleShot(0, this, &AfterFirstFrame::run);
+        return false;
+    }
+
+private:
+    void run() {
+        if (!m_work)
+            return;
+        parent()->removeEventFilter(this);
+        std::exchange(m_work, nullptr)();
+    }
+
+    std::function<void()> m_work;
 };
 
 int runConsole(int argc, char* argv[]);
@@ -141,7 +174,9 @@ int runConsole(int argc, char* argv[]) {
     QObject::connect(&quitSignals, &korva::QuitSignals::received, &app, [] { korva::quitWithoutAsking(); });
 
     korva::AppHost host;
-    host.platform = korva::createHostPlatform();
+    // The siren can only be wanted after sign-in, which comes after the splash: the sound output is
+    // made right after the splash's first frame (or at its first use).
+    host.platform = korva::createHostPlatform(korva::AudioStart::Deferred);
     host.credentials = std::make_shared<korva::KeychainCredentialStore>();
     host.fileDialogs = std::make_shared<korva::QtFileDialogs>();
     host.fileManager = std::make_shared<korva::ProcessFileManager>();
@@ -154,13 +189,17 @@ int runConsole(int argc, char* argv[]) {
 #endif
     host.restartedAfterCrash = restartedAfterCrash;
     host.restartedUnresponsive = restartedUnresponsive;
-    host.showWindow = [&mainWindow](QWidget& window) {
+    host.showWindow = [&mainWindow, &host](QWidget& window) {
         mainWindow = &window;
         window.setWindowTitle(QStringLiteral("KORVA"));
-        // The icon is the module's resource, registered by now.
-        const QIcon icon(QStringLiteral(":/icons/korva.png"));
-        QApplication::setWindowIcon(icon);
-        window.setWindowIcon(icon);
+        new AfterFirstFrame(window, [&window, &host] {
+            korva::startDeferredAudio(host.platform);
+            // The icon is the module's resource, registered by now. Reading it loads Qt's image
+            // format plugins, which the first frame does not need (Windows shows resource 101).
+            const QIcon icon(QStringLiteral(":/icons/korva.png"));
+            QApplication::setWindowIcon(icon);
+            window.setWindowIcon(icon);
+        });
         // Logical pixels: Qt scales them by the monitor's factor (1920 x 1200 at (15, 15) on 150 %).
         window.move(10, 10);
         window.resize(1280, 800);

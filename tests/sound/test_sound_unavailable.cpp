@@ -4,12 +4,15 @@
 #include "components/sound_status_indicator.h"
 #include "config/route_paths.h"
 #include "platform/audio_output.h"
+#include "platform/host_platform.h"
+#include "platform/output_level.h"
 #include "run_task.h"
 #include "services/alert_service.h"
 #include "services/websocket_service.h"
 #include "shell/page.h"
 #include "shell_fixture.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -60,6 +63,34 @@ private Q_SLOTS:
         QVERIFY(shell.services.alerts->beeping());
         shell.services.clock.advance(AlertService::beepInterval);
         QVERIFY(shell.services.fake.beep->count > beeps);
+    }
+
+    // The console makes its sound output after the splash's first frame (or at its first use,
+    // whichever comes first): until then nothing is known, afterwards the missing output is told
+    // as with an output made at once, and closing stops whatever was made.
+    void aDeferredOutputIsMadeWhenStartedOrAtItsFirstUse() {
+        for (const bool startedByHost : {true, false}) {
+            const Platform platform = createHostPlatform(AudioStart::Deferred);
+            QVERIFY(platform.audio->outputProblem().isEmpty());
+            QVERIFY(platform.outputLevel);
+            QVERIFY(!platform.outputLevel->state().known);
+            QSignalSpy told(platform.audio.get(), &AudioPlayerFactory::outputProblemChanged);
+            std::unique_ptr<AudioPlayer> player;
+            if (startedByHost)
+                startDeferredAudio(platform);
+            else
+                player = platform.audio->create();
+            QTRY_VERIFY(!told.isEmpty());
+            QCOMPARE(platform.audio->outputProblem(), m_output->outputProblem());
+            QVERIFY(!platform.audio->outputProblem().isEmpty());
+            // Started twice (the host after a first use): still the one output.
+            startDeferredAudio(platform);
+            if (!player)
+                player = platform.audio->create();
+            QVERIFY(player);
+            player.reset();
+            closeHostPlatform(platform);
+        }
     }
 
 private:

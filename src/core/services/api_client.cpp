@@ -313,7 +313,14 @@ void ApiClient::abortPending() {
 }
 
 void ApiClient::addCaCertificates(const QList<QSslCertificate>& certificates) {
-    m_tls.addCaCertificates(certificates);
+    tlsConfiguration();
+    m_tls->addCaCertificates(certificates);
+}
+
+const QSslConfiguration& ApiClient::tlsConfiguration() const {
+    if (!m_tls)
+        m_tls = QSslConfiguration::defaultConfiguration();
+    return *m_tls;
 }
 
 QNetworkRequest ApiClient::newRequest(const QString& path, bool auth) const {
@@ -321,7 +328,7 @@ QNetworkRequest ApiClient::newRequest(const QString& path, bool auth) const {
     if (const std::optional<QString> reason = AppConfig::insecureBaseUrlReason(base))
         throw KorvaError(*reason);
     QNetworkRequest request(QUrl(base + path));
-    request.setSslConfiguration(m_tls);
+    request.setSslConfiguration(tlsConfiguration());
     // Qt follows redirects to any host by default, with the Authorization header (and a 307/308
     // re-posts the password or the refresh token): only the same origin is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);

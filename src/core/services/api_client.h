@@ -149,7 +149,7 @@ public:
     // Certificate authorities trusted besides the system's (a company's own CA), for every request
     // and for the real-time channel.
     void addCaCertificates(const QList<QSslCertificate>& certificates);
-    const QSslConfiguration& tlsConfiguration() const { return m_tls; }
+    const QSslConfiguration& tlsConfiguration() const;
 
 Q_SIGNALS:
     // The server refused the refresh token of the session that is held now.
@@ -206,7 +206,9 @@ private:
     qint64 m_maxDownload = maxDownloadBytes;
     std::unique_ptr<detail::Latch> m_tokensRead;
     QList<QPointer<QNetworkReply>> m_inFlight;
-    QSslConfiguration m_tls = QSslConfiguration::defaultConfiguration();
+    // Made at the first request: Qt loads its TLS backend and OpenSSL for it (some 15 ms), which
+    // the splash's first frame does not wait for.
+    mutable std::optional<QSslConfiguration> m_tls;
 };
 
 } // namespace korva

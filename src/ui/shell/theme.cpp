@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QMap>
 #include <QPalette>
+#include <QResource>
 #include <QSettings>
 #include <QStyleFactory>
 #include <QWidget>
@@ -230,7 +231,13 @@ bool AppTheme::darkApplied() {
 
 void AppTheme::loadFonts() {
     const auto load = [](const QString& path) {
-        const int id = QFontDatabase::addApplicationFont(path);
+        // Handed over where the resource lies instead of read into a copy (start-up time).
+        const QResource resource(path);
+        const QByteArray data =
+            resource.compressionAlgorithm() == QResource::NoCompression
+                ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
+                : resource.uncompressedData();
+        const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString() : families.first();
     };
