@@ -10,6 +10,7 @@
 #include "models/api_models.h"
 #include "models/json_parse.h"
 #include "platform/allocator.h"
+#include "platform/clock.h"
 #include "run_task.h"
 #include "services_fixture.h"
 #include "test_env.h"
@@ -166,6 +167,7 @@ void benchUiHold() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    pinLocalTimeZone();
     tuneAllocator(); // as the console's main does
     QCoreApplication app(argc, argv);
     test::isolateUserDirs();

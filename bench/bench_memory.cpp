@@ -17,6 +17,7 @@
 #include "config/settings_store.h"
 #include "demo_server.h"
 #include "platform/allocator.h"
+#include "platform/clock.h"
 #include "run_task.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
@@ -136,6 +137,7 @@ void mostrar(MainWindow& window, AppServices& app, const QString& location) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    pinLocalTimeZone();
     tuneAllocator(); // as the console's main does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,6 +2,7 @@
 
 // The application every screen benchmark runs in: offscreen unless a platform is chosen, private
 // user folders, and the console's assets and light theme.
+#include "platform/clock.h"
 #include "shell/theme.h"
 #include "shell/ui_assets.h"
 #include "test_env.h"
@@ -23,6 +24,7 @@ public:
 
 private:
     static bool choosePlatform() {
+        pinLocalTimeZone(); // as the console's main does
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;

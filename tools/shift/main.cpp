@@ -14,6 +14,7 @@
 #include "demo_server_process.h"
 #include "headless_platform.h"
 #include "platform/allocator.h"
+#include "platform/clock.h"
 #include "process_stats.h"
 #include "services/alert_service.h"
 #include "services/api_client.h"
@@ -513,6 +514,7 @@ int Shift::report() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    pinLocalTimeZone();
     tuneAllocator();
     tools::hideOffscreenDialogWarnings();
     QTemporaryDir home;

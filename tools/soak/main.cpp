@@ -13,6 +13,7 @@
 #include "headless_platform.h"
 #include "operator_robot.h"
 #include "platform/allocator.h"
+#include "platform/clock.h"
 #include "process_stats.h"
 #include "services/async.h"
 #include "shell/main_window.h"
@@ -47,6 +48,7 @@ constexpr int kFdGrowth = 6;
 
 int main(int argc, char* argv[]) {
     countQObjects();
+    pinLocalTimeZone();
     tuneAllocator(); // as the console's main does
     tools::hideOffscreenDialogWarnings();
     QTemporaryDir home;

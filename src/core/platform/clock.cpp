@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <QCoroSignal>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace korva {
@@ -43,6 +44,13 @@ QDateTime SystemClock::now() const {
 
 std::unique_ptr<ClockTimer> SystemClock::createTimer() {
     return std::make_unique<SystemTimer>();
+}
+
+void pinLocalTimeZone() {
+#if defined(Q_OS_LINUX)
+    if (!qEnvironmentVariableIsSet("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+#endif
 }
 
 } // namespace korva

@@ -38,6 +38,12 @@ public:
     static Clock& system();
 };
 
+// With TZ unset, glibc reads the zone file's status again (a stat of /etc/localtime) at every
+// local-time conversion, and the lists convert thousands per reload (1,000 occurrences: 3.7 ms
+// of 4.5). An unset TZ becomes ":/etc/localtime", the same zone, read once; a zone changed on the
+// machine is then seen at the next start. Call first thing in main, before any thread starts.
+void pinLocalTimeZone();
+
 // QTimer and the system time.
 class SystemClock : public Clock {
 public:
