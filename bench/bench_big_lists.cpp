@@ -163,7 +163,7 @@ qint64 benchConexoes() {
     for (int i = 0; i < kSamples; ++i) {
         view.verticalScrollBar()->setValue((i * 977) % std::max(1, view.verticalScrollBar()->maximum()));
         const qint64 t0 = clock.nsecsElapsed();
-        QList<CardRow> rows = cards.update(i % 2 ? a : b);
+        auto rows = cards.update(i % 2 ? a : b);
         const qint64 t1 = clock.nsecsElapsed();
         model.setRows(std::move(rows));
         const qint64 t2 = clock.nsecsElapsed();

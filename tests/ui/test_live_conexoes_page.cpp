@@ -111,31 +111,76 @@ private Q_SLOTS:
         QCOMPARE(row.trailingIcon, QStringLiteral("chevron_right"));
     }
 
-    // A reload reuses the cards it can: each card still equals a freshly built one, the records
-    // follow the newest list (keepalive included), and connections that left are forgotten.
-    void reloadedCardsMatchTheNewList() {
-        const auto conexao = [](qint64 id, const char* status, const char* keepalive) {
-            ConexaoModel c;
-            c.id = id;
-            c.ip = QStringLiteral("10.0.0.%1").arg(id);
-            c.fabricante = QStringLiteral("jfl");
-            c.status = QString::fromLatin1(status);
-            c.ultimo_keepalive = QString::fromLatin1(keepalive);
-            return c;
+    // A reload reuses the cards it can: through each kind of reload the model shows exactly the
+    // cards a fresh build gives, the records follow the newest list (keepalive included), cards that
+    // left are forgotten, and the model signals one change per run of changed cards, nothing more.
+    void reloadsKeepTheModelEqualToAFreshBuild() {
+        const auto c = [](qint64 id, const char* status, const char* keepalive = "10:00") {
+            ConexaoModel conexao;
+            conexao.id = id;
+            conexao.ip = QStringLiteral("10.0.0.%1").arg(id);
+            conexao.fabricante = QStringLiteral("jfl");
+            conexao.status = QString::fromLatin1(status);
+            conexao.ultimo_keepalive = QString::fromLatin1(keepalive);
+            return conexao;
         };
+        struct Step {
+            const char* what;
+            QList<ConexaoModel> lista;
+            int changes; // dataChanged signals; -1: rows come, go or move
+        };
+        const QList<Step> steps = {
+            {"first load", {c(1, "online"), c(2, "online"), c(3, "offline"), c(4, "online")}, -1},
+            {"only keepalives moved",
+             {c(1, "online", "10:01"), c(2, "online", "10:01"), c(3, "offline"), c(4, "online", "10:01")},
+             0},
+            {"two cards side by side",
+             {c(1, "online"), c(2, "bloqueado"), c(3, "online"), c(4, "online")},
+             1},
+            {"two cards apart", {c(1, "sem_sinal"), c(2, "bloqueado"), c(3, "online"), c(4, "offline")}, 2},
+            {"reordered, one gone, one new",
+             {c(4, "online", "10:02"), c(2, "bloqueado"), c(5, "online")},
+             -1},
+            {"a record without id twice",
+             {c(4, "online"), c(0, "online"), c(0, "offline"), c(5, "online")},
+             -1},
+        };
+        CardListModel model;
         conexoes::ConexaoRows cards;
-        cards.update(
-            {conexao(1, "online", "10:00"), conexao(2, "online", "10:00"), conexao(3, "offline", "")});
-        const QList<ConexaoModel> depois = {conexao(2, "bloqueado", "10:01"), conexao(1, "online", "10:01"),
-                                            conexao(4, "sem_sinal", "")};
-        const QList<CardRow> rows = cards.update(depois);
-        QCOMPARE(rows.size(), depois.size());
-        for (qsizetype i = 0; i < depois.size(); ++i)
-            QCOMPARE(rows.at(i), conexoes::row(depois.at(i)));
-        QCOMPARE(cards.conexao(1)->ultimo_keepalive, QStringLiteral("10:01"));
-        QCOMPARE(cards.conexao(2)->status, QStringLiteral("bloqueado"));
-        QVERIFY(!cards.conexao(3));
-        QVERIFY(cards.conexao(4));
+        for (const Step& step : steps) {
+            QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+            QSignalSpy structure(&model, &QAbstractItemModel::layoutChanged);
+            QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+            QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+            QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+            QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+            model.setRows(cards.update(step.lista));
+            QVERIFY2(model.rowCount() == step.lista.size(), step.what);
+            for (qsizetype i = 0; i < step.lista.size(); ++i)
+                QVERIFY2(model.row(int(i)) == conexoes::row(step.lista.at(i)), step.what);
+            if (step.changes >= 0) {
+                QVERIFY2(changed.size() == step.changes, step.what);
+                QVERIFY2(structure.size() + inserted.size() + removed.size() + moved.size() + reset.size() ==
+                             0,
+                         step.what);
+            }
+            for (const ConexaoModel& conexao : step.lista)
+                QVERIFY2(cards.conexao(conexoes::chave(conexao)), step.what);
+        }
+        QCOMPARE(cards.conexao(4)->ultimo_keepalive, QStringLiteral("10:00"));
+        QVERIFY(!cards.conexao(1));
+        QVERIFY(!cards.conexao(2));
+        // With a key repeated in the list, cards around it still change alone, and the same list
+        // again signals nothing.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const QList<ConexaoModel> ambas = {c(4, "bloqueado"), c(0, "online"), c(0, "offline"),
+                                           c(5, "sem_sinal")};
+        model.setRows(cards.update(ambas));
+        QCOMPARE(changed.size(), 2);
+        model.setRows(cards.update(ambas));
+        QCOMPARE(changed.size(), 2);
+        for (qsizetype i = 0; i < ambas.size(); ++i)
+            QCOMPARE(model.row(int(i)), conexoes::row(ambas.at(i)));
     }
 
     void routeStatusThenChip() {

@@ -83,7 +83,19 @@ void CardFilterModel::setSearch(const QString& text) {
     invalidateFilter();
 }
 
+void CardFilterModel::setSourceModel(QAbstractItemModel* model) {
+    m_cards = qobject_cast<const CardListModel*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
 bool CardFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (m_keys.isEmpty() && m_search.isEmpty())
+        return true;
+    if (m_cards && !sourceParent.isValid() && sourceRow >= 0 && sourceRow < m_cards->rowCount()) {
+        const CardRow& row = m_cards->row(sourceRow);
+        return (m_keys.isEmpty() || m_keys.contains(row.filterKey)) &&
+               (m_search.isEmpty() || row.searchText.contains(m_search));
+    }
     const QModelIndex index = sourceModel()->index(sourceRow, 0, sourceParent);
     if (!m_keys.isEmpty() && !m_keys.contains(index.data(CardListModel::FilterKeyRole).toString()))
         return false;
@@ -106,6 +118,89 @@ QSize CardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     return QSize(option.rect.width(), index.data(CardListModel::DetailRole).toString().isEmpty() ? 76 : 96);
 }
 
+namespace {
+// Caches are dropped whole past this size: a resize or a theme change leaves old looks behind.
+constexpr qsizetype kMaxPixmaps = 64;
+constexpr qsizetype kMaxLines = 2048;
+} // namespace
+
+const QPixmap& CardDelegate::cardPixmap(const QSize& size, bool selected, bool hover, qreal dpr) const {
+    const AppColors& colors = AppTheme::current();
+    const QColor border = selected ? colors.primary : colors.outlineVariant;
+    const LookKey key{selected ? QStringLiteral("selected") : QString(),
+                      size.width(),
+                      size.height(),
+                      colors.secondaryBackground.rgba(),
+                      border.rgba(),
+                      hover ? colors.primaryText.rgba() : 0u,
+                      dpr};
+    if (const auto it = m_cards.constFind(key); it != m_cards.cend())
+        return *it;
+    if (m_cards.size() >= kMaxPixmaps)
+        m_cards.clear();
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, kInset + 0.5, -0.5, -kInset - 0.5);
+    painter.setBrush(colors.secondaryBackground);
+    painter.setPen(QPen(border, selected ? 2 : 1));
+    painter.drawRoundedRect(card, 12, 12);
+    if (hover) {
+        QColor veil = colors.primaryText;
+        veil.setAlphaF(0.04f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(veil);
+        painter.drawRoundedRect(card, 12, 12);
+    }
+    painter.end();
+    return *m_cards.insert(key, pixmap);
+}
+
+namespace {
+constexpr int kBadgeMargin = 2; // room for the antialiased edge
+}
+
+const QPixmap& CardDelegate::badgePixmap(const QString& icon, const QColor& color, qreal dpr) const {
+    const LookKey key{icon, kBadge, kBadge, color.rgba(), 0, 0, dpr};
+    if (const auto it = m_badges.constFind(key); it != m_badges.cend())
+        return *it;
+    if (m_badges.size() >= kMaxPixmaps)
+        m_badges.clear();
+    const int side = kBadge + 2 * kBadgeMargin;
+    QPixmap pixmap(QSize(side, side) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect badge(kBadgeMargin, kBadgeMargin, kBadge, kBadge);
+    QColor tint = color;
+    tint.setAlphaF(0.15f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(tint);
+    painter.drawEllipse(badge);
+    if (!icon.isEmpty())
+        painter.drawPixmap(badge.center().x() - 11 + 1, badge.center().y() - 11 + 1,
+                           Icons::pixmap(icon, color, 22, dpr));
+    painter.end();
+    return *m_badges.insert(key, pixmap);
+}
+
+const QStaticText& CardDelegate::textLine(const QString& text, int room, bool title) const {
+    const LookKey key{text, room, title ? 1 : 0};
+    if (const auto it = m_lines.constFind(key); it != m_lines.cend())
+        return *it;
+    if (m_lines.size() >= kMaxLines)
+        m_lines.clear();
+    const QFont& font = title ? m_titleFont : m_subtitleFont;
+    const QFontMetrics& metrics = title ? m_titleMetrics : m_subtitleMetrics;
+    QStaticText line(metrics.elidedText(text, Qt::ElideRight, room));
+    line.setTextFormat(Qt::PlainText); // server data, never markup
+    line.prepare(QTransform(), font);
+    return *m_lines.insert(key, line);
+}
+
 void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
     const AppColors& colors = AppTheme::current();
@@ -121,30 +216,15 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
 
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(option.rect).adjusted(0.5, kInset + 0.5, -0.5, -kInset - 0.5);
-    const bool selected = option.state & QStyle::State_Selected;
-    painter->setBrush(colors.secondaryBackground);
-    painter->setPen(QPen(selected ? colors.primary : colors.outlineVariant, selected ? 2 : 1));
-    painter->drawRoundedRect(card, 12, 12);
-    if (option.state & QStyle::State_MouseOver) {
-        QColor veil = colors.primaryText;
-        veil.setAlphaF(0.04f);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(veil);
-        painter->drawRoundedRect(card, 12, 12);
-    }
+    painter->drawPixmap(option.rect.topLeft(),
+                        cardPixmap(option.rect.size(), option.state & QStyle::State_Selected,
+                                   option.state & QStyle::State_MouseOver, dpr));
     const QRect inner = option.rect.adjusted(kPadding, kInset, -kPadding, -kInset);
     const int centreY = inner.center().y();
     const QRect badge(inner.left(), centreY - kBadge / 2, kBadge, kBadge);
-    QColor tint = badgeColor;
-    tint.setAlphaF(0.15f);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(tint);
-    painter->drawEllipse(badge);
-    if (!badgeIcon.isEmpty())
-        painter->drawPixmap(badge.center().x() - 11 + 1, badge.center().y() - 11 + 1,
-                            Icons::pixmap(badgeIcon, badgeColor, 22, dpr));
+    painter->drawPixmap(badge.left() - kBadgeMargin, badge.top() - kBadgeMargin,
+                        badgePixmap(badgeIcon, badgeColor, dpr));
 
     int textRight = inner.right();
     if (!trailingIcon.isEmpty()) {
@@ -153,6 +233,7 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             Icons::pixmap(trailingIcon, trailingColor, 24, dpr));
         textRight = trailing.left() - 8;
     }
+    painter->setRenderHint(QPainter::Antialiasing);
     const QString chip = index.data(CardListModel::ChipTextRole).toString();
     if (!chip.isEmpty()) {
         const QSize size = chipSize(chip);
@@ -161,8 +242,6 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         paintChip(*painter, chipRect, chip, index.data(CardListModel::ChipColorRole).value<QColor>());
         textRight = chipRect.left() - 12;
     }
-    const QFont& titleFont = m_titleFont;
-    const QFont& subtitleFont = m_subtitleFont;
     const QFontMetrics& titleMetrics = m_titleMetrics;
     const QFontMetrics& subtitleMetrics = m_subtitleMetrics;
     const int textLeft = badge.right() + kPadding;
@@ -171,19 +250,16 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int gap = 4;
     const int block = titleMetrics.height() + lines * (gap + subtitleMetrics.height());
     int top = centreY - block / 2;
-    painter->setFont(titleFont);
+    painter->setFont(m_titleFont);
     painter->setPen(colors.primaryText);
-    painter->drawText(QRect(textLeft, top, room, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(title, Qt::ElideRight, room));
-    painter->setFont(subtitleFont);
+    painter->drawStaticText(textLeft, top, textLine(title, room, true));
+    painter->setFont(m_subtitleFont);
     painter->setPen(colors.secondaryText);
     for (const QString& line : {subtitle, detail}) {
         if (line.isEmpty())
             continue;
         top += (top == centreY - block / 2 ? titleMetrics.height() : subtitleMetrics.height()) + gap;
-        painter->drawText(QRect(textLeft, top, room, subtitleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          subtitleMetrics.elidedText(line, Qt::ElideRight, room));
+        painter->drawStaticText(textLeft, top, textLine(line, room, false));
     }
     paintFocusRing(*painter, option, card, 10);
     painter->restore();

@@ -6,7 +6,10 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QPixmap>
 #include <QSortFilterProxyModel>
+#include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -55,6 +58,7 @@ public:
     };
     using KeyedListModel::KeyedListModel;
     void setRows(QList<CardRow> rows) { replaceRows(std::move(rows)); }
+    void setRows(RowUpdate<CardRow> update) { updateRows(std::move(update)); }
     QVariant data(const QModelIndex& index, int role) const override;
 };
 
@@ -64,6 +68,7 @@ class CardFilterModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
+    void setSourceModel(QAbstractItemModel* model) override;
     void setAcceptedKeys(const QStringList& keys);
     void setSearch(const QString& text);
 
@@ -71,6 +76,8 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    // Read directly when the source is a card model: a filter pass visits every row.
+    const CardListModel* m_cards = nullptr;
     QStringList m_keys;
     QString m_search;
 };
@@ -88,11 +95,33 @@ public:
                    const QModelIndex& index) override;
 
 private:
+    const QPixmap& cardPixmap(const QSize& size, bool selected, bool hover, qreal dpr) const;
+    const QPixmap& badgePixmap(const QString& icon, const QColor& color, qreal dpr) const;
+    const QStaticText& textLine(const QString& text, int room, bool title) const;
+
     // Once: cards are painted often.
     QFont m_titleFont;
     QFont m_subtitleFont;
     QFontMetrics m_titleMetrics;
     QFontMetrics m_subtitleMetrics;
+    // What a frame would otherwise rasterise or shape again for every card: the card's rounded
+    // shape, the badge, and each line elided and laid out. Bounded; keyed by what they look like.
+    struct LookKey {
+        QString text;
+        int width = 0;
+        int height = 0;
+        QRgb a = 0;
+        QRgb b = 0;
+        QRgb c = 0;
+        qreal dpr = 1;
+        bool operator==(const LookKey&) const = default;
+    };
+    friend size_t qHash(const LookKey& key, size_t seed) {
+        return qHashMulti(seed, key.text, key.width, key.height, key.a, key.b, key.c, key.dpr);
+    }
+    mutable QHash<LookKey, QPixmap> m_cards;
+    mutable QHash<LookKey, QPixmap> m_badges;
+    mutable QHash<LookKey, QStaticText> m_lines;
 };
 
 // A list of cards over a CardListModel or a proxy of one: click or Enter opens a card, a click on

@@ -1,13 +1,23 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace korva {
+
+// A reload told by the builder that kept the last one: the ids in their new order, and the rows it
+// built because they are new or changed, by position in `ids` (ascending). The other ids keep the
+// rows the model shows, so a reload where a few changed copies no row (see updateRows()).
+template <class Row> struct RowUpdate {
+    QList<qint64> ids;
+    QList<std::pair<qsizetype, Row>> built;
+};
 
 // The base of every list model of the console: rows with an `id` (qint64) and `operator==`, shown
 // in the given order. replaceRows() removes, moves, inserts and changes rows one run at a time, never
@@ -39,10 +49,53 @@ protected:
         return &m_rows.at(index.row());
     }
 
-    void replaceRows(QList<Row> rows) {
-        if (rows == m_rows)
+    // The same keyed diff as replaceRows(), for a builder that hands over only what it built: the
+    // model must have shown that builder's previous update (an id it neither built nor shows is
+    // left out).
+    void updateRows(RowUpdate<Row> update) {
+        if (sameIds(update.ids.size(), [&update](qsizetype i) { return update.ids.at(i); })) {
+            QList<std::pair<int, int>> runs;
+            for (auto& [at, row] : update.built) {
+                if (m_rows.at(at) == row)
+                    continue;
+                m_rows[at] = std::move(row);
+                addToRuns(runs, int(at));
+            }
+            emitRuns(runs);
             return;
+        }
+        // Rows came, went or moved: the whole list for the keyed diff.
+        QHash<qint64, qsizetype> shown;
+        shown.reserve(m_rows.size());
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            if (!shown.contains(m_rows.at(i).id)) // a repeated id: its first row
+                shown.insert(m_rows.at(i).id, i);
+        }
+        QList<Row> rows;
+        rows.reserve(update.ids.size());
+        auto next = update.built.begin();
+        for (qsizetype i = 0; i < update.ids.size(); ++i) {
+            if (next != update.built.end() && next->first == i) {
+                rows.append(std::move(next->second));
+                ++next;
+            } else if (const auto it = shown.constFind(update.ids.at(i)); it != shown.cend()) {
+                rows.append(m_rows.at(*it));
+            } else {
+                Q_ASSERT_X(false, "KeyedListModel::updateRows", "an id neither built nor shown");
+            }
+        }
+        replaceRows(std::move(rows));
+    }
+
+    void replaceRows(QList<Row> rows) {
+        // The usual reload: the same rows in the same order, a few of them changed. One pass, no
+        // sets, and one dataChanged per run of changed rows.
+        if (sameIds(rows.size(), [&rows](qsizetype i) { return rows.at(i).id; })) {
+            replaceInPlace(std::move(rows));
+            return;
+        }
         QSet<qint64> wanted;
+        wanted.reserve(rows.size());
         for (const Row& row : std::as_const(rows))
             wanted.insert(row.id);
         // A different list altogether (another company, the first load): nothing to keep, one reset
@@ -66,6 +119,7 @@ protected:
             last = first;
         }
         QSet<qint64> present;
+        present.reserve(m_rows.size());
         for (const Row& row : std::as_const(m_rows))
             present.insert(row.id);
         for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -108,6 +162,42 @@ protected:
     }
 
 private:
+    template <class IdAt> bool sameIds(qsizetype size, IdAt idAt) const {
+        if (size != m_rows.size())
+            return false;
+        for (qsizetype i = 0; i < size; ++i) {
+            if (idAt(i) != m_rows.at(i).id)
+                return false;
+        }
+        return true;
+    }
+
+    static void addToRuns(QList<std::pair<int, int>>& runs, int row) {
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs.append({row, row});
+    }
+
+    void emitRuns(const QList<std::pair<int, int>>& runs) {
+        for (const auto& [first, last] : runs)
+            Q_EMIT this->dataChanged(this->index(first), this->index(last));
+    }
+
+    // `rows` has the ids of m_rows in their order: the new list is taken whole (no row copied),
+    // then each run of changed rows is signalled once.
+    void replaceInPlace(QList<Row> rows) {
+        QList<std::pair<int, int>> runs;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (!(rows.at(i) == m_rows.at(i)))
+                addToRuns(runs, int(i));
+        }
+        if (runs.isEmpty())
+            return;
+        m_rows = std::move(rows);
+        emitRuns(runs);
+    }
+
     QList<Row> m_rows;
 };
 

@@ -127,38 +127,43 @@ bool sameCard(const ConexaoModel& a, const ConexaoModel& b) {
 }
 } // namespace
 
-QList<CardRow> ConexaoRows::update(const QList<ConexaoModel>& lista) {
+RowUpdate<CardRow> ConexaoRows::update(const QList<ConexaoModel>& lista) {
     const quint32 round = ++m_round;
-    QList<CardRow> rows;
-    rows.reserve(lista.size());
+    RowUpdate<CardRow> update;
+    update.ids.reserve(lista.size());
     qsizetype distinct = 0;
     if (m_entries.isEmpty())
         m_entries.reserve(lista.size());
-    for (const ConexaoModel& c : lista) {
+    for (qsizetype i = 0; i < lista.size(); ++i) {
+        const ConexaoModel& c = lista.at(i);
         const qint64 key = chave(c);
+        update.ids.append(key);
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
-            it = m_entries.emplace(key, Entry{c, row(c), round});
+            m_entries.emplace(key, Entry{i, round});
             ++distinct;
-        } else {
-            if (!sameCard(it->conexao, c))
-                it->row = row(c);
-            it->conexao = c;
-            distinct += it->seen != round;
-            it->seen = round;
+            update.built.append({i, row(c)});
+            continue;
         }
-        rows.append(it->row);
+        // A key met twice in one list is built each time: the model keeps one row per id.
+        const bool repeated = it->seen == round;
+        if (repeated || !sameCard(m_lista.at(it->at), c))
+            update.built.append({i, row(c)});
+        it->at = i;
+        distinct += !repeated;
+        it->seen = round;
     }
+    m_lista = lista;
     if (m_entries.size() != distinct) {
         // Connections that left the list.
         m_entries.removeIf([round](const auto& entry) { return entry.value().seen != round; });
     }
-    return rows;
+    return update;
 }
 
 const ConexaoModel* ConexaoRows::conexao(qint64 chave) const {
     const auto it = m_entries.constFind(chave);
-    return it == m_entries.cend() ? nullptr : &it->conexao;
+    return it == m_entries.cend() ? nullptr : &m_lista.at(it->at);
 }
 
 } // namespace korva::conexoes

@@ -36,20 +36,22 @@ CardRow row(const ConexaoModel& conexao);
 CardRow row(const IpBloqueadoModel& bloqueado);
 
 // The connection cards of the list last shown, with their records: a reload builds again only
-// the cards whose shown fields changed (keepalives move all the time; the cards do not show them).
+// the cards whose shown fields changed (keepalives move all the time; the cards do not show them),
+// and the model keeps the others as they are. Every update goes to the same CardListModel.
 class ConexaoRows {
 public:
     // The cards of `lista`, in its order; the records are kept for conexao().
-    QList<CardRow> update(const QList<ConexaoModel>& lista);
+    RowUpdate<CardRow> update(const QList<ConexaoModel>& lista);
     const ConexaoModel* conexao(qint64 chave) const;
 
 private:
+    // Where a record is in the list last given (that list is shared, not copied).
     struct Entry {
-        ConexaoModel conexao;
-        CardRow row;
+        qsizetype at = 0;
         quint32 seen = 0;
     };
     QHash<qint64, Entry> m_entries;
+    QList<ConexaoModel> m_lista;
     quint32 m_round = 0;
 };
 
