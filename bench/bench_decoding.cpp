@@ -94,7 +94,7 @@ double floorMs(const QByteArray& bytes) {
 
 template <class T> double recordsMs(const QByteArray& bytes, int count) {
     return bestMs([&] {
-        const QList<T> decoded = decodeRecords<T>(decodeList(bytes));
+        const QList<T> decoded = decodeRecordList<T>(bytes);
         if (decoded.size() != count)
             qFatal("decoded %lld records", qlonglong(decoded.size()));
     });

@@ -51,6 +51,23 @@ QString decodeErrorOf(const std::function<void()>& action) {
     return {};
 }
 
+// A list decoded from its bytes straight into records, and through nlohmann values as before: the
+// same records, or the same error text. `error` is the expected text (or its start), empty when the
+// list decodes into `count` records.
+template <class T> void sameBothWays(const QByteArray& body, const QString& error, int count) {
+    QList<T> viaTree;
+    QList<T> direct;
+    const QString treeError = decodeErrorOf([&] { viaTree = decodeRecords<T>(korva::decodeList(body)); });
+    const QString directError = decodeErrorOf([&] { direct = decodeRecordList<T>(body); });
+    QCOMPARE(directError, treeError);
+    if (error.isEmpty())
+        QVERIFY2(directError.isEmpty(), qPrintable(directError));
+    else
+        QVERIFY2(directError.startsWith(error), qPrintable(directError));
+    QVERIFY(direct == viaTree);
+    QCOMPARE(direct.size(), qsizetype(count));
+}
+
 } // namespace
 
 class TestApiModels : public QObject {
@@ -734,6 +751,175 @@ private Q_SLOTS:
                      decodeRecords<OcorrenciaModel>(parse(QStringLiteral(R"([{"id": 1}, {"id": "2"}])")));
                  }),
                  QStringLiteral("OcorrenciaModel.id: esperado inteiro"));
+    }
+
+    // The big lists go from simdjson's DOM to their records without nlohmann values: every rule of
+    // the records holds the same way (types, null as absent, integer range, repeated keys, depth).
+    void listsDecodeTheSameWithoutTheTree_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("count");
+        const QString notJson = QStringLiteral("Resposta do servidor não é JSON válido (");
+        QTest::newRow("conexoes full, minimal and all null")
+            << "ConexaoModel"
+            << QByteArray(
+                   R"([{"id": 12, "cliente_id": 3, "cliente_nome": "Mercado", "ip": "10.0.0.9",)"
+                   R"( "fabricante": "jfl", "status": "online", "codigo_conta_detectada": "0101",)"
+                   R"( "mac_detectado": "AA:BB", "porta_local": 9010, "conectado_em": "2024-05-10T08:00:00",)"
+                   R"( "ultimo_keepalive": "2024-05-10T08:05:00", "meio": "ethernet"}, {"ip": "10.0.0.5"},)"
+                   R"( {"id": null, "cliente_id": null, "cliente_nome": null, "ip": null, "meio": null}])")
+            << "" << 3;
+        // Texts repeated from record to record are shared; a text never leaks into the next record.
+        QTest::newRow("repeated, changing and vanishing texts")
+            << "ConexaoModel"
+            << QByteArray(
+                   R"([{"status": "online", "meio": "GPRS"}, {"status": "online", "meio": "GPRS"},)"
+                   R"( {"status": "", "meio": "Ethernet"}, {"meio": null}, {"status": "online", "meio": ""},)"
+                   R"( {"status": "bloqueado", "meio": "GPRS"}])")
+            << "" << 6;
+        QTest::newRow("keys in another order in every record")
+            << "ConexaoModel"
+            << QByteArray(R"([{"id": 1, "ip": "a", "status": "online"}, {"status": "x", "ip": "b", "id": 2},)"
+                          R"( {"meio": "m", "id": 3}, {"id": 4, "ip": "a"}])")
+            << "" << 4;
+        QTest::newRow("int as text") << "ConexaoModel"
+                                     << QByteArray(R"([{"id": 1}, {"porta_local": "9000"}])")
+                                     << "ConexaoModel.porta_local: esperado inteiro" << 0;
+        QTest::newRow("required null") << "OcorrenciaModel" << QByteArray(R"([{"id": null}])")
+                                       << "OcorrenciaModel.id: campo obrigatório ausente" << 0;
+        QTest::newRow("required absent")
+            << "OcorrenciaModel" << QByteArray(R"([{"id": 1}, {"codigo_conta": "1"}])")
+            << "OcorrenciaModel.id: campo obrigatório ausente" << 0;
+        QTest::newRow("int extremes")
+            << "OcorrenciaModel"
+            << QByteArray(R"([{"id": 9223372036854775807}, {"id": -9223372036854775808},)"
+                          R"( {"id": -0}, {"id": 0, "prioridade": -1}])")
+            << "" << 4;
+        QTest::newRow("int beyond 64 bits")
+            << "OcorrenciaModel" << QByteArray(R"([{"id": 9223372036854775808}])")
+            << "OcorrenciaModel.id: esperado inteiro" << 0;
+        QTest::newRow("int beyond unsigned 64 bits is no JSON number here")
+            << "OcorrenciaModel" << QByteArray(R"([{"id": 18446744073709551616}])") << notJson << 0;
+        QTest::newRow("unsigned max") << "OcorrenciaModel" << QByteArray(R"([{"id": 18446744073709551615}])")
+                                      << "OcorrenciaModel.id: esperado inteiro" << 0;
+        QTest::newRow("3.0 as int") << "OcorrenciaModel" << QByteArray(R"([{"id": 3.0}])")
+                                    << "OcorrenciaModel.id: esperado inteiro" << 0;
+        QTest::newRow("1e2 as int") << "OcorrenciaModel" << QByteArray(R"([{"id": 1e2}])")
+                                    << "OcorrenciaModel.id: esperado inteiro" << 0;
+        QTest::newRow("optional text as number")
+            << "OcorrenciaModel" << QByteArray(R"([{"id": 1, "cliente_nome": 5}])")
+            << "OcorrenciaModel.cliente_nome: esperado texto" << 0;
+        QTest::newRow("checked key") << "OcorrenciaModel" << QByteArray(R"([{"id": 1, "travado_em": 5}])")
+                                     << "OcorrenciaModel.travado_em: esperado texto" << 0;
+        QTest::newRow("repeated key: the last counts")
+            << "OcorrenciaModel"
+            << QByteArray(R"([{"id": 1, "id": 2, "cliente_nome": "a", "cliente_nome": null, "nivel": null,)"
+                          R"( "nivel": "atencao"}, {"id": 3}])")
+            << "" << 2;
+        QTest::newRow("repeated key: the last is of the wrong type")
+            << "OcorrenciaModel" << QByteArray(R"([{"id": 1, "id": "x"}])")
+            << "OcorrenciaModel.id: esperado inteiro" << 0;
+        QTest::newRow("setores of every kind")
+            << "OcorrenciaModel"
+            << QByteArray(
+                   R"([{"id": 1, "setores": [3, "B", -1.5, 1e300, 12345678901, true, null, {"a": [1]}, [2],)"
+                   " \"\\u00c1rea \\\"1\\\"\"]}, {\"id\": 2, \"setores\": []}, {\"id\": 3, \"setores\": "
+                   "null}]")
+            << "" << 3;
+        QTest::newRow("setores as text") << "OcorrenciaModel" << QByteArray(R"([{"id": 1, "setores": "3"}])")
+                                         << "OcorrenciaModel.setores: esperado lista" << 0;
+        QTest::newRow("invalid UTF-8")
+            << "OcorrenciaModel" << QByteArray("[{\"id\": 1, \"cliente_nome\": \"\xC3\x28\"}]") << notJson
+            << 0;
+        QTest::newRow("depth at the limit")
+            << "OcorrenciaModel"
+            << QByteArray("[{\"id\": 1, \"setores\": " + QByteArray(kMaxJsonDepth - 2, '[') +
+                          QByteArray(kMaxJsonDepth - 2, ']') + "}]")
+            << "" << 1;
+        QTest::newRow("depth beyond the limit")
+            << "OcorrenciaModel"
+            << QByteArray("[{\"id\": 1, \"setores\": " + QByteArray(kMaxJsonDepth - 1, '[') +
+                          QByteArray(kMaxJsonDepth - 1, ']') + "}]")
+            << notJson << 0;
+        QTest::newRow("truncated") << "OcorrenciaModel" << QByteArray(R"([{"id": 1})") << notJson << 0;
+        QTest::newRow("empty body") << "OcorrenciaModel" << QByteArray() << notJson << 0;
+        QTest::newRow("error object is no list")
+            << "OcorrenciaModel" << QByteArray(R"({"detail": "x"})") << "" << 0;
+        QTest::newRow("null is no list") << "OcorrenciaModel" << QByteArray("null") << "" << 0;
+        QTest::newRow("element not an object") << "OcorrenciaModel" << QByteArray(R"([{"id": 1}, 5])")
+                                               << "OcorrenciaModel[1]: esperado objeto" << 0;
+        QTest::newRow("null element")
+            << "OcorrenciaModel" << QByteArray("[null]") << "OcorrenciaModel[0]: esperado objeto" << 0;
+        QTest::newRow("evento id required") << "EventoModel" << QByteArray(R"([{"descricao": "x"}])")
+                                            << "EventoModel.id: campo obrigatório ausente" << 0;
+        QTest::newRow("evento checked fabricante")
+            << "EventoModel" << QByteArray(R"([{"id": 1, "fabricante": true}])")
+            << "EventoModel.fabricante: esperado texto" << 0;
+        QTest::newRow("eventos")
+            << "EventoModel"
+            << QByteArray(R"([{"id": 1, "cliente_nome": "Loja", "zona": "03", "descricao": "Disparo"},)"
+                          R"( {"id": 2, "zona": "03", "descricao": "Disparo"}])")
+            << "" << 2;
+        QTest::newRow("clientes with escapes and accents")
+            << "ClienteModel"
+            << QByteArray("[{\"id\": 3, \"nome\": \"A\\u00e7ougue \\\"Irm\\u00e3os\\\" \\ud83d\\ude00\", "
+                          "\"cidade\": \"São Paulo\","
+                          R"( "particao": null, "flag_ronda": true, "ativo": false, "cep": "1", "": 1}])")
+            << "" << 1;
+        QTest::newRow("cliente bool as text")
+            << "ClienteModel" << QByteArray(R"([{"id": 1, "flag_ronda": "true"}])")
+            << "ClienteModel.flag_ronda: esperado booleano" << 0;
+        QTest::newRow("mapa numbers")
+            << "MapaPontoModel"
+            << QByteArray(R"([{"id": 1, "latitude": -23, "longitude": 1.5e300},)"
+                          R"( {"id": 2, "latitude": 18446744073709551615, "longitude": -0.0}])")
+            << "" << 2;
+        QTest::newRow("mapa num as text")
+            << "MapaPontoModel" << QByteArray(R"([{"id": 1, "latitude": "0", "longitude": 0}])")
+            << "MapaPontoModel.latitude: esperado número" << 0;
+        QTest::newRow("operador permissoes")
+            << "OperadorModel"
+            << QByteArray(R"([{"id": 1, "login": "ana", "nome": "Ana", "permissoes": {"clientes": false}}])")
+            << "" << 1;
+        QTest::newRow("operador permissoes as list")
+            << "OperadorModel"
+            << QByteArray(R"([{"id": 1, "login": "ana", "nome": "Ana", "permissoes": []}])")
+            << "OperadorModel.permissoes: esperado objeto" << 0;
+        QTest::newRow("estatisticas days kept")
+            << "EstatisticasModel" << QByteArray(R"([{"eventos_por_dia": [{"dia": "x", "eventos": 3}, 7]}])")
+            << "" << 1;
+        QByteArray wide = R"([{"id": 1)";
+        for (int i = 0; i < 300; ++i)
+            wide += ", \"extra" + QByteArray::number(i) + "\": " + QByteArray::number(i);
+        wide += R"(, "cliente_nome": "fim"}, {"cliente_nome": "x", "id": 2}])";
+        QTest::newRow("hundreds of keys") << "OcorrenciaModel" << wide << "" << 2;
+    }
+    void listsDecodeTheSameWithoutTheTree() {
+        QFETCH(QString, record);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(int, count);
+        static const std::map<QString, std::function<void(const QByteArray&, const QString&, int)>> kinds = {
+            {QStringLiteral("OcorrenciaModel"), sameBothWays<OcorrenciaModel>},
+            {QStringLiteral("EventoModel"), sameBothWays<EventoModel>},
+            {QStringLiteral("ClienteModel"), sameBothWays<ClienteModel>},
+            {QStringLiteral("ConexaoModel"), sameBothWays<ConexaoModel>},
+            {QStringLiteral("MapaPontoModel"), sameBothWays<MapaPontoModel>},
+            {QStringLiteral("OperadorModel"), sameBothWays<OperadorModel>},
+            {QStringLiteral("EstatisticasModel"), sameBothWays<EstatisticasModel>},
+        };
+        kinds.at(record)(body, error, count);
+    }
+
+    // A repeated key's last value, read straight from the bytes (the tree path is checked above
+    // against this same rule).
+    void repeatedKeyKeepsTheLastValue() {
+        const QList<OcorrenciaModel> list = decodeRecordList<OcorrenciaModel>(
+            QByteArray(R"([{"id": 1, "id": 2, "cliente_nome": "a", "cliente_nome": null}])"));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].id, 2);
+        QVERIFY(!list[0].cliente_nome);
     }
 
     // Days are only checked to be objects when read.

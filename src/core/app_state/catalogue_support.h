@@ -25,7 +25,7 @@ inline nlohmann::json objectOf(const ApiResponse& response) {
 }
 
 template <class T> QList<T> recordsOf(const ApiResponse& response) {
-    return decodeRecords<T>(listOf(response));
+    return decodeRecordList<T>(response.utf8());
 }
 
 // Larger answers are decoded on a worker thread: thousands of connections must not hold the UI

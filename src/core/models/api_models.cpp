@@ -1,5 +1,7 @@
 #include "models/api_models.h"
 
+#include "models/dom_read.h"
+#include "models/json_dom.h"
 #include "models/json_parse.h"
 #include "models/json_read.h"
 
@@ -40,13 +42,6 @@ QString doubleText(double value) {
     return text;
 }
 
-// Sector numbers arrive as numbers or texts; both are kept as text ("3", "B").
-QString elementText(const nlohmann::json& element) {
-    if (element.is_string())
-        return JsonRead::toQString(element);
-    return QString::fromStdString(element.dump());
-}
-
 } // namespace
 
 nlohmann::json decodeList(const QByteArray& text) {
@@ -71,6 +66,16 @@ nlohmann::json decodeMap(const QString& text) {
     return decodeMap(text.toUtf8());
 }
 
+namespace {
+
+template <class T, class Reader> T decodeWith(const Reader& reader) {
+    T record;
+    read(record, reader);
+    return record;
+}
+
+} // namespace
+
 QDateTime parseTimestamp(const QString& text) {
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid())
@@ -90,9 +95,7 @@ size_t qHash(const LatLng& point, size_t seed) noexcept {
     return ::qHash(lat, seed) + ::qHash(lng, seed);
 }
 
-OcorrenciaModel OcorrenciaModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    OcorrenciaModel m;
+template <class Reader> void read(OcorrenciaModel& m, const Reader& r) {
     m.id = r.requiredInt("id");
     m.cliente_id = r.optionalInt("cliente_id");
     m.cliente_nome = r.optionalString("cliente_nome");
@@ -101,8 +104,7 @@ OcorrenciaModel OcorrenciaModel::fromJson(const nlohmann::json& json) {
     m.tipo = r.stringOr("tipo", {});
     m.status = r.stringOr("status", {});
     m.nivel = r.stringOr("nivel", QStringLiteral("normal"));
-    for (const auto& element : r.listOr("setores"))
-        m.setores.append(elementText(element));
+    m.setores = r.textsOr("setores"); // sector numbers arrive as numbers or texts
     m.observacao_operador = r.optionalString("observacao_operador");
     m.criado_em = r.optionalString("criado_em");
     m.em_espera_ate = r.optionalString("em_espera_ate");
@@ -110,7 +112,10 @@ OcorrenciaModel OcorrenciaModel::fromJson(const nlohmann::json& json) {
     m.operador_travado_id = r.optionalInt("operador_travado_id");
     m.operador_travado_nome = r.optionalString("operador_travado_nome");
     r.check("travado_em", Kind::String);
-    return m;
+}
+
+OcorrenciaModel OcorrenciaModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<OcorrenciaModel>(JsonRead(json, kRecordName));
 }
 
 int OcorrenciaModel::idadeSegundos(const QDateTime& now) const {
@@ -125,10 +130,8 @@ int OcorrenciaModel::idadeSegundos(const QDateTime& now) const {
     return int(std::clamp<qint64>(age, 0, kIdadeMaximaSegundos));
 }
 
-EventoModel EventoModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
+template <class Reader> void read(EventoModel& m, const Reader& r) {
     r.check("id", Kind::Int, true);
-    EventoModel m;
     m.cliente_nome = r.optionalString("cliente_nome");
     m.codigo_conta = r.stringOr("codigo_conta", {});
     m.timestamp = r.optionalString("timestamp");
@@ -136,22 +139,26 @@ EventoModel EventoModel::fromJson(const nlohmann::json& json) {
     m.descricao = r.stringOr("descricao", {});
     m.zona = r.stringOr("zona", {});
     r.check("fabricante", Kind::String);
-    return m;
 }
 
-DashboardModel DashboardModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    DashboardModel m;
+EventoModel EventoModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<EventoModel>(JsonRead(json, kRecordName));
+}
+
+template <class Reader> void read(DashboardModel& m, const Reader& r) {
     m.pendentes = r.intOr("pendentes", 0);
     m.em_espera = r.intOr("em_espera", 0);
     m.online = r.intOr("online", 0);
     m.offline = r.intOr("offline", 0);
     m.armadas = r.intOr("armadas", 0);
     m.tma_segundos_hoje = r.optionalNum("tma_segundos_hoje");
-    m.sla_segundos_atencao = r.intOr("sla_segundos_atencao", kSlaPadraoSegundos);
+    m.sla_segundos_atencao = r.intOr("sla_segundos_atencao", DashboardModel::kSlaPadraoSegundos);
     r.check("eventos_hoje", Kind::Int);
     r.check("ocorrencias_hoje", Kind::Int);
-    return m;
+}
+
+DashboardModel DashboardModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<DashboardModel>(JsonRead(json, kRecordName));
 }
 
 QString DashboardModel::tmaFormatado() const {
@@ -171,9 +178,7 @@ QString DashboardModel::tmaFormatado() const {
     return QString::number(seconds) + u's';
 }
 
-ClienteModel ClienteModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    ClienteModel m;
+template <class Reader> void read(ClienteModel& m, const Reader& r) {
     m.id = r.requiredInt("id");
     m.codigo_conta = r.stringOr("codigo_conta", {});
     m.nome = r.stringOr("nome", {});
@@ -194,12 +199,13 @@ ClienteModel ClienteModel::fromJson(const nlohmann::json& json) {
     r.check("ativo", Kind::Bool);
     for (const char* key : {"mac", "ip_referencia", "numero", "empresa", "bairro", "cep", "flags_label"})
         r.check(key, Kind::String);
-    return m;
 }
 
-ConexaoModel ConexaoModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    ConexaoModel m;
+ClienteModel ClienteModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<ClienteModel>(JsonRead(json, kRecordName));
+}
+
+template <class Reader> void read(ConexaoModel& m, const Reader& r) {
     m.id = r.intOr("id", 0);
     m.cliente_id = r.optionalInt("cliente_id");
     m.cliente_nome = r.optionalString("cliente_nome");
@@ -212,25 +218,27 @@ ConexaoModel ConexaoModel::fromJson(const nlohmann::json& json) {
     m.conectado_em = r.optionalString("conectado_em");
     m.ultimo_keepalive = r.optionalString("ultimo_keepalive");
     m.meio = r.optionalString("meio");
-    return m;
 }
 
-IpBloqueadoModel IpBloqueadoModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
+ConexaoModel ConexaoModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<ConexaoModel>(JsonRead(json, kRecordName));
+}
+
+template <class Reader> void read(IpBloqueadoModel& m, const Reader& r) {
     r.check("id", Kind::Int, true);
-    IpBloqueadoModel m;
     m.ip = r.stringOr("ip", {});
     m.mac = r.optionalString("mac");
     m.fabricante = r.stringOr("fabricante", {});
     m.codigo_conta = r.optionalString("codigo_conta");
     m.motivo = r.optionalString("motivo");
     r.check("criado_em", Kind::String);
-    return m;
 }
 
-CameraModel CameraModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    CameraModel m;
+IpBloqueadoModel IpBloqueadoModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<IpBloqueadoModel>(JsonRead(json, kRecordName));
+}
+
+template <class Reader> void read(CameraModel& m, const Reader& r) {
     m.id = r.requiredInt("id");
     r.check("cliente_id", Kind::Int, true);
     m.local = r.stringOr("local", {});
@@ -238,17 +246,21 @@ CameraModel CameraModel::fromJson(const nlohmann::json& json) {
     m.endereco_ip = r.optionalString("endereco_ip");
     m.stream_url = r.optionalString("stream_url");
     m.ativo = r.boolOr("ativo", true);
-    return m;
 }
 
-EstatisticasModel EstatisticasModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    EstatisticasModel m;
+CameraModel CameraModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<CameraModel>(JsonRead(json, kRecordName));
+}
+
+template <class Reader> void read(EstatisticasModel& m, const Reader& r) {
     m.eventos_por_dia = r.listOr("eventos_por_dia");
     m.ocorrencias_abertas = r.intOr("ocorrencias_abertas", 0);
     m.ocorrencias_espera = r.intOr("ocorrencias_espera", 0);
     m.ocorrencias_resolvidas_hoje = r.intOr("ocorrencias_resolvidas_hoje", 0);
-    return m;
+}
+
+EstatisticasModel EstatisticasModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<EstatisticasModel>(JsonRead(json, kRecordName));
 }
 
 const nlohmann::json& EstatisticasModel::dia(std::size_t index) const {
@@ -260,9 +272,7 @@ const nlohmann::json& EstatisticasModel::dia(std::size_t index) const {
     return element;
 }
 
-OrdemServicoModel OrdemServicoModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    OrdemServicoModel m;
+template <class Reader> void read(OrdemServicoModel& m, const Reader& r) {
     m.id = r.requiredInt("id");
     m.cliente_nome = r.optionalString("cliente_nome");
     m.motivo = r.optionalString("motivo");
@@ -275,12 +285,13 @@ OrdemServicoModel OrdemServicoModel::fromJson(const nlohmann::json& json) {
     m.criado_em = r.optionalString("criado_em");
     m.atualizado_em = r.optionalString("atualizado_em");
     r.check("cliente_id", Kind::Int);
-    return m;
 }
 
-MapaPontoModel MapaPontoModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    MapaPontoModel m;
+OrdemServicoModel OrdemServicoModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<OrdemServicoModel>(JsonRead(json, kRecordName));
+}
+
+template <class Reader> void read(MapaPontoModel& m, const Reader& r) {
     m.id = r.requiredInt("id");
     m.nome = r.stringOr("nome", {});
     m.codigo_conta = r.stringOr("codigo_conta", {});
@@ -289,12 +300,13 @@ MapaPontoModel MapaPontoModel::fromJson(const nlohmann::json& json) {
     m.armado = r.boolOr("armado", false);
     m.em_alarme = r.boolOr("em_alarme", false);
     m.cidade = r.optionalString("cidade");
-    return m;
 }
 
-OperadorModel OperadorModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    OperadorModel m;
+MapaPontoModel MapaPontoModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<MapaPontoModel>(JsonRead(json, kRecordName));
+}
+
+template <class Reader> void read(OperadorModel& m, const Reader& r) {
     m.id = r.requiredInt("id");
     m.login = r.requiredString("login");
     m.nome = r.requiredString("nome");
@@ -307,7 +319,10 @@ OperadorModel OperadorModel::fromJson(const nlohmann::json& json) {
     m.super_admin = r.boolOr("super_admin", false);
     m.permissoes = OperadorPermissoes::fromJson(r.optionalObject("permissoes").value_or(nullptr));
     r.check("nivel", Kind::String);
-    return m;
+}
+
+OperadorModel OperadorModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<OperadorModel>(JsonRead(json, kRecordName));
 }
 
 bool OperadorModel::canAccess(const QString& key) const {
@@ -316,9 +331,7 @@ bool OperadorModel::canAccess(const QString& key) const {
     return permissoes.value(key).value_or(true);
 }
 
-ClienteSenhasStatusModel ClienteSenhasStatusModel::fromJson(const nlohmann::json& json) {
-    const JsonRead r(json, kRecordName);
-    ClienteSenhasStatusModel m;
+template <class Reader> void read(ClienteSenhasStatusModel& m, const Reader& r) {
     m.ok = r.boolOr("ok", false);
     m.erro = r.stringOr("erro", {});
     m.tem_acesso_remoto = r.boolOr("tem_acesso_remoto", false);
@@ -328,7 +341,44 @@ ClienteSenhasStatusModel ClienteSenhasStatusModel::fromJson(const nlohmann::json
     m.online = r.boolOr("online", false);
     m.comando_remoto_disponivel = r.boolOr("comando_remoto_disponivel", false);
     r.check("fabricante", Kind::String);
-    return m;
 }
+
+ClienteSenhasStatusModel ClienteSenhasStatusModel::fromJson(const nlohmann::json& json) {
+    return decodeWith<ClienteSenhasStatusModel>(JsonRead(json, kRecordName));
+}
+
+template <class T> QList<T> decodeRecordList(QByteArrayView text) {
+    const DomParse parsed(text);
+    simdjson::dom::array array;
+    if (parsed.root().get_array().get(array) != simdjson::SUCCESS)
+        return {};
+    QList<T> records;
+    records.reserve(qsizetype(array.size()));
+    DomRead::Hints hints;
+    std::size_t index = 0;
+    for (const simdjson::dom::element element : array) {
+        if (element.type() != simdjson::dom::element_type::OBJECT) {
+            throw DecodeError(QString::fromUtf8(T::kRecordName) + u'[' + QString::number(index) +
+                              QStringLiteral("]: esperado objeto"));
+        }
+        // Filled where it stays: no record is moved.
+        read(records.emplace_back(), DomRead(element, T::kRecordName, &hints));
+        ++index;
+    }
+    return records;
+}
+
+template QList<OcorrenciaModel> decodeRecordList<OcorrenciaModel>(QByteArrayView text);
+template QList<EventoModel> decodeRecordList<EventoModel>(QByteArrayView text);
+template QList<DashboardModel> decodeRecordList<DashboardModel>(QByteArrayView text);
+template QList<ClienteModel> decodeRecordList<ClienteModel>(QByteArrayView text);
+template QList<ConexaoModel> decodeRecordList<ConexaoModel>(QByteArrayView text);
+template QList<IpBloqueadoModel> decodeRecordList<IpBloqueadoModel>(QByteArrayView text);
+template QList<CameraModel> decodeRecordList<CameraModel>(QByteArrayView text);
+template QList<EstatisticasModel> decodeRecordList<EstatisticasModel>(QByteArrayView text);
+template QList<OrdemServicoModel> decodeRecordList<OrdemServicoModel>(QByteArrayView text);
+template QList<MapaPontoModel> decodeRecordList<MapaPontoModel>(QByteArrayView text);
+template QList<OperadorModel> decodeRecordList<OperadorModel>(QByteArrayView text);
+template QList<ClienteSenhasStatusModel> decodeRecordList<ClienteSenhasStatusModel>(QByteArrayView text);
 
 } // namespace korva

@@ -4,6 +4,7 @@
 #include "errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -47,6 +48,11 @@ template <class T> QList<T> decodeRecords(const nlohmann::json& array) {
     }
     return records;
 }
+
+// The records of a response body read straight from its bytes: the same records and the same errors
+// as decodeRecords<T>(decodeList(text)), without building nlohmann values in between (the big lists
+// decode several times faster). Instantiated for every record type below.
+template <class T> QList<T> decodeRecordList(QByteArrayView text);
 
 // A geographic point, taken as given (no clamping or wrapping).
 struct LatLng {

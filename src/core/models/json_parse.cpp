@@ -1,8 +1,7 @@
 #include "models/json_parse.h"
 
 #include "errors.h"
-
-#include <simdjson.h>
+#include "models/json_dom.h"
 
 #include <algorithm>
 #include <string>
@@ -11,7 +10,65 @@ namespace korva {
 
 namespace {
 
-nlohmann::json convert(simdjson::dom::element element) {
+// A thread keeps the buffers of texts up to this size (a list of 10,000 connections is about 3 MB,
+// of 100,000 about 31 MB); after a larger text they go back to the system. A worker thread and its
+// buffers end when the pool has left it idle for a while.
+constexpr size_t kKeptParserCapacity = 32 * 1024 * 1024;
+
+struct ThreadParser {
+    std::unique_ptr<simdjson::dom::parser> parser;
+    bool busy = false;
+};
+
+ThreadParser& threadParser() {
+    thread_local ThreadParser mine;
+    return mine;
+}
+
+} // namespace
+
+DomParse::DomParse(QByteArrayView text) {
+    ThreadParser& mine = threadParser();
+    if (!mine.busy) {
+        if (!mine.parser)
+            mine.parser = std::make_unique<simdjson::dom::parser>();
+        mine.busy = true;
+        m_threadParser = true;
+        m_parser = mine.parser.get();
+    } else {
+        m_own = std::make_unique<simdjson::dom::parser>();
+        m_parser = m_own.get();
+    }
+    const size_t size = size_t(text.size());
+    simdjson::error_code error = simdjson::SUCCESS;
+    if (m_parser->capacity() < size || m_parser->max_depth() != kMaxJsonDepth)
+        error = m_parser->allocate(std::max<size_t>(size, 64), kMaxJsonDepth);
+    // An empty view may have no data at all; the parser copies from it even then.
+    const char* data = text.isEmpty() ? "" : text.data();
+    if (error == simdjson::SUCCESS)
+        error = m_parser->parse(data, size, true).get(m_root);
+    if (error != simdjson::SUCCESS) {
+        release();
+        throw DecodeError(QStringLiteral("Resposta do servidor não é JSON válido (") +
+                          QString::fromLatin1(simdjson::error_message(error)) + u')');
+    }
+}
+
+DomParse::~DomParse() {
+    release();
+}
+
+void DomParse::release() noexcept {
+    if (!m_threadParser)
+        return;
+    m_threadParser = false;
+    ThreadParser& mine = threadParser();
+    mine.busy = false;
+    if (mine.parser->capacity() > kKeptParserCapacity)
+        mine.parser.reset();
+}
+
+nlohmann::json toJson(simdjson::dom::element element) {
     using Type = simdjson::dom::element_type;
     switch (element.type()) {
     case Type::ARRAY: {
@@ -20,7 +77,7 @@ nlohmann::json convert(simdjson::dom::element element) {
         const simdjson::dom::array array = element.get_array().value_unsafe();
         items.reserve(array.size());
         for (const simdjson::dom::element item : array)
-            items.push_back(convert(item));
+            items.push_back(toJson(item));
         return list;
     }
     case Type::OBJECT: {
@@ -29,7 +86,7 @@ nlohmann::json convert(simdjson::dom::element element) {
         const simdjson::dom::object fields = element.get_object().value_unsafe();
         // A repeated key keeps its last value, as nlohmann's parser does.
         for (const simdjson::dom::key_value_pair field : fields)
-            members.insert_or_assign(std::string(field.key), convert(field.value));
+            members.insert_or_assign(std::string(field.key), toJson(field.value));
         return object;
     }
     case Type::INT64:
@@ -48,22 +105,9 @@ nlohmann::json convert(simdjson::dom::element element) {
     return nullptr;
 }
 
-} // namespace
-
 nlohmann::json parseJson(QByteArrayView text) {
-    // One parser per call: a worker thread may parse while the UI thread does, and a parser keeps
-    // buffers as large as the largest text it has read.
-    simdjson::dom::parser parser;
-    simdjson::error_code error = parser.allocate(std::max<size_t>(size_t(text.size()), 64), kMaxJsonDepth);
-    simdjson::dom::element root;
-    // An empty view may have no data at all; the parser copies from it even then.
-    const char* data = text.isEmpty() ? "" : text.data();
-    if (error == simdjson::SUCCESS)
-        error = parser.parse(data, size_t(text.size()), true).get(root);
-    if (error != simdjson::SUCCESS)
-        throw DecodeError(QStringLiteral("Resposta do servidor não é JSON válido (") +
-                          QString::fromLatin1(simdjson::error_message(error)) + u')');
-    return convert(root);
+    const DomParse parsed(text);
+    return toJson(parsed.root());
 }
 
 std::optional<nlohmann::json> tryParseJson(QByteArrayView text) {

@@ -10,7 +10,7 @@ JsonRead::JsonRead(const nlohmann::json& object, const char* record)
     : m_object(object)
     , m_record(record) {
     if (!m_object.is_object())
-        throw DecodeError(QString::fromUtf8(m_record) + QStringLiteral(": esperado objeto"));
+        failRecord(m_record, QStringLiteral("esperado objeto"));
 }
 
 const nlohmann::json* JsonRead::find(const char* key) const {
@@ -67,8 +67,12 @@ QString JsonRead::toQString(const nlohmann::json& stringValue) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-void JsonRead::fail(const char* key, const QString& what) const {
-    throw DecodeError(QString::fromUtf8(m_record) + u'.' + QString::fromUtf8(key) + QStringLiteral(": ") +
+void JsonRead::failRecord(const char* record, const QString& what) {
+    throw DecodeError(QString::fromUtf8(record) + QStringLiteral(": ") + what);
+}
+
+void JsonRead::failField(const char* record, const char* key, const QString& what) {
+    throw DecodeError(QString::fromUtf8(record) + u'.' + QString::fromUtf8(key) + QStringLiteral(": ") +
                       what);
 }
 
@@ -76,11 +80,11 @@ const nlohmann::json* JsonRead::take(const char* key, Kind kind, bool required) 
     const nlohmann::json* value = find(key);
     if (!value) {
         if (required)
-            fail(key, QStringLiteral("campo obrigatório ausente"));
+            failField(m_record, key, QStringLiteral("campo obrigatório ausente"));
         return nullptr;
     }
     if (!isKind(*value, kind))
-        fail(key, QStringLiteral("esperado ") + kindName(kind));
+        failField(m_record, key, QStringLiteral("esperado ") + kindName(kind));
     return value;
 }
 
@@ -154,6 +158,15 @@ nlohmann::json JsonRead::listOr(const char* key) const {
     if (const auto* v = take(key, Kind::List, false))
         return *v;
     return nlohmann::json::array();
+}
+
+QStringList JsonRead::textsOr(const char* key) const {
+    QStringList texts;
+    if (const auto* v = take(key, Kind::List, false)) {
+        for (const auto& element : *v)
+            texts.append(element.is_string() ? toQString(element) : QString::fromStdString(element.dump()));
+    }
+    return texts;
 }
 
 nlohmann::json JsonRead::requiredObject(const char* key) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +45,8 @@ public:
     nlohmann::json requiredList(const char* key) const;
     std::optional<nlohmann::json> optionalList(const char* key) const;
     nlohmann::json listOr(const char* key) const;
+    // A list kept as texts: text elements as they are, any other element as its JSON text ("3").
+    QStringList textsOr(const char* key) const;
 
     nlohmann::json requiredObject(const char* key) const;
     std::optional<nlohmann::json> optionalObject(const char* key) const;
@@ -56,11 +59,13 @@ public:
     static bool isKind(const nlohmann::json& value, Kind kind);
     static QString kindName(Kind kind);
     static QString toQString(const nlohmann::json& stringValue);
+    // The errors of every reader: "Record: what" and "Record.key: what".
+    [[noreturn]] static void failRecord(const char* record, const QString& what);
+    [[noreturn]] static void failField(const char* record, const char* key, const QString& what);
 
 private:
     // The present, type-checked value, or nullptr when absent (throws when required and absent).
     const nlohmann::json* take(const char* key, Kind kind, bool required) const;
-    [[noreturn]] void fail(const char* key, const QString& what) const;
 
     const nlohmann::json& m_object;
     const char* m_record;
