@@ -111,6 +111,32 @@ private Q_SLOTS:
         QCOMPARE(row.trailingIcon, QStringLiteral("chevron_right"));
     }
 
+    // The search text is Qt's lower case of what the card is searched by, whatever the script.
+    void searchTextIsLowerCase_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("ascii") << QStringLiteral("Padaria BOM Pao");
+        QTest::newRow("accents") << QStringLiteral("Residência JOÃO — AÇOUGUE Ção");
+        QTest::newRow("dotted capital I") << QStringLiteral("İSTANBUL Kebab İi");
+        QTest::newRow("greek and cyrillic") << QStringLiteral("ΣΟΦΙΑ ΟΔΟΣ Москва");
+        QTest::newRow("beyond the BMP") << QStringLiteral("Café \U00010400\U00010401 Deseret");
+    }
+    void searchTextIsLowerCase() {
+        QFETCH(QString, nome);
+        ConexaoModel c;
+        c.id = 3;
+        c.codigo_conta_detectada = QStringLiteral("00AB");
+        c.cliente_nome = nome;
+        c.ip = QStringLiteral("10.0.0.3");
+        c.mac_detectado = QStringLiteral("AA:BB:CC:00:11:22");
+        c.fabricante = QStringLiteral("Intelbras");
+        c.status = QStringLiteral("online");
+        const QString esperado =
+            QStringList{*c.codigo_conta_detectada, nome, c.ip, *c.mac_detectado, c.fabricante, c.status}
+                .join(u' ')
+                .toLower();
+        QCOMPARE(conexoes::row(c).searchText, esperado);
+    }
+
     // A reload reuses the cards it can: through each kind of reload the model shows exactly the
     // cards a fresh build gives, the records follow the newest list (keepalive included), cards that
     // left are forgotten, and the model signals one change per run of changed cards, nothing more.

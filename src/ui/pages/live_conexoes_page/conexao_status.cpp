@@ -60,6 +60,25 @@ qint64 chave(const IpBloqueadoModel& b) {
     return qint64(qHash(texto) & 0x7fffffffffffLL) + 1;
 }
 
+namespace {
+// QString::toLower() of `text` appended, without its per-string table walk for the usual
+// characters (a reload lowers thousands of these). Surrogate pairs and U+0130, whose lower case is
+// not one BMP character, go to Qt for the rest of the text.
+void appendLower(QString& out, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80) {
+            out += QChar(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+        } else if (QChar::isSurrogate(u) || u == 0x130) {
+            out += QStringView(text).mid(i).toString().toLower();
+            return;
+        } else {
+            out += QChar(u).toLower();
+        }
+    }
+}
+} // namespace
+
 CardRow row(const ConexaoModel& c) {
     const VisualStatus visual = visualStatus(c.status);
     CardRow row;
@@ -88,7 +107,7 @@ CardRow row(const ConexaoModel& c) {
             return;
         if (!busca.isEmpty())
             busca += u' ';
-        busca += texto;
+        appendLower(busca, texto);
     };
     parte(c.codigo_conta_detectada.value_or(QString()));
     parte(c.cliente_nome.value_or(QString()));
@@ -96,7 +115,7 @@ CardRow row(const ConexaoModel& c) {
     parte(c.mac_detectado.value_or(QString()));
     parte(c.fabricante);
     parte(c.status);
-    row.searchText = std::move(busca).toLower();
+    row.searchText = std::move(busca);
     return row;
 }
 
