@@ -1,10 +1,12 @@
-// Server answers into records: any bytes either decode or fail with the decoder's own error.
+// Server answers into records: any bytes either decode or fail with the decoder's own error, and a
+// list read straight from its bytes gives what the nlohmann path gives (records or error text).
 #include "errors.h"
 #include "models/api_models.h"
 #include "models/json_parse.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -19,6 +21,25 @@ template <class T> void decodeAll(const nlohmann::json& value) {
     }
 }
 
+template <class T> void sameBothWays(const QByteArray& bytes) {
+    QList<T> viaTree;
+    QList<T> direct;
+    QString treeError;
+    QString directError;
+    try {
+        viaTree = korva::decodeRecords<T>(korva::decodeList(bytes));
+    } catch (const korva::KorvaError& e) {
+        treeError = e.message();
+    }
+    try {
+        direct = korva::decodeRecordList<T>(bytes);
+    } catch (const korva::KorvaError& e) {
+        directError = e.message();
+    }
+    if (treeError != directError || !(viaTree == direct))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,9 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)korva::decodeMap(bytes);
     } catch (const korva::KorvaError&) {
     }
+    using namespace korva;
+    sameBothWays<OcorrenciaModel>(bytes);
+    sameBothWays<EventoModel>(bytes);
+    sameBothWays<ClienteModel>(bytes);
+    sameBothWays<ConexaoModel>(bytes);
+    sameBothWays<OperadorModel>(bytes);
+    sameBothWays<MapaPontoModel>(bytes);
     if (!value)
         return 0;
-    using namespace korva;
     decodeAll<OcorrenciaModel>(*value);
     decodeAll<EventoModel>(*value);
     decodeAll<DashboardModel>(*value);
