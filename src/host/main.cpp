@@ -14,6 +14,7 @@
 #include "services/qt_file_dialogs.h"
 #include "services/quit_signals.h"
 #include "services/single_instance.h"
+#include "shell/after_first_frame.h"
 #include "supervisor/heartbeat.h"
 #include "supervisor/supervisor.h"
 
@@ -23,15 +24,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QTimer>
 #include <QTranslator>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <utility>
 
 #ifdef Q_OS_WIN
 #include "win32/com_apartment.h"
@@ -71,35 +68,6 @@ public:
         }
         return false;
     }
-};
-
-// Runs work once, right after the window's first frame (its first paint has been handled), or
-// after a second when no frame comes (a window that starts hidden): what the first frame does not
-// show waits until then.
-class AfterFirstFrame : public QObject {
-public:
-    AfterFirstFrame(QWidget& window, std::function<void()> work)
-        : QObject(&window)
-        , m_work(std::move(work)) {
-        window.installEventFilter(this);
-        QTimer::singleShot(std::chrono::seconds(1), this, &AfterFirstFrame::run);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched == parent())
-            QTimer::singleShot(0, this, &AfterFirstFrame::run);
-        return false;
-    }
-
-private:
-    void run() {
-        if (!m_work)
-            return;
-        parent()->removeEventFilter(this);
-        std::exchange(m_work, nullptr)();
-    }
-
-    std::function<void()> m_work;
 };
 
 int runConsole(int argc, char* argv[]);
@@ -192,7 +160,7 @@ int runConsole(int argc, char* argv[]) {
     host.showWindow = [&mainWindow, &host](QWidget& window) {
         mainWindow = &window;
         window.setWindowTitle(QStringLiteral("KORVA"));
-        new AfterFirstFrame(window, [&window, &host] {
+        new korva::AfterFirstFrame(window, [&window, &host] {
             korva::startDeferredAudio(host.platform);
             // The icon is the module's resource, registered by now. Reading it loads Qt's image
             // format plugins, which the first frame does not need (Windows shows resource 101).

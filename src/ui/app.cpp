@@ -9,6 +9,7 @@
 #include "services/alert_service.h"
 #include "services/async.h"
 #include "services/background_monitor_service.h"
+#include "shell/after_first_frame.h"
 #include "shell/main_window.h"
 #include "shell/router.h"
 #include "shell/theme.h"
@@ -22,6 +23,15 @@ namespace korva {
 
 namespace {
 Q_LOGGING_CATEGORY(lcApp, "korva.app")
+
+QCoro::Task<> prepareAlerts() {
+    try {
+        co_await AlertService::I().init();
+    } catch (const std::exception& error) {
+        // The console runs without notifications then; the siren does not depend on them.
+        qCWarning(lcApp).noquote() << "notifications:" << error.what();
+    }
+}
 
 QCoro::Task<> startUp(AppHost* host) {
     registerUiAssets();
@@ -61,6 +71,9 @@ QCoro::Task<> startUp(AppHost* host) {
         host->showWindow(*window);
     else
         window->show();
+    // Connecting to the notification service (the session bus) waits for the first frame; a
+    // notification wanted before then prepares it on the spot.
+    new AfterFirstFrame(*window, [] { detach(prepareAlerts(), "alerts: notifications"); });
 }
 
 QCoro::Task<> runStartUp(AppHost* host) {

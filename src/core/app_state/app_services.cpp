@@ -105,12 +105,9 @@ QCoro::Task<AppServices*> AppServices::init(Dependencies dependencies) {
         co_return g_services;
     // The stored session is still being read (a keychain may take seconds): the window opens
     // meanwhile, and the session restore waits for it.
+    // The alert service's own init (the notification service: the session bus) is the caller's,
+    // once the first frame is shown: nothing notifies before sign-in.
     g_services = open(std::move(dependencies)).release();
-    try {
-        co_await g_services->m_alerts->init();
-    } catch (const std::exception&) {
-        // The console runs without notifications then; the siren does not depend on them.
-    }
     // The built-in default replaces whatever base URL was stored, at every start.
     g_services->m_api->setBaseUrl(AppConfig::defaultBaseUrl());
     if (const QString caBundle = AppConfig::caBundlePath(); !caBundle.isEmpty()) {
