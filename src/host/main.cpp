@@ -5,6 +5,7 @@
 #include "app.h"
 #include "config/keychain_credential_store.h"
 #include "platform/allocator.h"
+#include "platform/clock.h"
 #include "platform/host_platform.h"
 #include "platform/run_key_autostart.h"
 #include "platform/xdg_autostart.h"
@@ -93,14 +94,15 @@ int runConsole(int argc, char* argv[]) {
     // Read once; nothing the console starts inherits them.
     const std::optional<QDateTime> restartedAfterCrash = korva::Supervisor::restartedAfterCrash();
     const bool restartedUnresponsive = korva::Supervisor::restartedUnresponsive();
-    const int heartbeatSocket = korva::Heartbeat::takeFromEnvironment();
+    const qintptr heartbeatLine = korva::Heartbeat::takeFromEnvironment();
     qunsetenv(korva::Supervisor::kSupervisedVariable);
     qunsetenv(korva::Supervisor::kCrashTimeVariable);
     qunsetenv(korva::Supervisor::kRestartReasonVariable);
+    korva::pinLocalTimeZone();
 
     QApplication app(argc, argv);
     // Beats once the event loop runs (the supervisor allows the start more time).
-    korva::Heartbeat heartbeat(heartbeatSocket);
+    korva::Heartbeat heartbeat(heartbeatLine);
     FirstFrameProbe firstFrame;
     if (qEnvironmentVariableIntValue("KORVA_EXIT_AFTER_FIRST_FRAME") == 1)
         app.installEventFilter(&firstFrame);

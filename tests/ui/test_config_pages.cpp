@@ -7,6 +7,7 @@
 #include "components/toggle_switch.h"
 #include "config/route_paths.h"
 #include "config/settings_store.h"
+#include "dead_decoding.h"
 #include "pages/live_config_page/alert_sound_settings_card.h"
 #include "pages/live_config_page/live_config_page.h"
 #include "pages/live_notificacoes_page/live_notificacoes_page.h"
@@ -369,18 +370,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("RIFF");
         }
-        const SoundDecodeGuard::Entry entry = SoundDecodeGuard::entryOf(sound);
-        // As a run that died while decoding it left it.
-        const nlohmann::json decoding{
-            {"caminho", entry.path.toStdString()}, {"tamanho", entry.size}, {"modificado", entry.modifiedMs}};
-        nlohmann::json leftOver = nlohmann::json::object();
-        leftOver["decodificando"] = nlohmann::json::array({decoding});
-        {
-            QDir().mkpath(QFileInfo(SoundDecodeGuard::defaultFile()).absolutePath());
-            QFile marker(SoundDecodeGuard::defaultFile());
-            QVERIFY(marker.open(QIODevice::WriteOnly));
-            marker.write(QByteArray::fromStdString(leftOver.dump()));
-        }
+        QVERIFY(test::leaveDeadDecodingNote(sound));
         ShellFixture shell;
         shell.login(2);
         shell.services.demo.settings->setText(SettingsKeys::alertSoundFile, sound);

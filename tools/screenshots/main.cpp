@@ -16,6 +16,7 @@
 #include "components/snack_bar.h"
 #include "config/route_paths.h"
 #include "config/settings_store.h"
+#include "dead_decoding.h"
 #include "pages/centrais_armadas_page/centrais_armadas_page.h"
 #include "pages/dashboard_page/dashboard_page.h"
 #include "pages/live_cameras_page/live_cameras_page.h"
@@ -636,17 +637,7 @@ void renderTheme(bool dark) {
             if (file.open(QIODevice::WriteOnly))
                 file.write("ID3");
         }
-        const SoundDecodeGuard::Entry entry = SoundDecodeGuard::entryOf(sound);
-        const nlohmann::json decoding{
-            {"caminho", entry.path.toStdString()}, {"tamanho", entry.size}, {"modificado", entry.modifiedMs}};
-        nlohmann::json leftOver = nlohmann::json::object();
-        leftOver["decodificando"] = nlohmann::json::array({decoding});
-        {
-            QDir().mkpath(QFileInfo(SoundDecodeGuard::defaultFile()).absolutePath());
-            QFile marker(SoundDecodeGuard::defaultFile());
-            if (marker.open(QIODevice::WriteOnly))
-                marker.write(QByteArray::fromStdString(leftOver.dump()));
-        }
+        test::leaveDeadDecodingNote(sound);
         Session s;
         s.login(1);
         s.fixture.demo.settings->setText(SettingsKeys::alertSoundFile, sound);
