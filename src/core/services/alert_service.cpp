@@ -537,7 +537,7 @@ std::shared_ptr<AudioPlayer> AlertService::oneOffPlayer(const AudioPlayer::Sourc
         m_previews.insert(key, player);
         QObject::connect(
             player.get(), &AudioPlayer::finished, this,
-            [this, raw = QPointer<AudioPlayer>(player.get())] {
+            [raw = QPointer<AudioPlayer>(player.get())] {
                 // Done playing: the device is freed, the player kept for the next time.
                 if (raw)
                     raw->release();
