@@ -5,8 +5,10 @@
 // Goal: < 150 ms median.
 
 #include "bench_support.h"
+#include "demo_server.h"
 #include "platform/audio_output.h"
 #include "pulse_server.h"
+#include "run_task.h"
 #include "services/alert_service.h"
 #include "services/websocket_service.h"
 #include "services_fixture.h"
@@ -93,12 +95,19 @@ int main(int argc, char** argv) {
     f.clock.advance(WebSocketService::upCheckDelay);
     if (!waitUntil([&f] { return f.services->ws().connected(); }))
         return 1;
+    // Real occurrences, opened and pushed by the back end as a receiver's alarm would be: a bare
+    // message for an occurrence the back end does not list is forgotten at the list's reload, and
+    // its siren with it (sometimes before it is heard).
+    const QString empresa = f.demo.server.demoLogins().at(1).empresaSlug;
+    const QList<ClienteModel> clientes = test::runTask(f.services->fetchClientes());
+    if (clientes.isEmpty())
+        return 1;
     std::vector<qint64> onset;
     for (int i = 0; i < kOccurrences; ++i) {
-        const qint64 id = 900000 + i;
         const qint64 sent = pulse.now();
-        f.demo.server.pushWs(QStringLiteral("ocorrencia"),
-                             {{"ocorrencia_id", id}, {"cliente_nome", "Bench"}, {"tipo", "disparo"}});
+        const qint64 id = f.demo.server.abrirOcorrencia(empresa, clientes.at(i % clientes.size()).id);
+        if (id == 0)
+            return 1;
         if (!pulse.waitAudible(sent, 5000)) {
             std::fprintf(stderr, "occurrence %d never heard\n", i);
             return 1;

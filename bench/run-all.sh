@@ -50,14 +50,16 @@ else
 fi
 run korva-shift "$out/shift.out" build/release/tools/shift/korva-shift "${shift_args[@]}"
 
-# figure FILE PATTERN WORD: the number after WORD on the first line of FILE matching PATTERN.
+# figure FILE PATTERN WORD: the number after WORD on the first line of FILE matching PATTERN (empty,
+# never a failure, when there is none: the row then says NO FIGURE).
 figure() {
-  grep -m1 -- "$2" "$1" | awk -v w="$3" '{ for (i = 1; i < NF; i++) if ($i == w) { print $(i + 1); exit } }' |
-    tr -d ',()'
+  { grep -m1 -- "$2" "$1" || true; } |
+    awk -v w="$3" '{ for (i = 1; i < NF; i++) if ($i == w) { print $(i + 1); exit } }' | tr -d ',()'
 }
 # max FILE PATTERN WORD: the largest such number over every matching line.
 max() {
-  grep -- "$2" "$1" | awk -v w="$3" '{ for (i = 1; i < NF; i++) if ($i == w) print $(i + 1) }' | sort -g | tail -1
+  { grep -- "$2" "$1" || true; } |
+    awk -v w="$3" '{ for (i = 1; i < NF; i++) if ($i == w) print $(i + 1) }' | sort -g | tail -1
 }
 us_to_ms() { [[ -n "$1" ]] && awk -v v="$1" 'BEGIN { printf "%.2f", v / 1000 }' || true; }
 ratio_of() { [[ -n "$1" && -n "$2" ]] && awk -v f="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", f / b }' || true; }
