@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QWidget>
@@ -16,7 +15,11 @@
 
 #ifdef Q_OS_WIN
 #include "win32/session.h"
+
+#include <QLockFile>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -52,6 +55,44 @@ QString lockPathFor(const QString& name) {
         return name + QStringLiteral(".lock");
     return QDir::temp().filePath(name + QStringLiteral(".lock"));
 }
+
+#ifndef Q_OS_WIN
+// The check-and-listen lock on Unix: flock(2) on the lock file. The kernel drops it with the
+// process, so nothing stale is left to judge, and nothing is synced to disk (QLockFile's
+// fdatasync cost the first frame milliseconds on a disk-backed folder).
+class StartLock {
+public:
+    explicit StartLock(const QString& path)
+        : m_path(path)
+        , m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {}
+    ~StartLock() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+    bool tryLock(int timeoutMs) {
+        if (m_fd < 0)
+            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited.elapsed() >= timeoutMs)
+                return false;
+            ::usleep(5000);
+        }
+        return true;
+    }
+    QString fileName() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_fd;
+};
+#else
+using StartLock = QLockFile;
+#endif
 
 #ifndef Q_OS_WIN
 // Room for the name, the lock's temporary and Qt's own temporary beside the socket within
@@ -183,9 +224,9 @@ SingleInstance::Claim SingleInstance::claimInstance() {
         return Claim::Refused;
     }
     // Check and listen under one lock: of two starts at the same moment, the second finds the
-    // first listening. A lock left by a dead process is taken over (QLockFile checks its pid).
+    // first listening. A dead process's lock goes with it (QLockFile on Windows checks its pid).
     qCInfo(lcInstance).noquote() << "claiming" << m_name;
-    QLockFile lock(lockPathFor(m_name));
+    StartLock lock(lockPathFor(m_name));
     if (!lock.tryLock(kLockMs))
         qCWarning(lcInstance).noquote() << "no lock on" << lock.fileName() << "- going on without it";
     const Peer peer = contactRunning();
