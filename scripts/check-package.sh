@@ -33,6 +33,12 @@ expected=(./usr/bin/korva
 for size in 16 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+# The release console's sound module (src/host/platform/audio_module.h).
+module=
+if [ -f "$build/src/host/libkorva-audio.so" ]; then
+  module=./usr/lib/korva/modules/libkorva-audio.so
+  expected+=("$module")
+fi
 for f in "${expected[@]}"; do
   grep -qxF "$f" "$tmp/contents" || fail "the package has no $f"
 done
@@ -46,6 +52,7 @@ control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n
 [ "$control" = "./control ./md5sums " ] || fail "the control part has more than control and md5sums: $control"
 depends=$(dpkg-deb --field "$deb" Depends)
 grep -q 'libqt6widgets6' <<<"$depends" || fail "Depends was not computed: $depends"
+grep -q 'libqt6multimedia6' <<<"$depends" || fail "Depends misses the sound output's Qt Multimedia: $depends"
 
 dpkg -x "$deb" "$tmp/root"
 desktop-file-validate "$tmp/root/usr/share/applications/$id.desktop"
@@ -54,4 +61,20 @@ version=$(sed -n 's/^project(korva VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # No desktop is needed for it, nor wanted.
 answer=$(ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=none "$tmp/root/usr/bin/korva" --version)
 [ "$answer" = "korva $version" ] || fail "the packaged korva --version said: $answer"
+if [ -n "$module" ]; then
+  # The packaged console finds and loads its sound module after the first frame.
+  mkdir -p "$tmp/home" && chmod 700 "$tmp/home"
+  HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_DATA_HOME="$tmp/home/.local/share" \
+    XDG_RUNTIME_DIR="$tmp/home" KORVA_SUPERVISED=1 QT_QPA_PLATFORM=offscreen KORVA_BASE_URL=http://127.0.0.1:9 \
+    "$tmp/root/usr/bin/korva" >"$tmp/console.log" 2>&1 &
+  console=$!
+  loaded=
+  for _ in $(seq 1 50); do
+    if grep -q 'libkorva-audio.so' "/proc/$console/maps" 2>/dev/null; then loaded=1; break; fi
+    sleep 0.1
+  done
+  kill "$console" 2>/dev/null || true
+  wait "$console" 2>/dev/null || true
+  [ -n "$loaded" ] || { cat "$tmp/console.log" >&2; fail "the packaged console did not load its sound module"; }
+fi
 echo "package check passed: $(basename "$deb") ($(du -h "$deb" | cut -f1)), Depends: $depends"

@@ -1,48 +1,83 @@
 #include "host_platform.h"
 
-#include "audio_output.h"
+#include "audio_module.h"
 #include "desktop_notifier.h"
 #include "no_haptics.h"
+#include "platform/audio_player.h"
 #include "platform/clock.h"
 #include "platform/output_level.h"
 #include "qt_system_beep.h"
 
 #ifdef Q_OS_WIN
 #include "windows_output_level.h"
-#elif defined(Q_OS_LINUX)
-#include "pulse_output_level.h"
 #endif
 
 namespace korva {
 
 namespace {
 
-#ifdef Q_OS_WIN
-using SystemOutputLevel = WindowsOutputLevel;
-#elif defined(Q_OS_LINUX)
-using SystemOutputLevel = PulseOutputLevel;
-#endif
+// Where the sound module cannot be loaded (a broken installation): nothing plays, and the operator
+// is told why.
+class UnavailablePlayer : public AudioPlayer {
+public:
+    void setVolume(float) override {}
+    QCoro::Task<bool> play(Source, bool) override { co_return false; }
+    QCoro::Task<> stop() override { co_return; }
+    void release() override {}
+};
 
-void closeOutput(AudioOutput& output) {
-    output.close();
+class UnavailableAudioOutput : public AudioPlayerFactory {
+public:
+    explicit UnavailableAudioOutput(QString reason)
+        : m_problem(tr("O módulo de som não pôde ser carregado: %1").arg(reason)) {}
+    std::unique_ptr<AudioPlayer> create() override { return std::make_unique<UnavailablePlayer>(); }
+    QCoro::Task<QString> prepare(QString) override { co_return m_problem; }
+    QString outputProblem() const override { return m_problem; }
+
+private:
+    QString m_problem;
+};
+
+// The module's sound output, closed through the module.
+std::shared_ptr<AudioPlayerFactory> makeOutput() {
+    QString error;
+    const AudioModule* module = audioModule(&error);
+    if (!module)
+        return std::make_shared<UnavailableAudioOutput>(error);
+    return std::shared_ptr<AudioPlayerFactory>(module->makeOutput());
 }
 
-#if defined(Q_OS_WIN) || defined(Q_OS_LINUX)
-void closeLevel(SystemOutputLevel& level) {
-#ifdef Q_OS_LINUX
-    level.close();
+void closeOutput(AudioPlayerFactory& output) {
+    if (dynamic_cast<UnavailableAudioOutput*>(&output))
+        return;
+    if (const AudioModule* module = audioModule())
+        module->closeOutput(output);
+}
+
+#ifdef Q_OS_WIN
+std::shared_ptr<OutputLevel> makeLevel() {
+    return std::make_shared<WindowsOutputLevel>();
+}
+void closeLevel(OutputLevel&) {}
 #else
-    Q_UNUSED(level);
-#endif
+std::shared_ptr<OutputLevel> makeLevel() {
+    const AudioModule* module = audioModule();
+    if (!module || !module->makeLevel)
+        return nullptr;
+    return std::shared_ptr<OutputLevel>(module->makeLevel());
+}
+void closeLevel(OutputLevel& level) {
+    if (const AudioModule* module = audioModule(); module && module->closeLevel)
+        module->closeLevel(level);
 }
 #endif
 
 // The sound output, made at its first use or when the host says so.
 class DeferredAudioOutput : public AudioPlayerFactory {
 public:
-    AudioOutput& output() const {
+    AudioPlayerFactory& output() const {
         if (!m_output) {
-            m_output = std::make_unique<AudioOutput>();
+            m_output = makeOutput();
             connect(m_output.get(), &AudioPlayerFactory::outputProblemChanged, this,
                     &AudioPlayerFactory::outputProblemChanged);
             // What was reported before (nothing) may be wrong now.
@@ -51,7 +86,7 @@ public:
         }
         return *m_output;
     }
-    AudioOutput* made() const { return m_output.get(); }
+    AudioPlayerFactory* made() const { return m_output.get(); }
 
     std::unique_ptr<AudioPlayer> create() override { return output().create(); }
     QCoro::Task<QString> prepare(QString filePath) override { return output().prepare(std::move(filePath)); }
@@ -60,28 +95,30 @@ public:
     QString outputProblem() const override { return m_output ? m_output->outputProblem() : QString(); }
 
 private:
-    mutable std::unique_ptr<AudioOutput> m_output;
+    mutable std::shared_ptr<AudioPlayerFactory> m_output;
 };
 
-#if defined(Q_OS_WIN) || defined(Q_OS_LINUX)
 // The sound server's mute and volume, unknown until the host starts watching them.
 class DeferredOutputLevel : public OutputLevel {
 public:
     void start() {
-        if (m_level)
+        if (m_started)
             return;
-        m_level = std::make_unique<SystemOutputLevel>();
+        m_started = true;
+        m_level = makeLevel();
+        if (!m_level)
+            return;
         connect(m_level.get(), &OutputLevel::changed, this, &OutputLevel::changed);
         Q_EMIT changed();
     }
-    SystemOutputLevel* made() const { return m_level.get(); }
+    OutputLevel* made() const { return m_level.get(); }
 
     State state() const override { return m_level ? m_level->state() : State{}; }
 
 private:
-    std::unique_ptr<SystemOutputLevel> m_level;
+    bool m_started = false;
+    std::shared_ptr<OutputLevel> m_level;
 };
-#endif
 
 } // namespace
 
@@ -92,7 +129,7 @@ Platform createHostPlatform(AudioStart audioStart) {
     if (audioStart == AudioStart::Deferred)
         platform.audio = std::make_shared<DeferredAudioOutput>();
     else
-        platform.audio = std::make_shared<AudioOutput>();
+        platform.audio = makeOutput();
     platform.beep = std::make_shared<QtSystemBeep>();
     platform.haptics = std::make_shared<NoHaptics>();
     platform.notifier = std::make_shared<DesktopNotifier>();
@@ -100,7 +137,7 @@ Platform createHostPlatform(AudioStart audioStart) {
     if (audioStart == AudioStart::Deferred)
         platform.outputLevel = std::make_shared<DeferredOutputLevel>();
     else
-        platform.outputLevel = std::make_shared<SystemOutputLevel>();
+        platform.outputLevel = makeLevel();
 #endif
     return platform;
 }
@@ -108,25 +145,23 @@ Platform createHostPlatform(AudioStart audioStart) {
 void startDeferredAudio(const Platform& platform) {
     if (auto* deferred = dynamic_cast<DeferredAudioOutput*>(platform.audio.get()))
         deferred->output();
-#if defined(Q_OS_WIN) || defined(Q_OS_LINUX)
     if (auto* deferred = dynamic_cast<DeferredOutputLevel*>(platform.outputLevel.get()))
         deferred->start();
-#endif
 }
 
 void closeHostPlatform(const Platform& platform) {
-    if (auto* output = dynamic_cast<AudioOutput*>(platform.audio.get()))
-        closeOutput(*output);
-    else if (auto* deferred = dynamic_cast<DeferredAudioOutput*>(platform.audio.get());
-             deferred && deferred->made())
-        closeOutput(*deferred->made());
-#if defined(Q_OS_WIN) || defined(Q_OS_LINUX)
-    if (auto* level = dynamic_cast<SystemOutputLevel*>(platform.outputLevel.get()))
-        closeLevel(*level);
-    else if (auto* deferred = dynamic_cast<DeferredOutputLevel*>(platform.outputLevel.get());
-             deferred && deferred->made())
-        closeLevel(*deferred->made());
-#endif
+    if (auto* deferred = dynamic_cast<DeferredAudioOutput*>(platform.audio.get())) {
+        if (deferred->made())
+            closeOutput(*deferred->made());
+    } else if (platform.audio) {
+        closeOutput(*platform.audio);
+    }
+    if (auto* deferred = dynamic_cast<DeferredOutputLevel*>(platform.outputLevel.get())) {
+        if (deferred->made())
+            closeLevel(*deferred->made());
+    } else if (platform.outputLevel) {
+        closeLevel(*platform.outputLevel);
+    }
 }
 
 } // namespace korva
