@@ -894,6 +894,21 @@ private Q_SLOTS:
             wide += ", \"extra" + QByteArray::number(i) + "\": " + QByteArray::number(i);
         wide += R"(, "cliente_nome": "fim"}, {"cliente_nome": "x", "id": 2}])";
         QTest::newRow("hundreds of keys") << "OcorrenciaModel" << wide << "" << 2;
+        // Enough texts to fill several shared blocks, beside long, accented and empty ones that are
+        // made apart, in the same member from record to record.
+        QByteArray many = "[";
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const QByteArray nome = i % 5 == 0    ? "Jos\\u00e9 " + n
+                                    : i % 7 == 0  ? QByteArray(300, 'x') + n
+                                    : i % 11 == 0 ? QByteArray()
+                                                  : "Cliente " + n;
+            const QByteArray status = i % 3 ? "online" : "bloqueado";
+            many += QByteArray(i ? ", " : "") + "{\"id\": " + n + ", \"cliente_nome\": \"" + nome +
+                    "\", \"ip\": \"10.0." + n + "\", \"status\": \"" + status + "\"}";
+        }
+        many += "]";
+        QTest::newRow("thousands of texts") << "ConexaoModel" << many << "" << 3000;
     }
     void listsDecodeTheSameWithoutTheTree() {
         QFETCH(QString, record);
@@ -920,6 +935,33 @@ private Q_SLOTS:
         QCOMPARE(list.size(), 1);
         QCOMPARE(list[0].id, 2);
         QVERIFY(!list[0].cliente_nome);
+    }
+
+    // Texts share storage with the rest of their list: each one outlives the list and changes alone.
+    void listTextsOutliveTheListAndChangeAlone() {
+        QString first;
+        QString second;
+        QString status;
+        {
+            const QList<ConexaoModel> list = decodeRecordList<ConexaoModel>(QByteArray(
+                R"([{"ip": "10.0.0.1", "status": "online"}, {"ip": "10.0.0.2", "status": "online"},)"
+                R"( {"ip": "10.0.0.3", "status": "online"}])"));
+            QCOMPARE(list.size(), 3);
+            first = list[0].ip;
+            second = list[1].ip;
+            status = list[2].status;
+        }
+        first += QStringLiteral("0");
+        QCOMPARE(first, QStringLiteral("10.0.0.10"));
+        QCOMPARE(second, QStringLiteral("10.0.0.2"));
+        second.clear();
+        first.append(QStringLiteral(" e mais"));
+        QCOMPARE(first, QStringLiteral("10.0.0.10 e mais"));
+        status[0] = u'O';
+        QCOMPARE(status, QStringLiteral("Online"));
+        const QList<ConexaoModel> again =
+            decodeRecordList<ConexaoModel>(QByteArray(R"([{"status": "online"}, {"status": "online"}])"));
+        QCOMPARE(again[1].status, QStringLiteral("online"));
     }
 
     // Days are only checked to be objects when read.

@@ -4,6 +4,7 @@
 #include "models/json_dom.h"
 #include "models/json_parse.h"
 #include "models/json_read.h"
+#include "platform/allocator.h"
 
 #include <QHash>
 #include <QLocale>
@@ -197,8 +198,13 @@ template <class Reader> void read(ClienteModel& m, const Reader& r) {
     m.flag_ronda = r.boolOr("flag_ronda", false);
     m.suprimir_desconexao = r.boolOr("suprimir_desconexao", false);
     r.check("ativo", Kind::Bool);
-    for (const char* key : {"mac", "ip_referencia", "numero", "empresa", "bairro", "cep", "flags_label"})
-        r.check(key, Kind::String);
+    r.check("mac", Kind::String);
+    r.check("ip_referencia", Kind::String);
+    r.check("numero", Kind::String);
+    r.check("empresa", Kind::String);
+    r.check("bairro", Kind::String);
+    r.check("cep", Kind::String);
+    r.check("flags_label", Kind::String);
 }
 
 ClienteModel ClienteModel::fromJson(const nlohmann::json& json) {
@@ -354,6 +360,7 @@ template <class T> QList<T> decodeRecordList(QByteArrayView text) {
         return {};
     QList<T> records;
     records.reserve(qsizetype(array.size()));
+    prefaultForWrite(records.data(), std::size_t(records.capacity()) * sizeof(T));
     DomRead::Hints hints;
     std::size_t index = 0;
     for (const simdjson::dom::element element : array) {

@@ -3,51 +3,20 @@
 #include "errors.h"
 #include "models/json_dom.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace korva {
 
 namespace {
 
 using Type = simdjson::dom::element_type;
-
-std::uint64_t keyBit(std::string_view key) {
-    const std::size_t size = key.size();
-    if (size == 0)
-        return 1;
-    const unsigned hash = unsigned(size) * 7u + unsigned(uchar(key[0])) * 3u +
-                          unsigned(uchar(key[size - 1])) + unsigned(uchar(key[size / 2])) * 5u;
-    return std::uint64_t(1) << (hash & 63u);
-}
-
-bool isKind(simdjson::dom::element value, JsonRead::Kind kind) {
-    const Type type = value.type();
-    switch (kind) {
-    case JsonRead::Kind::Int:
-        // simdjson gives UINT64 only above INT64_MAX; checked as JsonRead checks nlohmann's unsigned.
-        return type == Type::INT64 ||
-               (type == Type::UINT64 &&
-                value.get_uint64().value_unsafe() <= std::uint64_t(std::numeric_limits<qint64>::max()));
-    case JsonRead::Kind::Num:
-        return type == Type::INT64 || type == Type::UINT64 || type == Type::DOUBLE;
-    case JsonRead::Kind::String:
-        return type == Type::STRING;
-    case JsonRead::Kind::Bool:
-        return type == Type::BOOL;
-    case JsonRead::Kind::List:
-        return type == Type::ARRAY;
-    case JsonRead::Kind::Object:
-        return type == Type::OBJECT;
-    }
-    return false;
-}
-
-qint64 intOf(simdjson::dom::element value) {
-    if (value.type() == Type::UINT64)
-        return qint64(value.get_uint64().value_unsafe());
-    return value.get_int64().value_unsafe();
-}
 
 double numOf(simdjson::dom::element value) {
     switch (value.type()) {
@@ -65,7 +34,122 @@ QString textOf(simdjson::dom::element value) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// Short texts that recur from record to record (a manufacturer, a status, a medium, a time) are kept
+// for the life of the process, in a table of bounded size, and handed out without a count, as
+// literals are: copying and destroying them costs nothing. A text enters on its first repeat.
+class RecurringTexts {
+public:
+    static constexpr qsizetype kLongest = 32;
+
+    static RecurringTexts& instance() {
+        static auto* const texts = new RecurringTexts; // never freed: its texts may outlive any static
+        return *texts;
+    }
+
+    // The kept copy of `text`, or a null view once the table is full.
+    QStringView keep(QStringView text) {
+        const std::lock_guard lock(m_mutex);
+        const std::u16string_view wanted(text.utf16(), std::size_t(text.size()));
+        if (const auto found = m_texts.find(wanted); found != m_texts.end())
+            return QStringView(found->data(), qsizetype(found->size()));
+        const qsizetype need = text.size() + 1;
+        if (m_free < need) {
+            if (m_chunks.size() >= kChunks)
+                return {};
+            m_chunks.push_back(std::make_unique<char16_t[]>(kChunkSize));
+            m_next = m_chunks.back().get();
+            m_free = kChunkSize;
+        }
+        char16_t* const copy = m_next;
+        std::copy(wanted.begin(), wanted.end(), copy);
+        copy[text.size()] = u'\0';
+        m_next += need;
+        m_free -= need;
+        m_texts.insert(std::u16string_view(copy, wanted.size()));
+        return QStringView(copy, text.size());
+    }
+
+private:
+    static constexpr qsizetype kChunkSize = 8 * 1024; // characters
+    static constexpr std::size_t kChunks = 8;         // at most 128 KB for the process
+
+    std::mutex m_mutex;
+    std::unordered_set<std::u16string_view> m_texts;
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    char16_t* m_next = nullptr;
+    qsizetype m_free = 0;
+};
+
 } // namespace
+
+TextBlocks::~TextBlocks() {
+    releaseBlock();
+}
+
+void TextBlocks::releaseBlock() noexcept {
+    if (m_block && !m_block->deref())
+        Block::deallocate(m_block);
+    m_block = nullptr;
+    m_next = m_end = nullptr;
+}
+
+bool TextBlocks::startBlock(qsizetype atLeast) {
+    releaseBlock();
+    // Small lists take small blocks; each new block is larger, up to kLargestBlock.
+    const qsizetype size = std::max(atLeast, m_nextSize);
+    m_nextSize = std::min(m_nextSize * 2, kLargestBlock);
+    auto [block, data] = Block::allocate(size);
+    if (!block)
+        return false;
+    m_block = block;
+    m_next = data;
+    m_end = data + size;
+    return true;
+}
+
+QString TextBlocks::text(std::string_view utf8) {
+    const qsizetype size = qsizetype(utf8.size());
+    // An empty text keeps fromUtf8's own form; long ones take their own allocation.
+    if (size == 0 || size > kLongestShared)
+        return QString::fromUtf8(utf8.data(), size);
+    if (m_end - m_next < size + 1 && !startBlock(size + 1))
+        return QString::fromUtf8(utf8.data(), size);
+    char16_t* const out = m_next;
+    unsigned high = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned byte = uchar(utf8[std::size_t(i)]);
+        high |= byte;
+        out[i] = char16_t(byte);
+    }
+    if (high & 0x80u) // not ASCII: the widened bytes are left to be overwritten
+        return QString::fromUtf8(utf8.data(), size);
+    out[size] = u'\0'; // terminated, as every QString's data is
+    m_next += size + 1;
+    m_block->ref_.storeRelaxed(m_block->ref_.loadRelaxed() + 1);
+    return QString(QString::DataPointer(m_block, out, size));
+}
+
+QString TextBlocks::share(const QString& text) {
+    const QString::DataPointer& data = text.data_ptr();
+    if (data.d)
+        data.d->ref_.storeRelaxed(data.d->ref_.loadRelaxed() + 1);
+    return QString(QString::DataPointer(data.d, data.ptr, data.size));
+}
+
+void TextBlocks::drop(QString& text) noexcept {
+    QString::DataPointer& data = text.data_ptr();
+    if (data.d) {
+        const int count = data.d->ref_.loadRelaxed() - 1;
+        if (count == 0)
+            Block::deallocate(data.d);
+        else
+            data.d->ref_.storeRelaxed(count);
+    }
+    // Emptied by hand: assigning an empty pointer would release the count a second time, atomically.
+    data.d = nullptr;
+    data.ptr = nullptr;
+    data.size = 0;
+}
 
 DomRead::DomRead(simdjson::dom::element element, const char* record, Hints* hints)
     : m_hints(hints)
@@ -74,10 +158,10 @@ DomRead::DomRead(simdjson::dom::element element, const char* record, Hints* hint
     if (element.get_object().get(object) != simdjson::SUCCESS)
         JsonRead::failRecord(m_record, QStringLiteral("esperado objeto"));
     for (const simdjson::dom::key_value_pair field : object) {
-        const std::uint64_t bit = keyBit(field.key);
+        const std::uint64_t bit = keyBit(field.key.data(), field.key.size());
         if ((m_keyBits & bit) && !m_repeatedKey) {
             for (const Field& earlier : m_fields) {
-                if (earlier.key == field.key) {
+                if (sameBytes(earlier.key, field.key)) {
                     m_repeatedKey = true;
                     break;
                 }
@@ -88,40 +172,29 @@ DomRead::DomRead(simdjson::dom::element element, const char* record, Hints* hint
     }
 }
 
-const simdjson::dom::element* DomRead::find(const char* key) const {
-    const std::string_view wanted(key);
-    const unsigned lookup = m_lookups++;
-    if (!(m_keyBits & keyBit(wanted)))
-        return nullptr;
+const simdjson::dom::element* DomRead::findSlow(const Key& key, unsigned lookup) const {
+    const std::string_view wanted = key.view();
     const qsizetype count = m_fields.size();
     qsizetype at = -1;
     if (m_repeatedKey) {
         // The last of the repeated keys counts.
         for (qsizetype i = count - 1; i >= 0; --i) {
-            if (m_fields[i].key == wanted) {
+            if (sameBytes(m_fields[i].key, wanted)) {
                 at = i;
                 break;
             }
         }
     } else {
-        const bool hinted = m_hints && lookup < Hints::kLookups;
-        const qsizetype hint = hinted ? qsizetype(m_hints->at[lookup]) : 0;
-        if (hint < count && m_fields[hint].key == wanted) {
-            at = hint;
-        } else {
-            for (qsizetype i = 0; i < count; ++i) {
-                if (m_fields[i].key == wanted) {
-                    at = i;
-                    break;
-                }
+        for (qsizetype i = 0; i < count; ++i) {
+            if (sameBytes(m_fields[i].key, wanted)) {
+                at = i;
+                break;
             }
-            if (hinted && at >= 0 && at <= 0xFF)
-                m_hints->at[lookup] = std::uint8_t(at);
         }
+        if (m_hints && lookup < Hints::kLookups && at >= 0 && at <= 0xFF)
+            m_hints->at[lookup] = std::uint8_t(at);
     }
-    if (at < 0 || m_fields[at].value.is_null())
-        return nullptr;
-    return &m_fields[at].value;
+    return at < 0 ? nullptr : present(at);
 }
 
 QString DomRead::text(simdjson::dom::element value) const {
@@ -132,97 +205,66 @@ QString DomRead::text(simdjson::dom::element value) const {
     Hints::Recent& recent = m_hints->recent[lookup];
     // A null data() marks an entry never filled (an empty text has data).
     for (std::size_t i = 0; i < 2; ++i) {
-        if (recent.bytes[i].data() != nullptr && recent.bytes[i] == bytes)
-            return recent.texts[i];
+        if (recent.bytes[i].data() != nullptr && sameBytes(recent.bytes[i], bytes)) {
+            QString& cached = recent.texts[i];
+            if (cached.data_ptr().d && cached.size() <= RecurringTexts::kLongest && !cached.isEmpty()) {
+                const QStringView kept = RecurringTexts::instance().keep(cached);
+                if (!kept.isNull()) {
+                    TextBlocks::drop(cached);
+                    cached = QString::fromRawData(reinterpret_cast<const QChar*>(kept.utf16()), kept.size());
+                }
+            }
+            return TextBlocks::share(cached);
+        }
     }
     const std::size_t slot = recent.older;
     recent.older = std::uint8_t(1 - slot);
     recent.bytes[slot] = bytes;
-    recent.texts[slot] = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    return recent.texts[slot];
+    TextBlocks::drop(recent.texts[slot]); // most often still held by an earlier record
+    recent.texts[slot] = m_hints->blocks.text(bytes);
+    return TextBlocks::share(recent.texts[slot]);
 }
 
-const simdjson::dom::element* DomRead::take(const char* key, Kind kind, bool required) const {
-    const simdjson::dom::element* value = find(key);
-    if (!value) {
-        if (required)
-            JsonRead::failField(m_record, key, QStringLiteral("campo obrigatório ausente"));
-        return nullptr;
-    }
-    if (!isKind(*value, kind))
-        JsonRead::failField(m_record, key, QStringLiteral("esperado ") + JsonRead::kindName(kind));
-    return value;
+void DomRead::failTake(const Key& key, Kind kind, bool absent) const {
+    if (absent)
+        JsonRead::failField(m_record, key.text, QStringLiteral("campo obrigatório ausente"));
+    JsonRead::failField(m_record, key.text, QStringLiteral("esperado ") + JsonRead::kindName(kind));
 }
 
-qint64 DomRead::requiredInt(const char* key) const {
-    return intOf(*take(key, Kind::Int, true));
-}
-
-std::optional<qint64> DomRead::optionalInt(const char* key) const {
-    if (const auto* v = take(key, Kind::Int, false))
-        return intOf(*v);
-    return std::nullopt;
-}
-
-double DomRead::requiredNum(const char* key) const {
+double DomRead::requiredNum(const Key& key) const {
     return numOf(*take(key, Kind::Num, true));
 }
 
-std::optional<double> DomRead::optionalNum(const char* key) const {
+std::optional<double> DomRead::optionalNum(const Key& key) const {
     if (const auto* v = take(key, Kind::Num, false))
         return numOf(*v);
     return std::nullopt;
 }
 
-QString DomRead::requiredString(const char* key) const {
-    return text(*take(key, Kind::String, true));
-}
-
-std::optional<QString> DomRead::optionalString(const char* key) const {
-    if (const auto* v = take(key, Kind::String, false))
-        return text(*v);
-    return std::nullopt;
-}
-
-QString DomRead::stringOr(const char* key, const QString& fallback) const {
-    if (const auto* v = take(key, Kind::String, false))
-        return text(*v);
-    return fallback;
-}
-
-bool DomRead::requiredBool(const char* key) const {
-    return take(key, Kind::Bool, true)->get_bool().value_unsafe();
-}
-
-std::optional<bool> DomRead::optionalBool(const char* key) const {
-    if (const auto* v = take(key, Kind::Bool, false))
-        return v->get_bool().value_unsafe();
-    return std::nullopt;
-}
-
-nlohmann::json DomRead::requiredList(const char* key) const {
+nlohmann::json DomRead::requiredList(const Key& key) const {
     return toJson(*take(key, Kind::List, true));
 }
 
-std::optional<nlohmann::json> DomRead::optionalList(const char* key) const {
+std::optional<nlohmann::json> DomRead::optionalList(const Key& key) const {
     if (const auto* v = take(key, Kind::List, false))
         return toJson(*v);
     return std::nullopt;
 }
 
-nlohmann::json DomRead::listOr(const char* key) const {
+nlohmann::json DomRead::listOr(const Key& key) const {
     if (const auto* v = take(key, Kind::List, false))
         return toJson(*v);
     return nlohmann::json::array();
 }
 
-QStringList DomRead::textsOr(const char* key) const {
+QStringList DomRead::textsOr(const Key& key) const {
     QStringList texts;
     if (const auto* v = take(key, Kind::List, false)) {
         const simdjson::dom::array items = v->get_array().value_unsafe();
         for (const simdjson::dom::element element : items) {
             if (element.type() == Type::STRING)
-                texts.append(textOf(element));
+                texts.append(m_hints ? m_hints->blocks.text(element.get_string().value_unsafe())
+                                     : textOf(element));
             else
                 texts.append(QString::fromStdString(toJson(element).dump()));
         }
@@ -230,18 +272,14 @@ QStringList DomRead::textsOr(const char* key) const {
     return texts;
 }
 
-nlohmann::json DomRead::requiredObject(const char* key) const {
+nlohmann::json DomRead::requiredObject(const Key& key) const {
     return toJson(*take(key, Kind::Object, true));
 }
 
-std::optional<nlohmann::json> DomRead::optionalObject(const char* key) const {
+std::optional<nlohmann::json> DomRead::optionalObject(const Key& key) const {
     if (const auto* v = take(key, Kind::Object, false))
         return toJson(*v);
     return std::nullopt;
-}
-
-void DomRead::check(const char* key, Kind kind, bool required) const {
-    take(key, kind, required);
 }
 
 } // namespace korva

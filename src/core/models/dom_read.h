@@ -12,10 +12,47 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
 namespace korva {
+
+// The texts of one list written one after another into shared blocks, so that a record's texts cost
+// no allocation each: a QString may point inside a block (Qt's arrays allow data past the start of
+// their allocation), and a block is freed with the last text that points into it. Blocks stay small,
+// so a text kept long after its list pins little memory. No other thread sees these texts before the
+// list is returned, so their counts are raised without atomic operations (a locked increment per
+// text cost more than the rest of its decoding).
+class TextBlocks {
+public:
+    TextBlocks() = default;
+    ~TextBlocks();
+    TextBlocks(const TextBlocks&) = delete;
+    TextBlocks& operator=(const TextBlocks&) = delete;
+
+    // QString::fromUtf8 of valid UTF-8 (simdjson has checked it); ASCII texts go into the blocks.
+    QString text(std::string_view utf8);
+    // Another reference to a text made by text() (or by fromUtf8 on this thread), before any other
+    // thread can see it.
+    static QString share(const QString& text);
+    // Drops such a reference, as share() raised it.
+    static void drop(QString& text) noexcept;
+
+private:
+    using Block = QTypedArrayData<char16_t>;
+    static constexpr qsizetype kLongestShared = 256;
+    static constexpr qsizetype kLargestBlock = 16 * 1024; // characters: 32 KB, well below mmap's threshold
+
+    bool startBlock(qsizetype atLeast);
+    void releaseBlock() noexcept;
+
+    Block* m_block = nullptr;
+    char16_t* m_next = nullptr;
+    char16_t* m_end = nullptr;
+    qsizetype m_nextSize = 512;
+};
 
 // JsonRead's rules over one object of simdjson's DOM, for the big lists: the same accepted values,
 // the same results and the same DecodeError texts, without building nlohmann values (only list and
@@ -39,36 +76,60 @@ public:
         };
         std::array<std::uint8_t, kLookups> at{};
         std::array<Recent, kLookups> recent{};
+        TextBlocks blocks;
+    };
+
+    // One bit per key hash: a key whose bit is clear is absent from an object without a search.
+    static constexpr std::uint64_t keyBit(const char* key, std::size_t size) {
+        if (size == 0)
+            return 1;
+        const unsigned hash = unsigned(size) * 7u + unsigned(static_cast<unsigned char>(key[0])) * 3u +
+                              unsigned(static_cast<unsigned char>(key[size - 1])) +
+                              unsigned(static_cast<unsigned char>(key[size / 2])) * 5u;
+        return std::uint64_t(1) << (hash & 63u);
+    }
+
+    // A member's name: a literal, whose length and bit are worked out when compiling.
+    struct Key {
+        // NOLINTNEXTLINE(google-explicit-constructor): every call passes a literal
+        consteval Key(const char* name) noexcept
+            : text(name)
+            , size(std::char_traits<char>::length(name))
+            , bit(keyBit(name, size)) {}
+        std::string_view view() const { return {text, size}; }
+        const char* text;
+        std::size_t size;
+        std::uint64_t bit;
     };
 
     // Throws DecodeError when `element` is not an object.
     DomRead(simdjson::dom::element element, const char* record, Hints* hints = nullptr);
 
-    qint64 requiredInt(const char* key) const;
-    std::optional<qint64> optionalInt(const char* key) const;
-    qint64 intOr(const char* key, qint64 fallback) const { return optionalInt(key).value_or(fallback); }
+    qint64 requiredInt(const Key& key) const;
+    std::optional<qint64> optionalInt(const Key& key) const;
+    qint64 intOr(const Key& key, qint64 fallback) const { return optionalInt(key).value_or(fallback); }
 
-    double requiredNum(const char* key) const;
-    std::optional<double> optionalNum(const char* key) const;
-    double numOr(const char* key, double fallback) const { return optionalNum(key).value_or(fallback); }
+    double requiredNum(const Key& key) const;
+    std::optional<double> optionalNum(const Key& key) const;
+    double numOr(const Key& key, double fallback) const { return optionalNum(key).value_or(fallback); }
 
-    QString requiredString(const char* key) const;
-    std::optional<QString> optionalString(const char* key) const;
-    QString stringOr(const char* key, const QString& fallback) const;
+    QString requiredString(const Key& key) const;
+    std::optional<QString> optionalString(const Key& key) const;
+    QString stringOr(const Key& key, const QString& fallback) const;
 
-    bool requiredBool(const char* key) const;
-    std::optional<bool> optionalBool(const char* key) const;
-    bool boolOr(const char* key, bool fallback) const { return optionalBool(key).value_or(fallback); }
+    bool requiredBool(const Key& key) const;
+    std::optional<bool> optionalBool(const Key& key) const;
+    bool boolOr(const Key& key, bool fallback) const { return optionalBool(key).value_or(fallback); }
 
-    nlohmann::json requiredList(const char* key) const;
-    std::optional<nlohmann::json> optionalList(const char* key) const;
-    nlohmann::json listOr(const char* key) const;
-    QStringList textsOr(const char* key) const;
+    nlohmann::json requiredList(const Key& key) const;
+    std::optional<nlohmann::json> optionalList(const Key& key) const;
+    nlohmann::json listOr(const Key& key) const;
+    QStringList textsOr(const Key& key) const;
 
-    nlohmann::json requiredObject(const char* key) const;
-    std::optional<nlohmann::json> optionalObject(const char* key) const;
+    nlohmann::json requiredObject(const Key& key) const;
+    std::optional<nlohmann::json> optionalObject(const Key& key) const;
 
-    void check(const char* key, Kind kind, bool required = false) const;
+    void check(const Key& key, Kind kind, bool required = false) const;
 
 private:
     struct Field {
@@ -76,18 +137,151 @@ private:
         simdjson::dom::element value;
     };
 
-    // The member's value when present and not null.
-    const simdjson::dom::element* find(const char* key) const;
-    const simdjson::dom::element* take(const char* key, Kind kind, bool required) const;
+    // The member's value when present and not null. Inline, so that each read knows its key's
+    // length when comparing: most lookups end at the member where the previous record had it.
+    const simdjson::dom::element* find(const Key& key) const;
+    const simdjson::dom::element* findSlow(const Key& key, unsigned lookup) const;
+    const simdjson::dom::element* present(qsizetype at) const {
+        return m_fields[at].value.is_null() ? nullptr : &m_fields[at].value;
+    }
+    const simdjson::dom::element* take(const Key& key, Kind kind, bool required) const;
+    [[noreturn]] void failTake(const Key& key, Kind kind, bool absent) const;
+    static bool isKind(simdjson::dom::element value, Kind kind);
+    static qint64 intOf(simdjson::dom::element value);
     QString text(simdjson::dom::element value) const;
 
     QVarLengthArray<Field, 32> m_fields;
-    // One bit per key hash: a key whose bit is clear is absent without a search.
-    std::uint64_t m_keyBits = 0;
+    std::uint64_t m_keyBits = 0; // keyBit of every member
+
     bool m_repeatedKey = false;
     Hints* m_hints;
     mutable unsigned m_lookups = 0;
     const char* m_record;
 };
+
+// Equal texts; the short ones (keys, most values) compared without a call.
+Q_ALWAYS_INLINE bool sameBytes(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto differs = [&](auto word, std::size_t at) {
+        decltype(word) p;
+        decltype(word) q;
+        std::memcpy(&p, x + at, sizeof(p));
+        std::memcpy(&q, y + at, sizeof(q));
+        return p ^ q;
+    };
+    if (size >= 8 && size <= 16)
+        return (differs(std::uint64_t(), 0) | differs(std::uint64_t(), size - 8)) == 0;
+    if (size > 16 && size <= 32) {
+        return (differs(std::uint64_t(), 0) | differs(std::uint64_t(), 8) |
+                differs(std::uint64_t(), size - 16) | differs(std::uint64_t(), size - 8)) == 0;
+    }
+    if (size >= 4 && size < 8)
+        return (differs(std::uint32_t(), 0) | differs(std::uint32_t(), size - 4)) == 0;
+    if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (x[i] != y[i])
+                return false;
+        }
+        return true;
+    }
+    return std::memcmp(x, y, size) == 0;
+}
+
+Q_ALWAYS_INLINE const simdjson::dom::element* DomRead::find(const Key& key) const {
+    const unsigned lookup = m_lookups++;
+    if (!(m_keyBits & key.bit))
+        return nullptr;
+    if (m_hints && !m_repeatedKey && lookup < Hints::kLookups) {
+        const qsizetype hint = m_hints->at[lookup];
+        if (hint < m_fields.size() && sameBytes(m_fields[hint].key, key.view()))
+            return present(hint);
+    }
+    return findSlow(key, lookup);
+}
+
+Q_ALWAYS_INLINE const simdjson::dom::element* DomRead::take(const Key& key, Kind kind, bool required) const {
+    const simdjson::dom::element* value = find(key);
+    if (!value) {
+        if (required)
+            failTake(key, kind, true);
+        return nullptr;
+    }
+    if (!isKind(*value, kind))
+        failTake(key, kind, false);
+    return value;
+}
+
+Q_ALWAYS_INLINE bool DomRead::isKind(simdjson::dom::element value, Kind kind) {
+    using Type = simdjson::dom::element_type;
+    const Type type = value.type();
+    switch (kind) {
+    case Kind::Int:
+        // simdjson gives UINT64 only above INT64_MAX; checked as JsonRead checks nlohmann's unsigned.
+        return type == Type::INT64 ||
+               (type == Type::UINT64 &&
+                value.get_uint64().value_unsafe() <= std::uint64_t(std::numeric_limits<qint64>::max()));
+    case Kind::Num:
+        return type == Type::INT64 || type == Type::UINT64 || type == Type::DOUBLE;
+    case Kind::String:
+        return type == Type::STRING;
+    case Kind::Bool:
+        return type == Type::BOOL;
+    case Kind::List:
+        return type == Type::ARRAY;
+    case Kind::Object:
+        return type == Type::OBJECT;
+    }
+    return false;
+}
+
+inline qint64 DomRead::intOf(simdjson::dom::element value) {
+    if (value.type() == simdjson::dom::element_type::UINT64)
+        return qint64(value.get_uint64().value_unsafe());
+    return value.get_int64().value_unsafe();
+}
+
+inline qint64 DomRead::requiredInt(const Key& key) const {
+    return intOf(*take(key, Kind::Int, true));
+}
+
+inline std::optional<qint64> DomRead::optionalInt(const Key& key) const {
+    if (const auto* v = take(key, Kind::Int, false))
+        return intOf(*v);
+    return std::nullopt;
+}
+
+inline QString DomRead::requiredString(const Key& key) const {
+    return text(*take(key, Kind::String, true));
+}
+
+inline std::optional<QString> DomRead::optionalString(const Key& key) const {
+    if (const auto* v = take(key, Kind::String, false))
+        return text(*v);
+    return std::nullopt;
+}
+
+inline QString DomRead::stringOr(const Key& key, const QString& fallback) const {
+    if (const auto* v = take(key, Kind::String, false))
+        return text(*v);
+    return fallback;
+}
+
+inline bool DomRead::requiredBool(const Key& key) const {
+    return take(key, Kind::Bool, true)->get_bool().value_unsafe();
+}
+
+inline std::optional<bool> DomRead::optionalBool(const Key& key) const {
+    if (const auto* v = take(key, Kind::Bool, false))
+        return v->get_bool().value_unsafe();
+    return std::nullopt;
+}
+
+inline void DomRead::check(const Key& key, Kind kind, bool required) const {
+    take(key, kind, required);
+}
 
 } // namespace korva
