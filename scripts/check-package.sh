@@ -33,11 +33,11 @@ expected=(./usr/bin/korva
 for size in 16 24 32 48 64 128 256; do
   expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-# The release console's sound module (src/host/platform/audio_module.h).
+# The release console's modules (src/core/platform/modules.h).
 module=
 if [ -f "$build/src/host/libkorva-audio.so" ]; then
   module=./usr/lib/korva/modules/libkorva-audio.so
-  expected+=("$module")
+  expected+=("$module" ./usr/lib/korva/modules/libkorva-charts.so)
 fi
 for f in "${expected[@]}"; do
   grep -qxF "$f" "$tmp/contents" || fail "the package has no $f"

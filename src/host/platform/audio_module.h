@@ -8,9 +8,8 @@ namespace korva {
 class AudioPlayerFactory;
 class OutputLevel;
 
-// The sound output (Qt Multimedia) and, on Linux, the sound server's level (libpulse). Loading
-// those libraries and their codecs costs the first frame milliseconds, so the release console on
-// Linux keeps them in a module of their own (libkorva-audio) that it loads after the first frame;
+// The sound output (Qt Multimedia) and, on Linux, the sound server's level (libpulse): a module of
+// the release console on Linux (platform/modules.h), libkorva-audio, loaded after the first frame;
 // the test build and Windows link them in.
 struct AudioModule {
     AudioPlayerFactory* (*makeOutput)();

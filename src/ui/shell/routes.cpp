@@ -10,7 +10,7 @@
 #include "pages/live_conexoes_page/live_conexoes_page.h"
 #include "pages/live_config_page/live_config_page.h"
 #include "pages/live_espera_page/live_espera_page.h"
-#include "pages/live_estatisticas_page/live_estatisticas_page.h"
+#include "pages/live_estatisticas_page/statistics_module.h"
 #include "pages/live_eventos_page/live_eventos_page.h"
 #include "pages/live_fila_page/live_fila_page.h"
 #include "pages/live_logs_page/live_logs_page.h"
@@ -54,8 +54,7 @@ QList<RouteEntry> appRoutes() {
         {QStringLiteral("LiveCamerasPage"), routes::liveCameras, builder<LiveCamerasPage>(), true},
         {QStringLiteral("LiveMapaPage"), routes::liveMapa, builder<LiveMapaPage>(), true},
         {QStringLiteral("LiveConexoesPage"), routes::liveConexoesPath, builder<LiveConexoesPage>(), true},
-        {QStringLiteral("LiveEstatisticasPage"), routes::liveEstatisticas, builder<LiveEstatisticasPage>(),
-         true},
+        {QStringLiteral("LiveEstatisticasPage"), routes::liveEstatisticas, buildStatisticsPage, true},
         {QStringLiteral("LiveLogsPage"), routes::liveLogs, builder<LiveLogsPage>(), true},
         {QStringLiteral("RelatoriosPage"), routes::relatorios, builder<RelatoriosPage>(), true},
         {QStringLiteral("LiveOrdensPage"), routes::liveOrdens, builder<LiveOrdensPage>(), true},
