@@ -62,6 +62,7 @@ private Q_SLOTS:
     void soundStatusFollowsTheOutput();
     void everyListOpensOnClickAndEnter_data();
     void everyListOpensOnClickAndEnter();
+    void occurrenceCardsRedrawWhatChanged();
 };
 
 void TestShellComponents::snackBarQueue() {
@@ -368,6 +369,59 @@ void TestShellComponents::themeFollowsTheSystem() {
     Page* rebuilt = shell.page();
     themeChange();
     QCOMPARE(shell.page(), rebuilt);
+}
+
+void TestShellComponents::occurrenceCardsRedrawWhatChanged() {
+    const auto restore = qScopeGuard([] { AppTheme::apply(false); });
+    const auto ocorrencias = [](const QString& segundo) {
+        QList<OcorrenciaModel> list;
+        for (const auto& [id, nome] : {std::pair{1, QStringLiteral("Loja Centro")}, {2, segundo}}) {
+            OcorrenciaModel o;
+            o.id = id;
+            o.status = QStringLiteral("aberta");
+            o.tipo = QStringLiteral("disparo");
+            o.cliente_nome = nome;
+            list.append(o);
+        }
+        return list;
+    };
+    const auto shown = [](const QList<OcorrenciaModel>& list) {
+        auto window = std::make_unique<QWidget>();
+        auto* view = new OcorrenciaListView(OcorrenciaListModel::Style::Dashboard, window.get());
+        view->setObjectName(QStringLiteral("lista"));
+        view->setOcorrencias(list, {QDateTime::currentDateTime()});
+        window->resize(600, 300);
+        view->resize(600, 300);
+        window->show();
+        return window;
+    };
+    const auto frame = [](QWidget* window) {
+        return window->findChild<OcorrenciaListView*>(QStringLiteral("lista"))->viewport()->grab().toImage();
+    };
+
+    // A card is painted straight the first time and copied from then on: the same pixels.
+    const std::unique_ptr<QWidget> window = shown(ocorrencias(QStringLiteral("Posto Sul")));
+    auto* view = window->findChild<OcorrenciaListView*>(QStringLiteral("lista"));
+    const QImage first = frame(window.get());
+    QCOMPARE(frame(window.get()), first);
+    QCOMPARE(frame(window.get()), first);
+    // The list paints what its rows leave in the window's colour (nothing beneath it is repainted).
+    QVERIFY(view->viewport()->testAttribute(Qt::WA_OpaquePaintEvent));
+    QCOMPARE(first.pixelColor(300, 290), window->palette().color(QPalette::Window));
+
+    // A changed row is drawn anew, as a list that showed it from the start draws it.
+    view->setOcorrencias(ocorrencias(QStringLiteral("Farmácia Norte")), {QDateTime::currentDateTime()});
+    const QImage changed = frame(window.get());
+    QVERIFY(changed != first);
+    const std::unique_ptr<QWidget> fresh = shown(ocorrencias(QStringLiteral("Farmácia Norte")));
+    QCOMPARE(frame(fresh.get()), changed);
+
+    // Other colours: no card of the old ones is copied.
+    AppTheme::apply(true);
+    const QImage dark = frame(window.get());
+    const QColor background = AppTheme::dark().primaryBackground;
+    QCOMPARE(dark.pixelColor(1, 1), background); // the inset above the first card
+    QCOMPARE(dark.pixelColor(300, 290), background);
 }
 
 QTEST_MAIN(TestShellComponents)

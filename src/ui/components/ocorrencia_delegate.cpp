@@ -1,5 +1,6 @@
 #include "components/ocorrencia_delegate.h"
 
+#include "components/opening_list_view.h"
 #include "components/ui_helpers.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
@@ -75,23 +76,58 @@ QSize OcorrenciaDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
     // Roles only: a sort or filter proxy may sit between the model and the view.
-    OcorrenciaListModel::Row row;
-    row.title = index.data(Qt::DisplayRole).toString();
-    row.subtitle = index.data(OcorrenciaListModel::SubtitleRole).toString();
-    row.overSla = index.data(OcorrenciaListModel::OverSlaRole).toBool();
-    row.badge = Badge(index.data(OcorrenciaListModel::BadgeRole).toInt());
-    row.badgeColor = index.data(OcorrenciaListModel::BadgeColorRole).value<QColor>();
-    row.badgeText = index.data(OcorrenciaListModel::BadgeTextRole).toString();
+    Look look;
+    look.row.title = index.data(Qt::DisplayRole).toString();
+    look.row.subtitle = index.data(OcorrenciaListModel::SubtitleRole).toString();
+    look.row.overSla = index.data(OcorrenciaListModel::OverSlaRole).toBool();
+    look.row.badge = Badge(index.data(OcorrenciaListModel::BadgeRole).toInt());
+    look.row.badgeColor = index.data(OcorrenciaListModel::BadgeColorRole).value<QColor>();
+    look.row.badgeText = index.data(OcorrenciaListModel::BadgeTextRole).toString();
+    look.size = option.rect.size();
+    look.dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+    look.selected = option.state & QStyle::State_Selected;
+    look.hovered = option.state & QStyle::State_MouseOver;
+    look.focusRing = hasFocusRing(option);
+    look.background = OpeningListView::windowBackground(option.widget).rgb();
+    look.dark = AppTheme::darkApplied();
+    if (const QPixmap* card = m_cards.object(look)) {
+        painter->drawPixmap(option.rect.topLeft(), *card);
+        return;
+    }
+    // A look seen once is painted straight (a scroll through a long queue meets most rows once);
+    // seen again, it is kept.
+    const size_t seen = qHash(look, 0);
+    if (!m_seenOnce.contains(seen)) {
+        if (m_seenOnce.size() >= 4096)
+            m_seenOnce.clear();
+        m_seenOnce.insert(seen);
+        painter->save();
+        painter->fillRect(option.rect, QColor(look.background));
+        paintCard(painter, option.rect, look);
+        painter->restore();
+        return;
+    }
+    QPixmap card(look.size * look.dpr);
+    card.setDevicePixelRatio(look.dpr);
+    // Opaque, on the list's own background: copied, not blended, onto the screen.
+    card.fill(QColor(look.background));
+    QPainter cardPainter(&card);
+    paintCard(&cardPainter, QRect(QPoint(0, 0), look.size), look);
+    cardPainter.end();
+    painter->drawPixmap(option.rect.topLeft(), card);
+    m_cards.insert(look, new QPixmap(card), std::max(1, card.width() * card.height() * 4 / 1024));
+}
+
+void OcorrenciaDelegate::paintCard(QPainter* painter, const QRect& rect, const Look& look) const {
     const AppColors& colors = AppTheme::current();
-    painter->save();
+    const OcorrenciaListModel::Row& row = look.row;
     painter->setRenderHint(QPainter::Antialiasing);
 
     // The card.
     const QRectF card =
-        QRectF(option.rect)
-            .adjusted(0.5, kOcorrenciaDelegateInset + 0.5, -0.5, -kOcorrenciaDelegateInset - 0.5);
-    const bool selected = option.state & QStyle::State_Selected;
-    const bool hovered = option.state & QStyle::State_MouseOver;
+        QRectF(rect).adjusted(0.5, kOcorrenciaDelegateInset + 0.5, -0.5, -kOcorrenciaDelegateInset - 0.5);
+    const bool selected = look.selected;
+    const bool hovered = look.hovered;
     painter->setBrush(row.overSla ? StateColors::lightRed : colors.secondaryBackground);
     painter->setPen(QPen(selected      ? colors.primary
                          : row.overSla ? StateColors::slaChip
@@ -107,8 +143,8 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
     const QColor ink = row.overSla ? StateColors::inkOnLight : colors.primaryText;
     const QColor inkSecondary = row.overSla ? StateColors::inkOnLightSecondary : colors.secondaryText;
-    const QRect inner = option.rect.adjusted(kOcorrenciaDelegatePadding, kOcorrenciaDelegateInset,
-                                             -kOcorrenciaDelegatePadding, -kOcorrenciaDelegateInset);
+    const QRect inner = rect.adjusted(kOcorrenciaDelegatePadding, kOcorrenciaDelegateInset,
+                                      -kOcorrenciaDelegatePadding, -kOcorrenciaDelegateInset);
     const int centreY = inner.center().y();
 
     // Leading: the level icon on the dashboard, a round badge in the lists.
@@ -143,7 +179,7 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             textRight -= 36;
         }
     } else if (m_style == Style::Espera) {
-        const QRect menu = menuRect(option.rect);
+        const QRect menu = menuRect(rect);
         painter->drawPixmap(menu.center().x() - 12, menu.center().y() - 12,
                             Icons::pixmap(QStringLiteral("more_vert"), inkSecondary, 24));
         textRight = menu.left() - 8;
@@ -176,8 +212,8 @@ void OcorrenciaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         Qt::AlignLeft | Qt::AlignVCenter,
         subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, subtitleRoom));
 
-    paintFocusRing(*painter, option, card, 10);
-    painter->restore();
+    if (look.focusRing)
+        paintFocusRing(*painter, card, 10);
 }
 
 } // namespace korva

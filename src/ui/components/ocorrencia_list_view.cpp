@@ -16,6 +16,7 @@ OcorrenciaListView::OcorrenciaListView(OcorrenciaListModel::Style style, QWidget
     setItemDelegate(new OcorrenciaDelegate(style, this));
     setUniformItemSizes(true);
     prepareListView(this);
+    setOpaqueRows(true);
     setCursor(Qt::PointingHandCursor);
 }
 

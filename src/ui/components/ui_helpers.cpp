@@ -128,10 +128,17 @@ QString segmentedControlStyle() {
              AppTheme::css(colors.accent));
 }
 
+bool hasFocusRing(const QStyleOptionViewItem& option) {
+    return (option.state & QStyle::State_HasFocus) && !(option.state & QStyle::State_Selected);
+}
+
 void paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& shape,
                     qreal radius) {
-    if (!(option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Selected))
-        return;
+    if (hasFocusRing(option))
+        paintFocusRing(painter, shape, radius);
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& shape, qreal radius) {
     painter.save();
     painter.setPen(QPen(AppTheme::current().primary, 1, Qt::DashLine));
     painter.setBrush(Qt::NoBrush);

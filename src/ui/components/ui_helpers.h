@@ -63,6 +63,8 @@ void paintChip(QPainter& painter, const QRect& rect, const QString& text, const 
 // The keyboard's place in a list: a dashed ring inside the row (or card) that has the focus and is
 // not selected; the same in every list.
 void paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& shape, qreal radius);
+bool hasFocusRing(const QStyleOptionViewItem& option);
+void paintFocusRing(QPainter& painter, const QRectF& shape, qreal radius);
 
 // The "nothing here" text in the middle of an empty list (call after the list painted itself).
 void paintEmptyText(QAbstractItemView* view, const QString& text);

@@ -286,6 +286,11 @@ void DashboardPage::render() {
 
 void DashboardPage::renderEventos() {
     const QList<EventoModel>& eventos = services().eventos();
+    // A notification about something else: the same list, nothing to lay out again.
+    if (m_eventosMostrados && m_eventosMostrados->constData() == eventos.constData() &&
+        m_eventosMostrados->size() == eventos.size())
+        return;
+    m_eventosMostrados = eventos;
     for (qsizetype i = 0; i < m_eventos.size(); ++i) {
         const EventoRow& row = m_eventos.at(i);
         if (i >= eventos.size()) {

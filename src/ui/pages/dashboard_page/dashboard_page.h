@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/api_models.h"
 #include "shell/page.h"
 #include "shell/route_params.h"
 
@@ -85,6 +86,8 @@ private:
     OcorrenciaListView* m_fila;
     QLabel* m_filaVazia;
     QList<EventoRow> m_eventos;
+    // The list the rows show (shared with the services' own until it is replaced).
+    std::optional<QList<EventoModel>> m_eventosMostrados;
     QLabel* m_eventosVazios;
     QLabel* m_atualizado;
 };
