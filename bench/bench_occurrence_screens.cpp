@@ -145,7 +145,38 @@ qint64 bareListFrame(QSize size, int rows) {
     return scrollFrame(view);
 }
 
-qint64 benchDashboard() {
+// The floor of a list's repaint: a bare list of plain rows filling `size`, in a window of the
+// dashboard's size, its viewport repainted.
+qint64 bareListRepaint(QSize size) {
+    QWidget window;
+    window.resize(1280, 800);
+    QStringList lines;
+    for (int i = 1; i <= 100; ++i)
+        lines.append(QStringLiteral("#%1 Cliente %1 — disparo").arg(i));
+    QStringListModel model(lines);
+    auto* view = new QListView(&window);
+    view->setModel(&model);
+    view->setGeometry(QRect(QPoint(80, 300), size));
+    window.show();
+    QCoreApplication::processEvents();
+    std::vector<qint64> ns;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSamples; ++i) {
+        const qint64 t0 = clock.nsecsElapsed();
+        view->viewport()->repaint();
+        ns.push_back(clock.nsecsElapsed() - t0);
+    }
+    return median(ns);
+}
+
+struct DashboardFigures {
+    qint64 redraw = 0;  // handled + repaint
+    qint64 repaint = 0; // what Qt repaints for it
+    QSize repainted;    // the queue's part on screen
+};
+
+DashboardFigures benchDashboard() {
     test::ServicesFixture f;
     f.signIn(1);
     MainWindow window(*f.services, f.clock);
@@ -208,7 +239,8 @@ qint64 benchDashboard() {
         total.push_back(changed[i] + dirty[i]);
     report("dashboard: redraw after a notification (handled + repaint)", total);
     report("dashboard: full paint of the 1280x800 window (worst case)", paint);
-    return median(total);
+    const QWidget* queue = window.findChild<QAbstractItemView*>(QStringLiteral("dashboardFila"))->viewport();
+    return {median(total), median(dirty), queue->visibleRegion().boundingRect().size()};
 }
 
 void benchQueue() {
@@ -320,9 +352,13 @@ void benchClientes() {
 
 int main(int argc, char* argv[]) {
     bench::UiBenchApp ui(argc, argv);
-    const qint64 redraw = benchDashboard();
-    ratioLine("dashboard: redraw after a notification / bare window repaint", redraw, "bare 1280x800 window",
-              bareWindowRepaint(QSize(1280, 800)));
+    const DashboardFigures dashboard = benchDashboard();
+    ratioLine("dashboard: redraw after a notification / bare window repaint", dashboard.redraw,
+              "bare 1280x800 window", bareWindowRepaint(QSize(1280, 800)));
+    const QByteArray area = QByteArray::number(dashboard.repainted.width()) + 'x' +
+                            QByteArray::number(dashboard.repainted.height());
+    ratioLine("dashboard: repaint of what changed / bare list repaint of the same area", dashboard.repaint,
+              ("bare list, " + area).constData(), bareListRepaint(dashboard.repainted));
     benchQueue();
     benchClientes();
     return 0;

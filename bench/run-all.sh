@@ -125,6 +125,8 @@ row "queue: model update + paint, 1,000 occurrences (median)" \
 row "dashboard redraw after a notification (median)" \
   "$(us_to_ms "$(figure "$r" 'redraw after a notification (handled' median)")" ms "" "" "<" 4
 ratio_row "  same (floor: a bare window's repaint, 1280x800)" "$r" 'dashboard: redraw after a notification /' "<=" 2
+ratio_row "  its repaint (floor: a bare list's repaint of the same area)" "$r" 'dashboard: repaint of what changed /' \
+  "<=" 2
 r="$out/bench_startup.out"
 row "start -> first frame (floor: a bare Qt Widgets window)" "$(figure "$r" 'console (splash)' median)" ms \
   "$(figure "$r" 'bare Qt Widgets window' median)" "$(figure "$r" 'ratio' ratio)" "<=" 2
