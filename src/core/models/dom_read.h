@@ -141,7 +141,7 @@ private:
     // length when comparing: most lookups end at the member where the previous record had it.
     const simdjson::dom::element* find(const Key& key) const;
     const simdjson::dom::element* findSlow(const Key& key, unsigned lookup) const;
-    const simdjson::dom::element* present(qsizetype at) const {
+    Q_ALWAYS_INLINE const simdjson::dom::element* present(qsizetype at) const {
         return m_fields[at].value.is_null() ? nullptr : &m_fields[at].value;
     }
     const simdjson::dom::element* take(const Key& key, Kind kind, bool required) const;
@@ -238,7 +238,14 @@ Q_ALWAYS_INLINE bool DomRead::isKind(simdjson::dom::element value, Kind kind) {
     return false;
 }
 
-inline qint64 DomRead::intOf(simdjson::dom::element value) {
+// Flattened: simdjson's own reading of the number is not inlined otherwise.
+#if defined(__GNUC__)
+#define KORVA_DOM_FLATTEN [[gnu::flatten]]
+#else
+#define KORVA_DOM_FLATTEN
+#endif
+
+KORVA_DOM_FLATTEN inline qint64 DomRead::intOf(simdjson::dom::element value) {
     if (value.type() == simdjson::dom::element_type::UINT64)
         return qint64(value.get_uint64().value_unsafe());
     return value.get_int64().value_unsafe();
