@@ -894,8 +894,8 @@ private Q_SLOTS:
             wide += ", \"extra" + QByteArray::number(i) + "\": " + QByteArray::number(i);
         wide += R"(, "cliente_nome": "fim"}, {"cliente_nome": "x", "id": 2}])";
         QTest::newRow("hundreds of keys") << "OcorrenciaModel" << wide << "" << 2;
-        // Enough texts to fill several shared blocks, beside long, accented and empty ones that are
-        // made apart, in the same member from record to record.
+        // Thousands of texts, recurring and not, beside long, accented and empty ones, in the same member
+        // from record to record.
         QByteArray many = "[";
         for (int i = 0; i < 3000; ++i) {
             const QByteArray n = QByteArray::number(i);
@@ -937,7 +937,8 @@ private Q_SLOTS:
         QVERIFY(!list[0].cliente_nome);
     }
 
-    // Texts share storage with the rest of their list: each one outlives the list and changes alone.
+    // Texts counted while their list is decoded, or kept for the process when they recur: each one
+    // outlives the list and changes alone.
     void listTextsOutliveTheListAndChangeAlone() {
         QString first;
         QString second;

@@ -80,68 +80,23 @@ private:
     qsizetype m_free = 0;
 };
 
-} // namespace
-
-TextBlocks::~TextBlocks() {
-    releaseBlock();
-}
-
-void TextBlocks::releaseBlock() noexcept {
-    if (m_block && !m_block->deref())
-        Block::deallocate(m_block);
-    m_block = nullptr;
-    m_next = m_end = nullptr;
-}
-
-bool TextBlocks::startBlock(qsizetype atLeast) {
-    releaseBlock();
-    // Small lists take small blocks; each new block is larger, up to kLargestBlock.
-    const qsizetype size = std::max(atLeast, m_nextSize);
-    m_nextSize = std::min(m_nextSize * 2, kLargestBlock);
-    auto [block, data] = Block::allocate(size);
-    if (!block)
-        return false;
-    m_block = block;
-    m_next = data;
-    m_end = data + size;
-    return true;
-}
-
-QString TextBlocks::text(std::string_view utf8) {
-    const qsizetype size = qsizetype(utf8.size());
-    // An empty text keeps fromUtf8's own form; long ones take their own allocation.
-    if (size == 0 || size > kLongestShared)
-        return QString::fromUtf8(utf8.data(), size);
-    if (m_end - m_next < size + 1 && !startBlock(size + 1))
-        return QString::fromUtf8(utf8.data(), size);
-    char16_t* const out = m_next;
-    unsigned high = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned byte = uchar(utf8[std::size_t(i)]);
-        high |= byte;
-        out[i] = char16_t(byte);
-    }
-    if (high & 0x80u) // not ASCII: the widened bytes are left to be overwritten
-        return QString::fromUtf8(utf8.data(), size);
-    out[size] = u'\0'; // terminated, as every QString's data is
-    m_next += size + 1;
-    m_block->ref_.storeRelaxed(m_block->ref_.loadRelaxed() + 1);
-    return QString(QString::DataPointer(m_block, out, size));
-}
-
-QString TextBlocks::share(const QString& text) {
+// The texts a list's decoding makes are seen by no other thread before the list is returned, so
+// their counts move without atomic operations there (a locked increment and decrement per text cost
+// more than the rest of its decoding). share() gives another reference to such a text, drop()
+// gives one back.
+QString share(const QString& text) {
     const QString::DataPointer& data = text.data_ptr();
     if (data.d)
         data.d->ref_.storeRelaxed(data.d->ref_.loadRelaxed() + 1);
     return QString(QString::DataPointer(data.d, data.ptr, data.size));
 }
 
-void TextBlocks::drop(QString& text) noexcept {
+void drop(QString& text) noexcept {
     QString::DataPointer& data = text.data_ptr();
     if (data.d) {
         const int count = data.d->ref_.loadRelaxed() - 1;
         if (count == 0)
-            Block::deallocate(data.d);
+            QTypedArrayData<char16_t>::deallocate(data.d);
         else
             data.d->ref_.storeRelaxed(count);
     }
@@ -150,6 +105,8 @@ void TextBlocks::drop(QString& text) noexcept {
     data.ptr = nullptr;
     data.size = 0;
 }
+
+} // namespace
 
 DomRead::DomRead(simdjson::dom::element element, const char* record, Hints* hints)
     : m_hints(hints)
@@ -210,19 +167,19 @@ QString DomRead::text(simdjson::dom::element value) const {
             if (cached.data_ptr().d && cached.size() <= RecurringTexts::kLongest && !cached.isEmpty()) {
                 const QStringView kept = RecurringTexts::instance().keep(cached);
                 if (!kept.isNull()) {
-                    TextBlocks::drop(cached);
+                    drop(cached);
                     cached = QString::fromRawData(reinterpret_cast<const QChar*>(kept.utf16()), kept.size());
                 }
             }
-            return TextBlocks::share(cached);
+            return share(cached);
         }
     }
     const std::size_t slot = recent.older;
     recent.older = std::uint8_t(1 - slot);
     recent.bytes[slot] = bytes;
-    TextBlocks::drop(recent.texts[slot]); // most often still held by an earlier record
-    recent.texts[slot] = m_hints->blocks.text(bytes);
-    return TextBlocks::share(recent.texts[slot]);
+    drop(recent.texts[slot]); // most often still held by an earlier record
+    recent.texts[slot] = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return share(recent.texts[slot]);
 }
 
 void DomRead::failTake(const Key& key, Kind kind, bool absent) const {
@@ -263,8 +220,7 @@ QStringList DomRead::textsOr(const Key& key) const {
         const simdjson::dom::array items = v->get_array().value_unsafe();
         for (const simdjson::dom::element element : items) {
             if (element.type() == Type::STRING)
-                texts.append(m_hints ? m_hints->blocks.text(element.get_string().value_unsafe())
-                                     : textOf(element));
+                texts.append(textOf(element));
             else
                 texts.append(QString::fromStdString(toJson(element).dump()));
         }

@@ -19,41 +19,6 @@
 
 namespace korva {
 
-// The texts of one list written one after another into shared blocks, so that a record's texts cost
-// no allocation each: a QString may point inside a block (Qt's arrays allow data past the start of
-// their allocation), and a block is freed with the last text that points into it. Blocks stay small,
-// so a text kept long after its list pins little memory. No other thread sees these texts before the
-// list is returned, so their counts are raised without atomic operations (a locked increment per
-// text cost more than the rest of its decoding).
-class TextBlocks {
-public:
-    TextBlocks() = default;
-    ~TextBlocks();
-    TextBlocks(const TextBlocks&) = delete;
-    TextBlocks& operator=(const TextBlocks&) = delete;
-
-    // QString::fromUtf8 of valid UTF-8 (simdjson has checked it); ASCII texts go into the blocks.
-    QString text(std::string_view utf8);
-    // Another reference to a text made by text() (or by fromUtf8 on this thread), before any other
-    // thread can see it.
-    static QString share(const QString& text);
-    // Drops such a reference, as share() raised it.
-    static void drop(QString& text) noexcept;
-
-private:
-    using Block = QTypedArrayData<char16_t>;
-    static constexpr qsizetype kLongestShared = 256;
-    static constexpr qsizetype kLargestBlock = 16 * 1024; // characters: 32 KB, well below mmap's threshold
-
-    bool startBlock(qsizetype atLeast);
-    void releaseBlock() noexcept;
-
-    Block* m_block = nullptr;
-    char16_t* m_next = nullptr;
-    char16_t* m_end = nullptr;
-    qsizetype m_nextSize = 512;
-};
-
 // JsonRead's rules over one object of simdjson's DOM, for the big lists: the same accepted values,
 // the same results and the same DecodeError texts, without building nlohmann values (only list and
 // object members are converted, for that member alone). A repeated key reads as its last value, as
@@ -76,7 +41,6 @@ public:
         };
         std::array<std::uint8_t, kLookups> at{};
         std::array<Recent, kLookups> recent{};
-        TextBlocks blocks;
     };
 
     // One bit per key hash: a key whose bit is clear is absent from an object without a search.
