@@ -73,21 +73,26 @@ void ratioLine(const char* what, qint64 figureNs, const char* floorName, qint64 
                 double(floorNs) / 1000, double(figureNs) / double(floorNs));
 }
 
+// `widget` repainted at once, median over kSamples repaints.
+qint64 repaintTime(QWidget& widget) {
+    std::vector<qint64> ns;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kSamples; ++i) {
+        const qint64 t0 = clock.nsecsElapsed();
+        widget.repaint();
+        ns.push_back(clock.nsecsElapsed() - t0);
+    }
+    return median(ns);
+}
+
 // The floor of a redraw: a bare window of the same size repainted.
 qint64 bareWindowRepaint(QSize size) {
     QLabel label(QStringLiteral("KORVA"));
     label.resize(size);
     label.show();
     QCoreApplication::processEvents();
-    std::vector<qint64> ns;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < kSamples; ++i) {
-        const qint64 t0 = clock.nsecsElapsed();
-        label.repaint();
-        ns.push_back(clock.nsecsElapsed() - t0);
-    }
-    return median(ns);
+    return repaintTime(label);
 }
 
 // Rows of a list view at least partly on screen.
@@ -159,15 +164,7 @@ qint64 bareListRepaint(QSize size) {
     view->setGeometry(QRect(QPoint(80, 300), size));
     window.show();
     QCoreApplication::processEvents();
-    std::vector<qint64> ns;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < kSamples; ++i) {
-        const qint64 t0 = clock.nsecsElapsed();
-        view->viewport()->repaint();
-        ns.push_back(clock.nsecsElapsed() - t0);
-    }
-    return median(ns);
+    return repaintTime(*view->viewport());
 }
 
 struct DashboardFigures {
