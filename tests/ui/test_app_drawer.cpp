@@ -42,6 +42,7 @@ private Q_SLOTS:
     void entriesPerOperator();
     void superAdminInAnotherCompany();
     void choosingAnEntry();
+    void arrowsWalkTheEntries();
 };
 
 void TestAppDrawer::entriesPerOperator_data() {
@@ -132,6 +133,31 @@ void TestAppDrawer::choosingAnEntry() {
                       Qt::LeftButton);
     QCOMPARE(shell.router().location(), QStringLiteral("/liveMapa"));
     QCOMPARE(shell.router().routeName(), QStringLiteral("LiveMapaPage"));
+}
+
+void TestAppDrawer::arrowsWalkTheEntries() {
+    ShellFixture shell;
+    shell.login(0);
+    Page* dashboard = shell.go(QStringLiteral("/dashboard"));
+    AppDrawer* drawer = dashboard->drawer();
+    drawer->open();
+    QTRY_VERIFY(drawer->isActiveWindow() || QApplication::focusWidget() == drawer);
+    const auto focused = [] {
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        return button ? button->text() : QString();
+    };
+    const QStringList labels = drawer->visibleLabels();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focused(), labels.first());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focused(), labels.at(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(focused(), labels.first()); // stays on the first
+    for (qsizetype i = 0; i < labels.size() + 2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focused(), labels.last()); // and on the last ("Sair"), not the screen behind
+    QVERIFY(drawer->isAncestorOf(QApplication::focusWidget()));
 }
 
 QTEST_MAIN(TestAppDrawer)

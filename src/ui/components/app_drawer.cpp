@@ -202,6 +202,7 @@ AppDrawer::AppDrawer(UiContext& context, QWidget* page)
         const QString route = entry.route;
         connect(item, &QAbstractButton::clicked, this, [this, route] { choose(route); });
         listLayout->addWidget(item);
+        item->installEventFilter(this);
         m_buttons.append(item);
     }
     listLayout->addSpacing(8);
@@ -211,6 +212,7 @@ AppDrawer::AppDrawer(UiContext& context, QWidget* page)
     sair->setObjectName(QStringLiteral("drawerSair"));
     connect(sair, &QAbstractButton::clicked, this, [this] { detach(_sair(), "logout from the side menu"); });
     listLayout->addWidget(sair);
+    sair->installEventFilter(this);
     m_sair = sair;
     listLayout->addStretch(1);
     scroll->setWidget(list);
@@ -312,7 +314,30 @@ QCoro::Task<> AppDrawer::_sair() {
     context.router.go(routes::login);
 }
 
+void AppDrawer::walk(bool down) {
+    QList<QAbstractButton*> shown;
+    for (QAbstractButton* button : m_buttons) {
+        if (!button->isHidden())
+            shown.append(button);
+    }
+    shown.append(m_sair);
+    const qsizetype at = shown.indexOf(qobject_cast<QAbstractButton*>(focusWidget()));
+    const qsizetype next = at < 0 ? (down ? 0 : shown.size() - 1)
+                           : down ? std::min(at + 1, shown.size() - 1)
+                                  : std::max<qsizetype>(at - 1, 0);
+    shown.at(next)->setFocus(Qt::TabFocusReason);
+}
+
 bool AppDrawer::eventFilter(QObject* watched, QEvent* event) {
+    // Up and Down walk the entries, as in any menu, and stay inside it (before the list's scroll
+    // area takes them for scrolling).
+    if (event->type() == QEvent::KeyPress && (watched == m_sair || m_buttons.contains(watched))) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            walk(key == Qt::Key_Down);
+            return true;
+        }
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) {
         setGeometry(parentWidget()->rect());
         m_panel->setGeometry(m_panel->x(), 0, kPanelWidth, height());
@@ -334,6 +359,10 @@ void AppDrawer::mousePressEvent(QMouseEvent* event) {
 void AppDrawer::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        walk(event->key() == Qt::Key_Down);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -50,6 +50,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The keyboard focus to the next (or previous) entry shown; the first (or last) when none has it.
+    void walk(bool down);
     void refresh();
     bool listed(const Entry& entry) const;
     void choose(const QString& route);
